@@ -1,0 +1,79 @@
+// The machine as the intro sees it: I/O ports, the 64 KB video-memory window
+// at A000h, the BIOS interrupts 10h, 15h and 16h, the processor class,
+// standard output, process exit and a fixed heap.
+//
+// This header is the whole seam between the intro's modules and whatever
+// stands in for a PC. It includes nothing but fixed-width integers, so the
+// same modules build against any backend that implements it: the emulated PC
+// under platform/pc, and later a real-mode DOS or a browser backend.
+#pragma once
+
+#include <stdint.h>
+
+// ---------------------------------------------------------------- I/O ports
+
+// Reads one byte from an I/O port (IN AL, DX).
+uint8_t PortIn(uint16_t port);
+
+// Writes one byte to an I/O port (OUT DX, AL).
+void PortOut(uint16_t port, uint8_t value);
+
+// ------------------------------------------------- video memory at A000:0000
+
+// Reads the byte at an offset of the 64 KB window. In the unchained mode this
+// loads the four latches and returns the plane chosen by Read Map Select.
+uint8_t VideoRead(uint16_t offset);
+
+// Writes a byte at an offset of the window, through the current write mode
+// and Map Mask.
+void VideoWrite(uint16_t offset, uint8_t value);
+
+// Writes a 16-bit word at an offset of the window: the low byte at offset,
+// the high byte at offset + 1 (wrapping within the window), as one 8086 word
+// store does.
+void VideoWrite16(uint16_t offset, uint16_t value);
+
+// ---------------------------------------------------------------- BIOS calls
+
+// The registers of a software interrupt. esbx stands for the real-mode far
+// pointer ES:BX where a service takes one (int 15h function 83h: the event
+// flag byte); the backend turns it into whatever address form it needs.
+struct BiosRegs {
+  uint16_t ax;
+  uint16_t bx;
+  uint16_t cx;
+  uint16_t dx;
+  volatile uint8_t* esbx;
+  uint8_t carry;  // CF after the call
+  uint8_t zero;   // ZF after the call
+};
+
+// Issues software interrupt `vector` (10h, 15h or 16h) with the given
+// registers, which hold the results afterwards.
+void BiosInterrupt(uint8_t vector, BiosRegs& regs);
+
+// Tells the machine that the caller is polling for something only the
+// outside world can change (a timer flag). A PC does nothing here; a backend
+// may move its clock on or sleep until the next event instead of letting the
+// caller spin.
+void PlatformIdle();
+
+// ------------------------------------------------------------ the processor
+
+// 0 below an 80286, 1 for an 80286, 2 for an 80386 or later.
+uint8_t ProcessorClass();
+
+// ------------------------------------------------------- output, exit, heap
+
+// Writes bytes unchanged to standard output (DOS handle 1).
+void PlatformWrite(const char* bytes, uint16_t count);
+
+// Ends the process at once with an exit code.
+[[noreturn]] void PlatformExit(uint8_t code);
+
+// Takes a block of exactly `size` bytes from the fixed heap, or returns null
+// when the heap has no such block (or size is 0).
+uint8_t* HeapAlloc(uint16_t size);
+
+// Gives back a block taken by HeapAlloc, with the size it was taken with.
+void HeapFree(uint8_t* block, uint16_t size);
