@@ -42,12 +42,12 @@ struct Options {
 // What the display samples when a retrace ends: the picture at the start
 // address latched when that retrace began, and the DAC, both as they stand.
 struct RetraceSample {
-  uint64_t retrace;       // 0 for the first retrace after the mode set
-  uint16_t start;         // latched start address
-  const uint32_t* vram;   // 65,536 words, plane p in bits 8p to 8p + 7
-  const uint8_t* dac;     // 768 bytes of 6-bit components
-  int64_t startMicros;    // wall clock: mode set to this retrace's start;
-                          // virtual clock: the same, computed
+  uint64_t retrace;      // 0 for the first retrace after the mode set
+  uint16_t start;        // latched start address
+  const uint32_t* vram;  // 65,536 words, plane p in bits 8p to 8p + 7
+  const uint8_t* dac;    // 768 bytes of 6-bit components
+  int64_t startMicros;   // wall clock: mode set to this retrace's start;
+                         // virtual clock: the same, computed
 };
 
 // Receives what the machine produces. Every callback runs on the thread that
@@ -104,17 +104,17 @@ class TestMachine {
   TestMachine(const TestMachine&) = delete;
   TestMachine& operator=(const TestMachine&) = delete;
 
-  uint64_t Now() const;                  // the virtual clock, in dot clocks
-  uint32_t* Vram();                      // the four planes, plane-packed
-  const uint8_t* Dac() const;            // 768 bytes
-  uint16_t ShownStart() const;           // start address latched last
+  uint64_t Now() const;         // the virtual clock, in dot clocks
+  uint32_t* Vram();             // the four planes, plane-packed
+  const uint8_t* Dac() const;   // 768 bytes
+  uint16_t ShownStart() const;  // start address latched last
   uint8_t Sequencer(uint8_t index) const;
   uint8_t Graphics(uint8_t index) const;
   uint8_t Crtc(uint8_t index) const;
-  void PushKey(uint8_t code);            // a keystroke arrives now
+  void PushKey(uint8_t code);  // a keystroke arrives now
   size_t KeysWaiting() const;
   uint32_t HeapInUse() const;
-  std::string Output() const;            // standard output so far
+  std::string Output() const;                         // standard output so far
   const std::vector<RetraceSample>& Samples() const;  // vram/dac not kept
   // Runs `program` until it ends or calls PlatformExit; returns the exit
   // code, or -1 when it returned normally.

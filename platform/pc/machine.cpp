@@ -1,0 +1,597 @@
+// The emulated PC: its clock and the events it drives (the retrace, the
+// BIOS event wait, scheduled keystrokes), the BIOS services, the keyboard
+// buffer and the heap, and the platform functions of platform.h over them.
+//
+// Timing model. Time is counted in dot clocks of 25.175 MHz. Frame n starts
+// at n * 359,200; its vertical retrace covers the last 1,600 dot clocks (two
+// lines), from 357,600 + n * 359,200 up to (n + 1) * 359,200. Events are
+// processed in time order whenever the clock reaches them, in whichever call
+// that happens:
+//   - a retrace start latches the CRTC start address and delivers the
+//     keystrokes scheduled for it;
+//   - a retrace end hands the display its sample (the picture at the latched
+//     address and the DAC, as they stand then);
+//   - the end of a BIOS event wait sets bit 7 of the caller's flag byte.
+// All events at or before an instant are processed before a port access or
+// BIOS call at that instant: a retrace that begins at an instant is already
+// under way, its start address already latched, and a write at that instant
+// counts from the next retrace.
+//
+// On the virtual clock the program's code between waits takes no time; only
+// waits move the clock. A read of Input Status 1 at the same instant as the
+// read before it (no wait in between) moves the clock on to the next change
+// of the retrace bit, so a poll loop ends exactly where the bit changes. On
+// the wall clock the same read sleeps until that change instead of spinning.
+#include "platform/pc/machine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "platform/pc/clock.h"
+#include "platform/pc/heap.h"
+#include "platform/pc/machine_internal.h"
+#include "platform/pc/vga.h"
+#include "platform/platform.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint64_t Never = std::numeric_limits<uint64_t>::max();
+constexpr size_t KeyboardBufferSize = 15;
+constexpr uint8_t RetraceBit = 0x08;
+
+uint64_t RetraceStart(uint64_t n) {
+  return FrameDots * n + FrameDots - RetraceDots;
+}
+uint64_t RetraceEnd(uint64_t n) {
+  return FrameDots * (n + 1);
+}
+
+// Dot clocks to microseconds, rounded down; microseconds to dot clocks,
+// rounded up (25.175 dot clocks a microsecond is 1007 every 40).
+int64_t DotsToMicros(uint64_t dots) {
+  return static_cast<int64_t>(dots * 40 / 1007);
+}
+uint64_t MicrosToDots(uint64_t micros) {
+  return (micros * 1007 + 39) / 40;
+}
+
+// What other threads hand to a run on the wall clock.
+struct Inbox {
+  std::mutex mutex;
+  std::deque<uint16_t> keys;
+  bool haltRequested = false;
+  int haltCode = 0;
+  std::string haltReason;
+  std::atomic<bool> pending{false};
+};
+Inbox inbox;
+
+class Machine;
+// The machine the platform functions act on; null when none runs.
+Machine* current = nullptr;
+std::mutex currentMutex;  // guards `current` against PostKeystroke's Wake
+
+class Machine {
+ public:
+  Machine(const Options& options, Observer& observer)
+      : options_(options), observer_(observer), heap_(options.heapBytes) {
+    if (options.realtime) {
+      clock_ = std::make_unique<WallClock>();
+    } else {
+      clock_ = std::make_unique<VirtualClock>();
+    }
+    VgaReset();
+    videoMode_ = options.display == Display::Mono ? 0x07 : 0x03;
+    for (uint8_t code : options.typeAhead) PushKey(code);
+    schedule_ = options.keys;
+    std::stable_sort(schedule_.begin(), schedule_.end(),
+                     [](const ScheduledKey& a, const ScheduledKey& b) {
+                       return a.retrace < b.retrace;
+                     });
+  }
+
+  Clock& clock() { return *clock_; }
+  Heap& heap() { return heap_; }
+  Observer& observer() { return observer_; }
+  const Options& options() const { return options_; }
+  bool planar() const { return planar_; }
+  uint16_t latchedStart() const { return latchedStart_; }
+  size_t keysWaiting() const { return keys_.size(); }
+
+  // Brings the machine up to the clock's present: outside requests first,
+  // then every event due by now.
+  void Sync() {
+    if (inbox.pending.load(std::memory_order_acquire)) TakeInbox();
+    ProcessEventsUpTo(clock_->Now());
+  }
+
+  uint8_t In(uint16_t port) {
+    Sync();
+    if (port == 0x3DA) return ReadInputStatus();
+    return VgaPortIn(port);
+  }
+
+  void Out(uint16_t port, uint8_t value) {
+    Sync();
+    VgaPortOut(port, value);
+  }
+
+  void Interrupt(uint8_t vector, BiosRegs& regs) {
+    Sync();
+    switch (vector) {
+      case 0x10:
+        VideoService(regs);
+        break;
+      case 0x15:
+        SystemService(regs);
+        break;
+      case 0x16:
+        KeyboardService(regs);
+        break;
+      default:
+        regs.carry = 1;
+        break;
+    }
+  }
+
+  // The program polls for the outside world: move on to the next event.
+  void Idle() {
+    const uint64_t before = events_;
+    Sync();
+    if (events_ == before) AdvanceTo(NextEventTime());
+  }
+
+  void PushKey(uint16_t key) {
+    // A keystroke that arrives while the buffer is full is lost, as on a PC.
+    if (keys_.size() < KeyboardBufferSize) keys_.push_back(key);
+  }
+
+  // Ends planar-mode reporting when a run stops inside it.
+  void Shutdown() {
+    if (planar_) {
+      planar_ = false;
+      observer_.PlanarMode(false);
+    }
+  }
+
+ private:
+  // ------------------------------------------------------------ the clock
+
+  uint64_t NextRetraceEdge() const {
+    return inRetrace_ ? RetraceEnd(nextRetrace_ - 1)
+                      : RetraceStart(nextRetrace_);
+  }
+
+  uint64_t NextEventTime() const {
+    return std::min(NextRetraceEdge(), timerActive_ ? timerEnd_ : Never);
+  }
+
+  void ProcessEventsUpTo(uint64_t t) {
+    for (;; ++events_) {
+      const uint64_t edge = NextRetraceEdge();
+      const uint64_t timer = timerActive_ ? timerEnd_ : Never;
+      if (edge <= timer) {
+        if (edge > t) return;
+        if (inRetrace_) {
+          EndRetrace();
+        } else {
+          BeginRetrace();
+        }
+      } else {
+        if (timer > t) return;
+        timerActive_ = false;
+        *timerFlag_ = static_cast<uint8_t>(*timerFlag_ | 0x80);
+      }
+    }
+  }
+
+  // Waits until `target`, processing every event on the way.
+  void AdvanceTo(uint64_t target) {
+    ++epoch_;
+    for (;;) {
+      Sync();
+      const uint64_t now = clock_->Now();
+      if (now >= target) return;
+      clock_->WaitUntil(std::min(NextEventTime(), target));
+    }
+  }
+
+  void BeginRetrace() {
+    const uint64_t n = nextRetrace_++;
+    inRetrace_ = true;
+    latchedStart_ = VgaStartAddress();
+    if (!planar_ || n < planarFirst_) return;
+    const uint64_t relative = n - planarFirst_;
+    if (clock_->IsVirtual()) {
+      startMicros_ = DotsToMicros(RetraceStart(n) - modeSetTime_);
+    } else {
+      startMicros_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - modeSetWall_)
+                         .count();
+    }
+    while (nextKey_ < schedule_.size() &&
+           schedule_[nextKey_].retrace <= relative) {
+      PushKey(schedule_[nextKey_++].code);
+    }
+  }
+
+  void EndRetrace() {
+    const uint64_t n = nextRetrace_ - 1;
+    inRetrace_ = false;
+    if (!planar_ || n < planarFirst_) return;
+    const RetraceSample sample{n - planarFirst_, latchedStart_, vga.vram,
+                               vga.dac, startMicros_};
+    observer_.Retrace(sample);
+    ++samples_;
+    if (options_.maxRetraces && samples_ >= *options_.maxRetraces) {
+      throw Halt{StoppedExitCode,
+                 "stopped after " + std::to_string(samples_) + " retraces"};
+    }
+  }
+
+  uint8_t ReadInputStatus() {
+    const bool pollContinues = statusValid_ && statusEpoch_ == epoch_;
+    uint8_t bit = inRetrace_ ? RetraceBit : 0;
+    if (pollContinues && bit == statusValue_) {
+      AdvanceTo(NextRetraceEdge());
+      bit = inRetrace_ ? RetraceBit : 0;
+    }
+    statusValid_ = true;
+    statusEpoch_ = epoch_;
+    statusValue_ = bit;
+    return bit;
+  }
+
+  void TakeInbox() {
+    std::lock_guard<std::mutex> lock(inbox.mutex);
+    inbox.pending.store(false, std::memory_order_relaxed);
+    for (uint16_t key : inbox.keys) PushKey(key);
+    inbox.keys.clear();
+    if (inbox.haltRequested) {
+      inbox.haltRequested = false;
+      throw Halt{inbox.haltCode, inbox.haltReason};
+    }
+  }
+
+  // ------------------------------------------------------- BIOS services
+
+  void VideoService(BiosRegs& regs) {
+    const uint8_t ah = regs.ax >> 8;
+    const uint8_t al = regs.ax & 0xFF;
+    switch (ah) {
+      case 0x00:
+        SetMode(al & 0x7F);
+        break;
+      case 0x0F: {
+        const uint8_t columns = videoMode_ == 0x13 ? 40 : 80;
+        regs.ax = static_cast<uint16_t>(columns << 8 | videoMode_);
+        regs.bx &= 0x00FF;
+        break;
+      }
+      case 0x1A:
+        // Read display combination: a VGA answers with the function code
+        // in AL and the active display in BL; an older adapter does not
+        // know the call and leaves the registers alone.
+        if (al == 0x00 && options_.display != Display::None) {
+          regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | 0x1A);
+          regs.bx = options_.display == Display::Color ? 0x0008 : 0x0007;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void SetMode(uint8_t mode) {
+    videoMode_ = mode;
+    if (mode == 0x13) {
+      VgaSetMode13h();
+      latchedStart_ = 0;
+      const bool wasPlanar = planar_;
+      planar_ = true;
+      planarFirst_ = nextRetrace_;
+      modeSetTime_ = clock_->Now();
+      modeSetWall_ = std::chrono::steady_clock::now();
+      if (!wasPlanar) observer_.PlanarMode(true);
+    } else {
+      VgaSetTextMode();
+      if (planar_) {
+        planar_ = false;
+        observer_.PlanarMode(false);
+      }
+    }
+  }
+
+  void SystemService(BiosRegs& regs) {
+    const uint8_t ah = regs.ax >> 8;
+    const uint8_t al = regs.ax & 0xFF;
+    if (ah != 0x83) {
+      regs.ax = static_cast<uint16_t>(0x8600 | al);  // function not supported
+      regs.carry = 1;
+      return;
+    }
+    if (al == 0x01) {  // cancel the event wait
+      timerActive_ = false;
+      regs.carry = 0;
+      return;
+    }
+    if (timerActive_ || regs.esbx == nullptr) {
+      // An interval is already running: the BIOS refuses, as a PC does.
+      regs.carry = 1;
+      return;
+    }
+    const uint64_t micros = static_cast<uint64_t>(regs.cx) << 16 | regs.dx;
+    timerActive_ = true;
+    timerEnd_ = clock_->Now() + MicrosToDots(micros);
+    timerFlag_ = regs.esbx;
+    regs.carry = 0;
+  }
+
+  void KeyboardService(BiosRegs& regs) {
+    const uint8_t ah = regs.ax >> 8;
+    switch (ah) {
+      case 0x00:
+      case 0x10:
+        while (keys_.empty()) {
+          if (clock_->IsVirtual() && !KeyCanArrive()) {
+            throw Halt{StoppedExitCode,
+                       "the program waits for a keystroke that no option "
+                       "provides"};
+          }
+          AdvanceTo(NextEventTime());
+        }
+        regs.ax = keys_.front();
+        keys_.pop_front();
+        break;
+      case 0x01:
+      case 0x11:
+        regs.zero = keys_.empty() ? 1 : 0;
+        if (!keys_.empty()) regs.ax = keys_.front();
+        break;
+      case 0x02:
+        regs.ax &= 0xFF00;  // no shift key held
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Scheduled keystrokes arrive only in the planar mode.
+  bool KeyCanArrive() const { return planar_ && nextKey_ < schedule_.size(); }
+
+  Options options_;
+  Observer& observer_;
+  std::unique_ptr<Clock> clock_;
+  Heap heap_;
+  uint8_t videoMode_ = 0x03;
+
+  // The retrace: the absolute number of the next retrace whose start is
+  // still to come, and whether the one before it is under way.
+  uint64_t nextRetrace_ = 0;
+  bool inRetrace_ = false;
+  uint16_t latchedStart_ = 0;
+
+  // The planar mode: retraces are counted from the first one that starts
+  // after the mode set.
+  bool planar_ = false;
+  uint64_t planarFirst_ = 0;
+  uint64_t modeSetTime_ = 0;
+  std::chrono::steady_clock::time_point modeSetWall_;
+  int64_t startMicros_ = 0;
+  uint64_t samples_ = 0;
+
+  // The BIOS event wait.
+  bool timerActive_ = false;
+  uint64_t timerEnd_ = 0;
+  volatile uint8_t* timerFlag_ = nullptr;
+
+  // The keyboard buffer and the keystrokes still to arrive.
+  std::deque<uint16_t> keys_;
+  std::vector<ScheduledKey> schedule_;
+  size_t nextKey_ = 0;
+
+  // Events processed so far.
+  uint64_t events_ = 0;
+
+  // Input Status 1 polling: a wait counter, and the last read.
+  uint64_t epoch_ = 0;
+  bool statusValid_ = false;
+  uint64_t statusEpoch_ = 0;
+  uint8_t statusValue_ = 0;
+};
+
+Machine& M() {
+  return *current;
+}
+
+void SetCurrent(Machine* machine) {
+  std::lock_guard<std::mutex> lock(currentMutex);
+  current = machine;
+}
+
+void ClearInbox() {
+  std::lock_guard<std::mutex> lock(inbox.mutex);
+  inbox.keys.clear();
+  inbox.haltRequested = false;
+  inbox.pending.store(false);
+}
+
+}  // namespace
+
+void MachineFault(const std::string& what) {
+  throw Halt{FaultExitCode, "fault: " + what};
+}
+
+void PostKeystroke(uint8_t code, uint8_t scan) {
+  {
+    std::lock_guard<std::mutex> lock(inbox.mutex);
+    inbox.keys.push_back(static_cast<uint16_t>(scan << 8 | code));
+    inbox.pending.store(true, std::memory_order_release);
+  }
+  std::lock_guard<std::mutex> lock(currentMutex);
+  if (current) current->clock().Wake();
+}
+
+void RequestHalt(int exitCode, const std::string& reason) {
+  {
+    std::lock_guard<std::mutex> lock(inbox.mutex);
+    inbox.haltRequested = true;
+    inbox.haltCode = exitCode;
+    inbox.haltReason = reason;
+    inbox.pending.store(true, std::memory_order_release);
+  }
+  std::lock_guard<std::mutex> lock(currentMutex);
+  if (current) current->clock().Wake();
+}
+
+Outcome Run(const Options& options, Observer& observer,
+            const std::function<void()>& program) {
+  ClearInbox();
+  auto machine = std::make_unique<Machine>(options, observer);
+  SetCurrent(machine.get());
+  Outcome outcome{0, ""};
+  try {
+    program();
+  } catch (const Halt& halt) {
+    outcome = {halt.code, halt.reason};
+  }
+  machine->Shutdown();
+  SetCurrent(nullptr);
+  return outcome;
+}
+
+void GatherPicture(const uint32_t* vram, uint16_t start, uint8_t* pixels) {
+  // Plane p of a word holds pixel 4k + p, and the words are little-endian,
+  // so a word's bytes in memory order are four neighbouring pixels.
+  for (int y = 0; y < 200; ++y) {
+    const uint16_t line = static_cast<uint16_t>(start + 80 * y);
+    const int first = std::min(80, 65536 - line);
+    std::memcpy(pixels, vram + line, 4 * first);
+    std::memcpy(pixels + 4 * first, vram, 4 * (80 - first));
+    pixels += 320;
+  }
+}
+
+// ------------------------------------------------------------ TestMachine
+
+namespace {
+
+// Keeps what a test wants to look at afterwards.
+struct RecordingObserver final : Observer {
+  std::string output;
+  std::vector<RetraceSample> samples;
+  void Output(const char* bytes, size_t count) override {
+    output.append(bytes, count);
+  }
+  void Retrace(const RetraceSample& sample) override {
+    samples.push_back(
+        {sample.retrace, sample.start, nullptr, nullptr, sample.startMicros});
+  }
+};
+
+RecordingObserver* testObserver = nullptr;
+
+}  // namespace
+
+TestMachine::TestMachine(const Options& options) {
+  ClearInbox();
+  testObserver = new RecordingObserver;
+  SetCurrent(new Machine(options, *testObserver));
+}
+
+TestMachine::~TestMachine() {
+  Machine* machine = current;
+  SetCurrent(nullptr);
+  delete machine;
+  delete testObserver;
+  testObserver = nullptr;
+}
+
+uint64_t TestMachine::Now() const {
+  return M().clock().Now();
+}
+uint32_t* TestMachine::Vram() {
+  return vga.vram;
+}
+const uint8_t* TestMachine::Dac() const {
+  return vga.dac;
+}
+uint16_t TestMachine::ShownStart() const {
+  return M().latchedStart();
+}
+uint8_t TestMachine::Sequencer(uint8_t index) const {
+  return vga.seq[index & 7];
+}
+uint8_t TestMachine::Graphics(uint8_t index) const {
+  return vga.gc[index & 15];
+}
+uint8_t TestMachine::Crtc(uint8_t index) const {
+  return vga.crtc[index & 31];
+}
+void TestMachine::PushKey(uint8_t code) {
+  M().PushKey(code);
+}
+size_t TestMachine::KeysWaiting() const {
+  return M().keysWaiting();
+}
+uint32_t TestMachine::HeapInUse() const {
+  return M().heap().InUse();
+}
+std::string TestMachine::Output() const {
+  return testObserver->output;
+}
+const std::vector<RetraceSample>& TestMachine::Samples() const {
+  return testObserver->samples;
+}
+
+int TestMachine::Call(const std::function<void()>& program) {
+  try {
+    program();
+  } catch (const Halt& halt) {
+    return halt.code;
+  }
+  return -1;
+}
+
+}  // namespace pc
+
+// ------------------------------------------------- the platform interface
+
+uint8_t PortIn(uint16_t port) {
+  return pc::M().In(port);
+}
+void PortOut(uint16_t port, uint8_t value) {
+  pc::M().Out(port, value);
+}
+void BiosInterrupt(uint8_t vector, BiosRegs& regs) {
+  pc::M().Interrupt(vector, regs);
+}
+void PlatformIdle() {
+  pc::M().Idle();
+}
+uint8_t ProcessorClass() {
+  return pc::M().options().processorClass;
+}
+
+void PlatformWrite(const char* bytes, uint16_t count) {
+  pc::M().observer().Output(bytes, count);
+}
+
+void PlatformExit(uint8_t code) {
+  throw pc::Halt{code, ""};
+}
+
+uint8_t* HeapAlloc(uint16_t size) {
+  return pc::M().heap().Alloc(size);
+}
+void HeapFree(uint8_t* block, uint16_t size) {
+  pc::M().heap().Free(block, size);
+}

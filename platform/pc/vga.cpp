@@ -1,0 +1,189 @@
+// The emulated VGA's registers, memory path and DAC.
+//
+// What is modelled is what the intro relies on: write modes 0 and 1 through
+// the Map Mask, read mode 0 through Read Map Select, the latches, chain-4
+// on or off, the CRTC start address (latched by the machine at each retrace)
+// and the DAC with its three-access auto-increment. The other registers are
+// stored and read back but change nothing: mode 13h leaves set/reset, the bit
+// mask, rotation and the logical function neutral, and the intro never
+// changes them.
+#include "platform/pc/vga.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace pc {
+
+Vga vga;
+
+namespace {
+
+constexpr uint8_t SeqMapMask = 0x02;
+constexpr uint8_t SeqMemoryMode = 0x04;
+constexpr uint8_t GcReadMapSelect = 0x04;
+constexpr uint8_t GcGraphicsMode = 0x05;
+
+// Recomputes the derived fields after a register write.
+void Derive() {
+  const uint8_t mask = vga.seq[SeqMapMask];
+  vga.planeMask = (mask & 1 ? 0x000000FFu : 0) | (mask & 2 ? 0x0000FF00u : 0) |
+                  (mask & 4 ? 0x00FF0000u : 0) | (mask & 8 ? 0xFF000000u : 0);
+  vga.readShift = static_cast<uint8_t>(8 * (vga.gc[GcReadMapSelect] & 3));
+  vga.writeMode = vga.gc[GcGraphicsMode] & 3;
+  vga.chain4 = (vga.seq[SeqMemoryMode] & 0x08) != 0;
+}
+
+}  // namespace
+
+void VgaReset() {
+  std::memset(&vga, 0, sizeof vga);
+  VgaSetTextMode();
+}
+
+void VgaSetTextMode() {
+  std::memset(vga.seq, 0, sizeof vga.seq);
+  std::memset(vga.gc, 0, sizeof vga.gc);
+  std::memset(vga.crtc, 0, sizeof vga.crtc);
+  vga.seq[SeqMapMask] = 0x03;
+  vga.seq[SeqMemoryMode] = 0x02;
+  vga.gc[GcGraphicsMode] = 0x10;
+  vga.gc[0x06] = 0x0E;
+  vga.gc[0x08] = 0xFF;
+  vga.crtc[0x13] = 0x28;
+  vga.crtc[0x14] = 0x1F;
+  vga.crtc[0x17] = 0xA3;
+  Derive();
+}
+
+void VgaSetMode13h() {
+  // The register values a BIOS leaves for mode 13h, as far as they matter:
+  // all planes enabled, chain-4, write and read mode 0, 256-colour shift,
+  // bit mask FFh, no set/reset or rotation, start address 0, offset 40.
+  std::memset(vga.seq, 0, sizeof vga.seq);
+  std::memset(vga.gc, 0, sizeof vga.gc);
+  std::memset(vga.crtc, 0, sizeof vga.crtc);
+  vga.seq[0x00] = 0x03;
+  vga.seq[0x01] = 0x01;
+  vga.seq[SeqMapMask] = 0x0F;
+  vga.seq[SeqMemoryMode] = 0x0E;
+  vga.gc[GcGraphicsMode] = 0x40;
+  vga.gc[0x06] = 0x05;
+  vga.gc[0x07] = 0x0F;
+  vga.gc[0x08] = 0xFF;
+  vga.crtc[0x13] = 0x28;
+  vga.crtc[0x14] = 0x40;
+  vga.crtc[0x17] = 0xA3;
+  std::memset(vga.vram, 0, sizeof vga.vram);
+  vga.latch = 0;
+  // The mode set reprograms the DAC; no picture is sampled before the
+  // program uploads its own palette, so the default colours are not kept.
+  std::memset(vga.dac, 0, sizeof vga.dac);
+  vga.dacWriteIndex = vga.dacReadIndex = 0;
+  vga.dacWriteStep = vga.dacReadStep = 0;
+  Derive();
+}
+
+uint8_t VgaPortIn(uint16_t port) {
+  switch (port) {
+    case 0x3C4:
+      return vga.seqIndex;
+    case 0x3C5:
+      return vga.seq[vga.seqIndex & 7];
+    case 0x3CE:
+      return vga.gcIndex;
+    case 0x3CF:
+      return vga.gc[vga.gcIndex & 15];
+    case 0x3D4:
+      return vga.crtcIndex;
+    case 0x3D5:
+      return vga.crtc[vga.crtcIndex & 31];
+    case 0x3C8:
+      return vga.dacWriteIndex;
+    case 0x3C9: {
+      const uint8_t value = vga.dac[3 * vga.dacReadIndex + vga.dacReadStep];
+      if (++vga.dacReadStep == 3) {
+        vga.dacReadStep = 0;
+        ++vga.dacReadIndex;
+      }
+      return value;
+    }
+    default:
+      return 0xFF;
+  }
+}
+
+void VgaPortOut(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x3C4:
+      vga.seqIndex = value;
+      break;
+    case 0x3C5:
+      vga.seq[vga.seqIndex & 7] = value;
+      Derive();
+      break;
+    case 0x3CE:
+      vga.gcIndex = value;
+      break;
+    case 0x3CF:
+      vga.gc[vga.gcIndex & 15] = value;
+      Derive();
+      break;
+    case 0x3D4:
+      vga.crtcIndex = value;
+      break;
+    case 0x3D5:
+      vga.crtc[vga.crtcIndex & 31] = value;
+      break;
+    case 0x3C7:
+      vga.dacReadIndex = value;
+      vga.dacReadStep = 0;
+      break;
+    case 0x3C8:
+      vga.dacWriteIndex = value;
+      vga.dacWriteStep = 0;
+      break;
+    case 0x3C9:
+      // The three components of an entry are collected and stored together,
+      // then the index moves on.
+      vga.dacPending[vga.dacWriteStep] = value & 0x3F;
+      if (++vga.dacWriteStep == 3) {
+        std::memcpy(&vga.dac[3 * vga.dacWriteIndex], vga.dacPending, 3);
+        vga.dacWriteStep = 0;
+        ++vga.dacWriteIndex;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pc
+
+// ------------------------------------------- the video-memory window, A000h
+
+uint8_t VideoRead(uint16_t offset) {
+  using pc::vga;
+  if (vga.chain4) {
+    // Chain-4: the low two address bits choose the plane.
+    vga.latch = vga.vram[offset];
+    return static_cast<uint8_t>(vga.latch >> (8 * (offset & 3)));
+  }
+  vga.latch = vga.vram[offset];
+  return static_cast<uint8_t>(vga.latch >> vga.readShift);
+}
+
+void VideoWrite(uint16_t offset, uint8_t value) {
+  using pc::vga;
+  uint32_t mask = vga.planeMask;
+  if (vga.chain4) mask &= 0xFFu << (8 * (offset & 3));
+  const uint32_t data = vga.writeMode == 1 ? vga.latch : value * 0x01010101u;
+  uint32_t& word = vga.vram[offset];
+  word = (word & ~mask) | (data & mask);
+}
+
+void VideoWrite16(uint16_t offset, uint16_t value) {
+  VideoWrite(offset, static_cast<uint8_t>(value));
+  VideoWrite(static_cast<uint16_t>(offset + 1),
+             static_cast<uint8_t>(value >> 8));
+}
