@@ -32,6 +32,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/pc/clock.h"
 #include "platform/pc/heap.h"
@@ -488,10 +489,12 @@ namespace {
 struct RecordingObserver final : Observer {
   std::string output;
   std::vector<RetraceSample> samples;
+  std::function<void(const RetraceSample&)> hook;
   void Output(const char* bytes, size_t count) override {
     output.append(bytes, count);
   }
   void Retrace(const RetraceSample& sample) override {
+    if (hook) hook(sample);
     samples.push_back(
         {sample.retrace, sample.start, nullptr, nullptr, sample.startMicros});
   }
@@ -550,6 +553,10 @@ std::string TestMachine::Output() const {
 }
 const std::vector<RetraceSample>& TestMachine::Samples() const {
   return testObserver->samples;
+}
+
+void TestMachine::OnRetrace(std::function<void(const RetraceSample&)> hook) {
+  testObserver->hook = std::move(hook);
 }
 
 int TestMachine::Call(const std::function<void()>& program) {

@@ -116,6 +116,8 @@ class TestMachine {
   uint32_t HeapInUse() const;
   std::string Output() const;                         // standard output so far
   const std::vector<RetraceSample>& Samples() const;  // vram/dac not kept
+  // Called with every sample as it is taken, vram and dac included.
+  void OnRetrace(std::function<void(const RetraceSample&)> hook);
   // Runs `program` until it ends or calls PlatformExit; returns the exit
   // code, or -1 when it returned normally.
   int Call(const std::function<void()>& program);
