@@ -1,0 +1,317 @@
+// The font packer and the two signature fonts it packs: the bytes fontpack
+// writes for a small hand-worked font, the faults it refuses with file and
+// line, and the header, glyph table and drawing rules of LogoFont and
+// SmallFont as built into the program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "glyphs/resources/resources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// fontpack is built next to intro-capture, in the top of the build tree.
+std::string FontpackPath() {
+  return (fs::path(CAPTURE_PATH).parent_path() / "fontpack").string();
+}
+
+// A scratch directory of its own for each test.
+fs::path ScratchDir() {
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path dir = fs::temp_directory_path() /
+                       (std::string("fontpack_test_") + info->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+struct PackRun {
+  int exitCode;
+  std::string messages;  // what fontpack wrote to standard error
+};
+
+// Runs fontpack on art files in `dir` (written from `arts`, name -> text).
+PackRun Pack(const fs::path& dir,
+             const std::vector<std::pair<std::string, std::string>>& arts) {
+  std::string command = FontpackPath() + " " + (dir / "out.cpp").string();
+  for (const auto& [name, text] : arts) {
+    std::ofstream(dir / name) << text;
+    command += " " + (dir / name).string();
+  }
+  command += " 2>&1";
+  PackRun run{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) run.messages += buffer;
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The initializer bytes of array `name` in a generated source file.
+std::vector<int> ArrayBytes(const fs::path& file, const std::string& name) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string source = text.str();
+  std::vector<int> bytes;
+  const size_t at = source.find("const FontResource " + name + "[");
+  if (at == std::string::npos) return bytes;
+  size_t pos = source.find('{', at) + 1;
+  const size_t end = source.find('}', pos);
+  while (pos < end) {
+    const size_t hex = source.find("0x", pos);
+    if (hex == std::string::npos || hex > end) break;
+    bytes.push_back(std::stoi(source.substr(hex + 2, 2), nullptr, 16));
+    pos = hex + 4;
+  }
+  return bytes;
+}
+
+uint16_t Word(const uint8_t* bytes, int at) {
+  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+TEST(Fontpack, PacksAHandWorkedFont) {
+  const fs::path dir = ScratchDir();
+  // Height 4. Glyph 0x21, 2 wide: column 0 is 1,0,1,0 and column 1 is
+  // 0,1,1,0, so pixels 0..7 are 1,0,1,0,0,1,1,0: byte 0x65. Glyph 0x41, 2
+  // wide, starts 4 x 2 = 8 pixels on (offset 545): columns 1,1,1,1 and
+  // 0,0,0,1, pixels 8..15 are 1,1,1,1,0,0,0,1: byte 0x8F.
+  const PackRun run = Pack(dir, {{"Tiny.txt",
+                                  "# a comment\n"
+                                  "height 4\n"
+                                  "\n"
+                                  "glyph 0x21 bang\n"
+                                  "#.\n.#\n##\n..\n"
+                                  "# another comment\n"
+                                  "glyph 0x41 A\n"
+                                  "#.\n#.\n#.\n##\n"}});
+  ASSERT_EQ(run.exitCode, 0) << run.messages;
+  const std::vector<int> bytes = ArrayBytes(dir / "out.cpp", "Tiny");
+  ASSERT_EQ(bytes.size(), 539u);
+
+  std::vector<int> expected(539, 0);
+  const char magic[] = "A K-V-D-R FONT!";
+  expected[0] = 15;
+  for (int i = 0; i < 15; ++i) expected[1 + i] = magic[i];
+  expected[16] = 4;
+  for (int code = 0; code < 128; ++code) {
+    expected[17 + 4 * code + 2] = 0xFF;
+    expected[17 + 4 * code + 3] = 0xFF;
+  }
+  // 0x21: width 2, offset 537 = 0x0219; 0x41: width 2, offset 545 = 0x0221.
+  const int bang = 17 + 4 * 0x21, a = 17 + 4 * 0x41;
+  expected[bang] = 2, expected[bang + 2] = 0x19, expected[bang + 3] = 0x02;
+  expected[a] = 2, expected[a + 2] = 0x21, expected[a + 3] = 0x02;
+  expected[529] = 16;  // pixelCount 16, high bytes 0
+  expected[533] = 2, expected[534] = 1, expected[535] = 2, expected[536] = 0;
+  expected[537] = 0x65;
+  expected[538] = 0x8F;
+  EXPECT_EQ(bytes, expected);
+}
+
+TEST(Fontpack, RefusesBadArtNamingFileAndLine) {
+  struct Case {
+    const char* what;
+    const char* art;
+    const char* where;  // expected "file:line" (or "file:" for the font)
+  };
+  const Case cases[] = {
+      {"ragged row", "height 2\nglyph 0x41 A\n####\n###\n", "Bad.txt:4:"},
+      {"too few rows", "height 2\nglyph 0x41 A\n####\nglyph 0x42 B\n##\n##\n",
+       "Bad.txt:4:"},
+      {"too many rows", "height 2\nglyph 0x41 A\n####\n####\n####\n",
+       "Bad.txt:5:"},
+      {"art ends early", "height 2\nglyph 0x41 A\n####\n", "Bad.txt:3:"},
+      {"foreign character", "height 2\nglyph 0x41 A\n#x##\n####\n",
+       "Bad.txt:3:"},
+      {"codes out of order",
+       "height 2\nglyph 0x42 B\n####\n####\nglyph 0x41 A\n####\n####\n",
+       "Bad.txt:5:"},
+      {"repeated code",
+       "height 2\nglyph 0x41 A\n####\n####\nglyph 0x41 A\n####\n####\n",
+       "Bad.txt:5:"},
+      {"code 0x80", "height 2\nglyph 0x80 X\n####\n####\n", "Bad.txt:2:"},
+      {"wrap code", "height 2\nglyph 0x00 X\n####\n####\n", "Bad.txt:2:"},
+      {"spacing code", "height 2\nglyph 0x05 X\n####\n####\n", "Bad.txt:2:"},
+      {"stop code", "height 2\nglyph 0x0D X\n####\n####\n", "Bad.txt:2:"},
+      {"code not hex", "height 2\nglyph 65 A\n####\n####\n", "Bad.txt:2:"},
+      {"glyph before height", "glyph 0x41 A\n####\n####\n", "Bad.txt:1:"},
+      {"no height", "# only a comment\n", "Bad.txt:1:"},
+      {"height twice", "height 2\nheight 2\n", "Bad.txt:2:"},
+      {"height 0", "height 0\n", "Bad.txt:1:"},
+      {"unknown line", "height 2\nwidth 4\n", "Bad.txt:2:"},
+      {"pixelCount 6", "height 2\nglyph 0x41 A\n###\n###\n", "Bad.txt:"},
+  };
+  const fs::path dir = ScratchDir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "out.cpp");
+    const PackRun run = Pack(dir, {{"Bad.txt", c.art}});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.messages.find(c.where), std::string::npos) << run.messages;
+    EXPECT_FALSE(fs::exists(dir / "out.cpp"));
+  }
+}
+
+TEST(Fontpack, AFaultInALaterFileStillFailsTheWholeRun) {
+  const fs::path dir = ScratchDir();
+  const PackRun run =
+      Pack(dir, {{"Good.txt", "height 2\nglyph 0x41 A\n####\n####\n"},
+                 {"Later.txt", "height 2\nglyph 0x41 A\n####\n"}});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.messages.find("Later.txt:3:"), std::string::npos)
+      << run.messages;
+  EXPECT_FALSE(fs::exists(dir / "out.cpp"));
+}
+
+// One glyph of a signature font: its code and width.
+struct GlyphSize {
+  uint8_t code;
+  uint16_t width;
+};
+
+struct SignatureFont {
+  const char* name;
+  const FontResource* bytes;
+  uint16_t size;
+  uint8_t height;
+  uint32_t pixelCount;
+  GlyphSize glyphs[9];
+};
+
+// The nine glyphs of both signature fonts; the letters' widths are this
+// drawing's choice within their totals (110 and 22).
+const SignatureFont SignatureFonts[] = {
+    {"LogoFont",
+     LogoFont,
+     LogoFontBytes,
+     32,
+     6560,
+     {{0x20, 16},
+      {0x21, 12},
+      {0x27, 7},
+      {0x34, 32},
+      {0x39, 28},
+      {'M', 34},
+      {'O', 24},
+      {'R', 26},
+      {'V', 26}}},
+    {"SmallFont",
+     SmallFont,
+     SmallFontBytes,
+     8,
+     344,
+     {{0x20, 4},
+      {0x21, 2},
+      {0x27, 3},
+      {0x34, 6},
+      {0x39, 6},
+      {'M', 7},
+      {'O', 5},
+      {'R', 5},
+      {'V', 5}}},
+};
+
+TEST(SignatureFonts, HeaderAndGlyphTableAsTheProgramStoresThem) {
+  // Offsets of the first five glyphs, and of the letters' start, worked from
+  // the widths: 537 + height x (sum of the widths before).
+  const uint16_t logoOffsets[] = {537, 1049, 1433, 1657, 2681, 3577};
+  const uint16_t smallOffsets[] = {537, 569, 585, 609, 657, 705};
+  for (const SignatureFont& font : SignatureFonts) {
+    SCOPED_TRACE(font.name);
+    const uint8_t* r = font.bytes;
+    EXPECT_EQ(font.size, 537 + font.pixelCount / 8);
+    EXPECT_EQ(r[0], 15);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 1), 15),
+              "A K-V-D-R FONT!");
+    EXPECT_EQ(r[16], font.height);
+    EXPECT_EQ(Word(r, 529), font.pixelCount);
+    EXPECT_EQ(Word(r, 531), 0);
+    EXPECT_EQ(r[533], 2);
+    EXPECT_EQ(r[534], 1);
+    EXPECT_EQ(r[535], 2);
+    EXPECT_EQ(r[536], 0);
+
+    const uint16_t* offsets = font.height == 32 ? logoOffsets : smallOffsets;
+    uint32_t next = 537;  // where the next glyph must start
+    int g = 0;
+    for (int code = 0; code < 128; ++code) {
+      const uint16_t width = Word(r, 17 + 4 * code);
+      const uint16_t offset = Word(r, 17 + 4 * code + 2);
+      if (g < 9 && font.glyphs[g].code == code) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(width, font.glyphs[g].width);
+        EXPECT_EQ(offset, next);
+        if (g < 6) {
+          EXPECT_EQ(offset, offsets[g]);
+        }
+        next += width * font.height;
+        ++g;
+      } else {
+        EXPECT_EQ(width, 0) << "code " << code;
+        EXPECT_EQ(offset, NoGlyph) << "code " << code;
+      }
+    }
+    EXPECT_EQ(g, 9);
+    EXPECT_EQ(next, 537 + font.pixelCount);  // the last glyph ends the area
+  }
+}
+
+// Whether pixel (column, row) of glyph `code` is ink in the stored font.
+bool Ink(const FontResource* font, uint8_t code, int column, int row) {
+  const int height = font[16];
+  const int offset = Word(font, 17 + 4 * code + 2);
+  const int pixel = offset - 537 + column * height + row;
+  return (font[537 + pixel / 8] >> (pixel % 8)) & 1;
+}
+
+TEST(SignatureFonts, DrawingsKeepTheirLayoutRules) {
+  for (const SignatureFont& font : SignatureFonts) {
+    for (const GlyphSize& glyph : font.glyphs) {
+      SCOPED_TRACE(std::string(font.name) + " glyph " +
+                   std::to_string(glyph.code));
+      int firstRow = font.height, lastRow = -1, blankColumns = 0;
+      for (int x = 0; x < glyph.width; ++x) {
+        bool any = false;
+        for (int y = 0; y < font.height; ++y) {
+          if (Ink(font.bytes, glyph.code, x, y)) {
+            any = true;
+            firstRow = std::min(firstRow, y);
+            lastRow = std::max(lastRow, y);
+          }
+        }
+        blankColumns += !any;
+      }
+      if (glyph.code == ' ') {
+        EXPECT_EQ(blankColumns, glyph.width);  // the space is all background
+      } else if (glyph.code == '\'') {
+        // The apostrophe hangs from the top; in LogoFont within 6 rows.
+        EXPECT_EQ(blankColumns, 0);
+        EXPECT_EQ(firstRow, 0);
+        EXPECT_LT(lastRow, font.height == 32 ? 6 : 4);
+      } else {
+        // No blank column inside a glyph: the scripts' spacing alone parts
+        // the glyphs. Capitals, digits and '!' stand on the whole height, so
+        // each row's colour of the ramp appears in them.
+        EXPECT_EQ(blankColumns, 0);
+        EXPECT_EQ(firstRow, 0);
+        EXPECT_EQ(lastRow, font.height - 1);
+      }
+    }
+  }
+}
+
+}  // namespace
