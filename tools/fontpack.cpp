@@ -90,21 +90,14 @@ bool IsIdentifier(const std::string& name) {
   return true;
 }
 
-// Parses `0xHH` into a code; -1 when it is not hexadecimal of that form.
+// Parses `0xH` or `0xHH` into a code; -1 when it is not of that form.
 int ParseCode(const std::string& text) {
-  if (text.size() < 3 || text.size() > 4 || text[0] != '0' ||
-      (text[1] != 'x' && text[1] != 'X')) {
+  if (text.size() < 3 || text.size() > 4 || text.compare(0, 2, "0x") != 0 ||
+      text.find_first_not_of("0123456789abcdefABCDEF", 2) !=
+          std::string::npos) {
     return -1;
   }
-  int value = 0;
-  for (size_t i = 2; i < text.size(); ++i) {
-    const char c = text[i];
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return -1;
-    value = value * 16 + (std::isdigit(static_cast<unsigned char>(c))
-                              ? c - '0'
-                              : std::tolower(c) - 'a' + 10);
-  }
-  return value;
+  return static_cast<int>(std::strtol(text.c_str() + 2, nullptr, 16));
 }
 
 // Reads and checks one text-art file.
