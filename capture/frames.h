@@ -1,0 +1,79 @@
+// frames.tsv: one line per retrace of the planar mode with the start address
+// and CRC-32s of the shown picture and of the DAC.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/pc/machine.h"
+
+namespace capture {
+
+constexpr const char* FramesFileName = "frames.tsv";
+constexpr int PicturePixels = 320 * 200;
+constexpr int DacBytes = 768;
+
+// The header line, without its line end; --realtime adds the `us` column.
+inline std::string FramesHeader(bool realtime) {
+  return realtime ? "retrace\tstart\tpixels\tdac\tus"
+                  : "retrace\tstart\tpixels\tdac";
+}
+
+// CRC-32 of a byte block, as zlib's crc32() computes it.
+inline uint32_t Crc32(const uint8_t* bytes, size_t count) {
+  return static_cast<uint32_t>(
+      crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
+}
+
+// The line of frames.tsv for one sample, without its line end. `scratch`
+// holds PicturePixels bytes for gathering the picture.
+inline std::string FrameLine(const pc::RetraceSample& sample, bool realtime,
+                             uint8_t* scratch) {
+  pc::GatherPicture(sample.vram, sample.start, scratch);
+  char line[96];
+  int length =
+      std::snprintf(line, sizeof line, "%llu\t%u\t%08x\t%08x",
+                    static_cast<unsigned long long>(sample.retrace),
+                    static_cast<unsigned>(sample.start),
+                    static_cast<unsigned>(Crc32(scratch, PicturePixels)),
+                    static_cast<unsigned>(Crc32(sample.dac, DacBytes)));
+  if (realtime) {
+    length += std::snprintf(line + length, sizeof line - length, "\t%lld",
+                            static_cast<long long>(sample.startMicros));
+  }
+  return std::string(line, static_cast<size_t>(length));
+}
+
+// Writes frames.tsv as the retraces come. Create it with Open, which makes
+// the directory and the file before the run starts so that a path that
+// cannot be written is refused before anything else happens.
+class FramesWriter : public pc::Observer {
+ public:
+  // Creates `dir` (with its parents) and DIR/frames.tsv with its header.
+  // Returns null with a message in `error` when that is not possible.
+  static std::unique_ptr<FramesWriter> Open(const std::string& dir,
+                                            bool realtime, std::string& error);
+  ~FramesWriter() override;
+
+  void Output(const char*, size_t) override {}
+  void Retrace(const pc::RetraceSample& sample) override;
+
+  // Flushes and closes the file; false with a message when any write
+  // failed.
+  bool Close(std::string& error);
+
+ private:
+  FramesWriter(std::FILE* file, std::string path, bool realtime);
+
+  std::FILE* file_;
+  std::string path_;
+  bool realtime_;
+  std::unique_ptr<char[]> buffer_;      // the stream's buffer
+  std::unique_ptr<uint8_t[]> picture_;  // scratch for the gathered picture
+};
+
+}  // namespace capture

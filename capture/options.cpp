@@ -1,0 +1,255 @@
+#include "capture/options.h"
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace capture {
+namespace {
+
+// A value that an option handler could not take: the message says why.
+struct Rejection {
+  std::string message;
+};
+
+// Parses a decimal number of 1 or more digits, nothing else (no sign, no
+// blanks), from `min` to `max`.
+bool ParseNumber(std::string_view text, uint64_t min, uint64_t max,
+                 uint64_t& value, std::string& why) {
+  const std::string quoted = "\"" + std::string(text) + "\"";
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    why = "not a number: " + quoted;
+    return false;
+  }
+  uint64_t result = 0;
+  bool tooLarge = false;
+  for (char c : text) {
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (result > (UINT64_MAX - digit) / 10) {
+      tooLarge = true;
+      break;
+    }
+    result = result * 10 + digit;
+  }
+  if (tooLarge || result < min || result > max) {
+    why = "out of range (" + std::to_string(min) + " to " +
+          std::to_string(max) + "): " + quoted;
+    return false;
+  }
+  value = result;
+  return true;
+}
+
+// An option of the table below: its name, whether it takes a value, and
+// what it does to the invocation. A handler returns false with `why` set
+// when it rejects the value.
+struct OptionSpec {
+  std::string_view name;
+  bool takesValue;
+  std::function<bool(std::string_view value, Invocation& inv, std::string& why)>
+      apply;
+};
+
+bool ParseCode(std::string_view text, uint8_t& code, std::string& why) {
+  uint64_t value = 0;
+  if (!ParseNumber(text, 0, 255, value, why)) return false;
+  code = static_cast<uint8_t>(value);
+  return true;
+}
+
+const std::vector<OptionSpec>& OptionTable() {
+  static const std::vector<OptionSpec> table = {
+      {"--out", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         if (value.empty()) {
+           why = "empty directory name";
+           return false;
+         }
+         inv.outDir = std::string(value);
+         return true;
+       }},
+      {"--key-at", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         const size_t colon = value.find(':');
+         pc::ScheduledKey key{0, 32};
+         if (!ParseNumber(value.substr(0, colon), 0, MaxRetrace, key.retrace,
+                          why))
+           return false;
+         if (colon != std::string_view::npos &&
+             !ParseCode(value.substr(colon + 1), key.code, why))
+           return false;
+         inv.machine.keys.push_back(key);
+         return true;
+       }},
+      {"--type-ahead", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         uint8_t code = 0;
+         if (!ParseCode(value, code, why)) return false;
+         inv.machine.typeAhead.push_back(code);
+         return true;
+       }},
+      {"--max-retraces", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         uint64_t count = 0;
+         if (!ParseNumber(value, 1, MaxRetrace, count, why)) return false;
+         inv.machine.maxRetraces = count;
+         return true;
+       }},
+      {"--cpu", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         if (value == "8086") {
+           inv.machine.processorClass = 0;
+         } else if (value == "286") {
+           inv.machine.processorClass = 1;
+         } else if (value == "386") {
+           inv.machine.processorClass = 2;
+         } else {
+           why = "expected 8086, 286 or 386: \"" + std::string(value) + "\"";
+           return false;
+         }
+         return true;
+       }},
+      {"--display", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         if (value == "color") {
+           inv.machine.display = pc::Display::Color;
+         } else if (value == "mono") {
+           inv.machine.display = pc::Display::Mono;
+         } else if (value == "none") {
+           inv.machine.display = pc::Display::None;
+         } else {
+           why = "expected color, mono or none: \"" + std::string(value) + "\"";
+           return false;
+         }
+         return true;
+       }},
+      {"--heap", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         uint64_t bytes = 0;
+         if (!ParseNumber(value, 0, MaxHeapBytes, bytes, why)) return false;
+         inv.machine.heapBytes = static_cast<uint32_t>(bytes);
+         return true;
+       }},
+      {"--realtime", false,
+       [](std::string_view, Invocation& inv, std::string&) {
+         inv.machine.realtime = true;
+         return true;
+       }},
+      {"--dump-resources", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         if (value.empty()) {
+           why = "empty directory name";
+           return false;
+         }
+         inv.dumpDir = std::string(value);
+         return true;
+       }},
+      {"--help", false,
+       [](std::string_view, Invocation& inv, std::string&) {
+         inv.help = true;
+         return true;
+       }},
+      {"--version", false,
+       [](std::string_view, Invocation& inv, std::string&) {
+         inv.version = true;
+         return true;
+       }},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
+                  std::string& error) {
+  Invocation inv;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.size() < 3 || arg.substr(0, 2) != "--") {
+      error = "unexpected argument: \"" + std::string(arg) + "\"";
+      return false;
+    }
+    const size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const auto& table = OptionTable();
+    const auto spec =
+        std::find_if(table.begin(), table.end(),
+                     [&](const OptionSpec& s) { return s.name == name; });
+    if (spec == table.end()) {
+      error = "unknown option: \"" + std::string(name) + "\"";
+      return false;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      if (!spec->takesValue) {
+        error = std::string(name) + ": takes no value";
+        return false;
+      }
+      value = arg.substr(equals + 1);
+    } else if (spec->takesValue) {
+      // A following option is taken for a forgotten value, not as one.
+      if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--")) {
+        error = std::string(name) + ": missing value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    std::string why;
+    if (!spec->apply(value, inv, why)) {
+      error = std::string(name) + ": " + why;
+      return false;
+    }
+  }
+  // Keystrokes at the same retrace keep the order they were given in.
+  std::stable_sort(inv.machine.keys.begin(), inv.machine.keys.end(),
+                   [](const pc::ScheduledKey& a, const pc::ScheduledKey& b) {
+                     return a.retrace < b.retrace;
+                   });
+  invocation = std::move(inv);
+  return true;
+}
+
+std::string Usage() {
+  return "Usage: intro-capture [options]\n"
+         "Runs the intro on an emulated PC with a virtual clock. Standard\n"
+         "output carries the intro's own output bytes; the exit code is the\n"
+         "intro's (0, 1, 2), or 3 when the tool ended the run (see\n"
+         "--max-retraces), or 64 for a bad command line.\n"
+         "\n"
+         "Options (each also as --option=value):\n"
+         "  --out DIR             write DIR/frames.tsv, one line per retrace\n"
+         "                        of the planar mode: retrace, start address,\n"
+         "                        CRC-32 of the picture and of the DAC\n"
+         "                        (DIR is created if missing)\n"
+         "  --key-at N[:CODE]     a keystroke with character code CODE\n"
+         "                        (0 to 255, default 32) arrives at the start\n"
+         "                        of retrace N (0 to 4294967295); repeatable\n"
+         "  --type-ahead CODE     a keystroke (0 to 255) waiting before the\n"
+         "                        start; repeatable, oldest first\n"
+         "  --max-retraces N      end the run after N retraces of the planar\n"
+         "                        mode (1 to 4294967295), exit code 3\n"
+         "  --cpu 8086|286|386    the processor class reported (default 386)\n"
+         "  --display color|mono|none\n"
+         "                        the display combination answered (default\n"
+         "                        color)\n"
+         "  --heap BYTES          the heap's size, 0 to 16777216 (default\n"
+         "                        196608)\n"
+         "  --realtime            run on the wall clock; frames.tsv gets a\n"
+         "                        fifth column, us: microseconds from the\n"
+         "                        mode set to the start of that retrace\n"
+         "  --dump-resources DIR  write the built-in fonts, scripts and\n"
+         "                        palette into DIR (created if missing) and\n"
+         "                        exit without running the intro\n"
+         "  --help                show this text\n"
+         "  --version             show the version\n"
+         "\n"
+         "Without --key-at or --max-retraces the run goes on until the intro\n"
+         "ends by itself. A key wait that no option can ever answer (the\n"
+         "processor question with no --type-ahead answer left) ends the run\n"
+         "at once with exit code 3.\n";
+}
+
+}  // namespace capture

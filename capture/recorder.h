@@ -1,0 +1,27 @@
+// What a capture run does with the machine's output: the intro's standard
+// output bytes go unchanged to the tool's standard output, and the display's
+// events go to every attached writer (frames.tsv, and later image outputs).
+#pragma once
+
+#include <vector>
+
+#include "platform/pc/machine.h"
+
+namespace capture {
+
+class Recorder : public pc::Observer {
+ public:
+  // `sink` receives PlanarMode and Retrace; it is not owned.
+  void Attach(pc::Observer& sink) { sinks_.push_back(&sink); }
+
+  // Writes the bytes to file descriptor 1 at once, unbuffered, so nothing is
+  // left behind when the process ends.
+  void Output(const char* bytes, size_t count) override;
+  void PlanarMode(bool active) override;
+  void Retrace(const pc::RetraceSample& sample) override;
+
+ private:
+  std::vector<pc::Observer*> sinks_;
+};
+
+}  // namespace capture
