@@ -46,7 +46,7 @@ bool ParseNumber(std::string_view text, uint64_t min, uint64_t max,
 // An option of the table below: its name, whether it takes a value, and
 // what it does to the invocation. A handler returns false with `why` set
 // when it rejects the value.
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;
   bool takesValue;
   std::function<bool(std::string_view value, Invocation& inv, std::string& why)>
@@ -60,8 +60,8 @@ bool ParseCode(std::string_view text, uint8_t& code, std::string& why) {
   return true;
 }
 
-const std::vector<OptionSpec>& OptionTable() {
-  static const std::vector<OptionSpec> table = {
+const std::vector<OptionRule>& OptionTable() {
+  static const std::vector<OptionRule> table = {
       {"--out", true,
        [](std::string_view value, Invocation& inv, std::string& why) {
          if (value.empty()) {
@@ -175,21 +175,21 @@ bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
     const size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
     const auto& table = OptionTable();
-    const auto spec =
+    const auto rule =
         std::find_if(table.begin(), table.end(),
-                     [&](const OptionSpec& s) { return s.name == name; });
-    if (spec == table.end()) {
+                     [&](const OptionRule& r) { return r.name == name; });
+    if (rule == table.end()) {
       error = "unknown option: \"" + std::string(name) + "\"";
       return false;
     }
     std::string_view value;
     if (equals != std::string_view::npos) {
-      if (!spec->takesValue) {
+      if (!rule->takesValue) {
         error = std::string(name) + ": takes no value";
         return false;
       }
       value = arg.substr(equals + 1);
-    } else if (spec->takesValue) {
+    } else if (rule->takesValue) {
       // A following option is taken for a forgotten value, not as one.
       if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--")) {
         error = std::string(name) + ": missing value";
@@ -198,7 +198,7 @@ bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
       value = argv[++i];
     }
     std::string why;
-    if (!spec->apply(value, inv, why)) {
+    if (!rule->apply(value, inv, why)) {
       error = std::string(name) + ": " + why;
       return false;
     }
