@@ -3,6 +3,7 @@
 // bytes and exit code are compared with what the intro must produce.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,11 @@ struct StartupCase {
   int exitCode;
   bool planar;
 };
+
+// Shown by GoogleTest for a row: its options.
+void PrintTo(const StartupCase& row, std::ostream* os) {
+  for (const std::string& arg : row.args) *os << arg << ' ';
+}
 
 class StartupTable : public ::testing::TestWithParam<StartupCase> {};
 
