@@ -87,8 +87,11 @@ class Machine {
     if (options.realtime) {
       clock_ = std::make_unique<WallClock>();
     } else {
-      clock_ = std::make_unique<VirtualClock>();
+      auto clock = std::make_unique<VirtualClock>();
+      virtualClock_ = clock.get();
+      clock_ = std::move(clock);
     }
+    dueAt_ = NextEventTime();
     VgaReset();
     videoMode_ = options.display == Display::Mono ? 0x07 : 0x03;
     for (uint8_t code : options.typeAhead) PushKey(code);
@@ -108,10 +111,18 @@ class Machine {
   size_t keysWaiting() const { return keys_.size(); }
 
   // Brings the machine up to the clock's present: outside requests first,
-  // then every event due by now.
+  // then every event due by now. Every port access and BIOS call comes
+  // here, so the usual case, nothing due yet, is one compare against the
+  // next event's time, kept in dueAt_.
   void Sync() {
     if (inbox.pending.load(std::memory_order_acquire)) TakeInbox();
-    ProcessEventsUpTo(clock_->Now());
+    const uint64_t now = Now();
+    if (now >= dueAt_) ProcessEventsUpTo(now);
+  }
+
+  // The clock's time; the virtual clock's without a virtual call.
+  uint64_t Now() {
+    return virtualClock_ != nullptr ? virtualClock_->Now() : clock_->Now();
   }
 
   uint8_t In(uint16_t port) {
@@ -175,10 +186,15 @@ class Machine {
     return std::min(NextRetraceEdge(), timerActive_ ? timerEnd_ : Never);
   }
 
-  void ProcessEventsUpTo(uint64_t t) {
+  // Processes every event at or before t; leaves dueAt_ at the next one. A
+  // Halt thrown by an event leaves dueAt_ earlier than that, which only
+  // costs the next Sync a look. Kept out of line so that Sync stays small
+  // enough to inline into every port access.
+  [[gnu::noinline]] void ProcessEventsUpTo(uint64_t t) {
     for (;; ++events_) {
       const uint64_t edge = NextRetraceEdge();
       const uint64_t timer = timerActive_ ? timerEnd_ : Never;
+      dueAt_ = std::min(edge, timer);
       if (edge <= timer) {
         if (edge > t) return;
         if (inRetrace_) {
@@ -242,8 +258,13 @@ class Machine {
     const bool pollContinues = statusValid_ && statusEpoch_ == epoch_;
     uint8_t bit = inRetrace_ ? RetraceBit : 0;
     if (pollContinues && bit == statusValue_) {
+      // The read answers with the bit as it stands just after the change it
+      // waited for. On the virtual clock that is where the clock now is; on
+      // the wall clock the sleep may end after the 1,600 dot clocks of a
+      // retrace are over, and the poll must still see the retrace begin.
+      const uint8_t changed = bit ^ RetraceBit;
       AdvanceTo(NextRetraceEdge());
-      bit = inRetrace_ ? RetraceBit : 0;
+      bit = changed;
     }
     statusValid_ = true;
     statusEpoch_ = epoch_;
@@ -251,7 +272,7 @@ class Machine {
     return bit;
   }
 
-  void TakeInbox() {
+  [[gnu::noinline]] void TakeInbox() {
     std::lock_guard<std::mutex> lock(inbox.mutex);
     inbox.pending.store(false, std::memory_order_relaxed);
     for (uint16_t key : inbox.keys) PushKey(key);
@@ -321,6 +342,7 @@ class Machine {
     }
     if (al == 0x01) {  // cancel the event wait
       timerActive_ = false;
+      dueAt_ = NextEventTime();
       regs.carry = 0;
       return;
     }
@@ -333,6 +355,7 @@ class Machine {
     timerActive_ = true;
     timerEnd_ = clock_->Now() + MicrosToDots(micros);
     timerFlag_ = regs.esbx;
+    dueAt_ = NextEventTime();
     regs.carry = 0;
   }
 
@@ -371,6 +394,9 @@ class Machine {
   Options options_;
   Observer& observer_;
   std::unique_ptr<Clock> clock_;
+  VirtualClock* virtualClock_ = nullptr;  // clock_ when it is the virtual one
+  // The time of the next retrace edge or timer end: nothing is due before.
+  uint64_t dueAt_ = 0;
   Heap heap_;
   uint8_t videoMode_ = 0x03;
 
