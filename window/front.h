@@ -1,0 +1,64 @@
+// The two ways `intro` shows the picture to a person, behind one interface:
+// a window (SDL2) where a display is, and the terminal where none is. The
+// main thread runs the chosen front end; the intro runs on a thread of its
+// own and reaches the front end only through the Link.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "window/link.h"
+
+namespace window {
+
+// Exit code when the person ended the run early: the window was closed, or
+// Ctrl-C was pressed (128 + SIGINT, as a shell reports an interrupt).
+constexpr int InterruptedExitCode = 130;
+// Exit code when there is neither a display for a window nor a terminal.
+constexpr int NoDisplayExitCode = 69;
+
+// Timings kept for the benchmark, written on standard error at the end when
+// the environment has INTRO_STATS set.
+struct Stats {
+  std::chrono::steady_clock::time_point start;
+  double firstPresentMs = -1;  // the first picture presented
+  double firstContentMs = -1;  // the first one that is not all black
+  uint64_t presented = 0;      // pictures presented (or redrawn)
+  std::string how;             // renderer, vsync, terminal size
+  void Presented(const Picture& picture);
+  void Print(uint64_t received) const;
+};
+
+class Front {
+ public:
+  virtual ~Front() = default;
+  // Something is new on the Link; any thread.
+  virtual void Wake() = 0;
+  // A signal arrived (delivered on the signal thread).
+  virtual void Signal(int signal) = 0;
+  // Runs the display until the run has ended and the display is closed.
+  virtual void Loop(Link& link) = 0;
+  // Puts the terminal back as it was if this front end changed it; safe in
+  // a signal handler and from any thread.
+  virtual void EmergencyRestore() {}
+  Stats stats;
+};
+
+// The window, or null when SDL cannot start a video driver (the reason is
+// in `why`).
+std::unique_ptr<Front> OpenWindowFront(std::string& why);
+// The terminal, or null when the process has none.
+std::unique_ptr<Front> OpenTerminalFront();
+
+// Ends the run because of a signal or the window's close button: asks the
+// machine to halt with `code`, and remembers it for a run that has not
+// begun yet. A second request while the first is still under way ends the
+// process at once, after `front` has put the terminal back.
+void RequestEnd(Front& front, int code, const std::string& reason);
+// A request made before the machine ran, to be passed on once it runs.
+int PendingEnd();
+
+}  // namespace window

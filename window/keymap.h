@@ -1,0 +1,47 @@
+// Keys as a PC with a US keyboard gives them to the BIOS: a character code
+// and a scan code for every keystroke. Two sources feed it: SDL key events
+// (keycode and modifiers) and the bytes a terminal sends. Both are pure
+// functions so that a table of cases can check them without a display.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace window {
+
+// What a key does in the front end.
+enum class KeyAction {
+  Keystroke,         // goes to the intro's keyboard buffer
+  ToggleFullscreen,  // Alt+Enter, F11: handled by the window itself
+  SaveScreenshot,    // PrintScreen: handled by the window itself
+  Interrupt,         // Ctrl-C from a terminal: ends the run
+  None,              // nothing at all (a key the window ignores)
+};
+
+struct Key {
+  KeyAction action;
+  uint8_t code;  // BIOS character code, 0 for keys without a character
+  uint8_t scan;  // BIOS scan code (set 1), 0 where the key has none
+};
+
+// An SDL key press: `keycode` is an SDL_Keycode, `mod` its SDL_Keymod bits.
+Key KeyFromSdl(int32_t keycode, uint16_t mod);
+
+// True for the keys that only modify others (Shift, Ctrl, Alt, GUI, the
+// lock keys): they do not start the typematic repeat.
+bool IsModifierKey(int32_t keycode);
+
+// The scan code of the key that types `code` on a US keyboard (letters of
+// either case, digits and punctuation with or without Shift, control codes
+// as Ctrl+letter), 0 when no key types it.
+uint8_t ScanForCharacter(uint8_t code);
+
+// Turns bytes read from a terminal in raw mode into keys, appending them to
+// `keys`. Returns how many bytes were used. A lone Escape at the end may be
+// the start of a sequence still on its way: unless `final` is set, it is
+// left unused so that the caller can wait briefly for the rest.
+size_t KeysFromTerminal(const uint8_t* bytes, size_t count, bool final,
+                        std::vector<Key>& keys);
+
+}  // namespace window

@@ -1,0 +1,144 @@
+// intro: the program for a person. The intro runs on the emulated PC on the
+// wall clock, on a thread of its own; the main thread shows its picture in
+// a window, or in the terminal where no window can be opened, and feeds it
+// keys. Standard output carries the intro's bytes unchanged, and the exit
+// code is the intro's (or one of the front end's own, see front.h).
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "intro/intro.h"
+#include "platform/pc/machine.h"
+#include "window/front.h"
+
+namespace window {
+
+namespace {
+
+// The signals the front end answers; they are taken by one thread with
+// sigwait, so that no handler runs inside the intro or SDL.
+sigset_t HandledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP}) {
+    sigaddset(&set, s);
+  }
+  return set;
+}
+
+std::atomic<int> pendingEnd{0};
+// When the first request to end was made, in steady-clock ticks; 0 before.
+std::atomic<int64_t> firstEndRequest{0};
+
+int64_t Ticks() {
+  return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+}  // namespace
+
+void RequestEnd(Front& front, int code, const std::string& reason) {
+  int64_t expected = 0;
+  if (!firstEndRequest.compare_exchange_strong(expected, Ticks())) {
+    // Asked again (a second Ctrl-C, or a signal sent twice, as `timeout`
+    // does): the first request ends the run within milliseconds, so only
+    // when it has not done so after a second is it stuck. Leave at once.
+    const auto waited = std::chrono::steady_clock::duration(Ticks() - expected);
+    if (waited > std::chrono::seconds(1)) {
+      front.EmergencyRestore();
+      _exit(code);
+    }
+    front.Wake();
+    return;
+  }
+  pendingEnd.store(code);
+  pc::RequestHalt(code, reason);
+  front.Wake();
+}
+
+int PendingEnd() {
+  return pendingEnd.load();
+}
+
+void Stats::Presented(const Picture& picture) {
+  ++presented;
+  const double ms = std::chrono::duration<double, std::milli>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  if (firstPresentMs < 0) firstPresentMs = ms;
+  if (firstContentMs < 0) {
+    uint32_t rgb[256];
+    PaletteToRgb(picture.dac, rgb);
+    for (uint8_t index : picture.pixels) {
+      if (rgb[index] != 0) {
+        firstContentMs = ms;
+        break;
+      }
+    }
+  }
+}
+
+void Stats::Print(uint64_t received) const {
+  std::fprintf(stderr,
+               "intro: %s; first picture presented after %.1f ms, the first "
+               "not all black after %.1f ms; %llu pictures handed over, %llu "
+               "presented\n",
+               how.c_str(), firstPresentMs, firstContentMs,
+               static_cast<unsigned long long>(received),
+               static_cast<unsigned long long>(presented));
+}
+
+}  // namespace window
+
+int main() {
+  const auto start = std::chrono::steady_clock::now();
+  // Before any thread exists, so that every thread inherits the mask.
+  const sigset_t handled = window::HandledSignals();
+  pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::string why;
+  std::unique_ptr<window::Front> front = window::OpenWindowFront(why);
+  if (!front) front = window::OpenTerminalFront();
+  if (!front) {
+    std::fprintf(stderr,
+                 "intro: no display to open a window on (%s) and no terminal "
+                 "to play in; intro-capture runs the intro without either\n",
+                 why.c_str());
+    return window::NoDisplayExitCode;
+  }
+  front->stats.start = start;
+  window::Front& shown = *front;
+
+  std::thread([&shown, handled] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&handled, &signal) == 0) shown.Signal(signal);
+    }
+  }).detach();
+
+  window::Link link([&shown] { shown.Wake(); });
+  std::thread intro([&link] {
+    pc::Options options;
+    options.realtime = true;
+    const pc::Outcome outcome = pc::Run(options, link, [] {
+      // A request to end made before the machine ran reaches it now.
+      if (const int code = window::PendingEnd()) {
+        pc::RequestHalt(code, "ended before the start");
+      }
+      RunIntro();
+    });
+    link.Finish(outcome);
+  });
+
+  front->Loop(link);
+  intro.join();
+  pc::Outcome outcome;
+  link.Finished(outcome);
+  if (std::getenv("INTRO_STATS")) front->stats.Print(link.Serial());
+  front.reset();
+  return outcome.exitCode;
+}

@@ -1,0 +1,408 @@
+// The terminal: where no window can be opened, the picture is drawn with
+// half blocks (two pixels to a cell, one above the other) in 24-bit colour,
+// fitted at 4:3 and redrawn where cells change, at most about 35 times a
+// second. Keys come from the terminal in raw mode. The terminal is put back
+// as it was (mode, cursor, colours, screen) on every way out, before the
+// intro writes its closing text.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "window/front.h"
+#include "window/keymap.h"
+#include "window/layout.h"
+#include "window/picture.h"
+
+namespace window {
+
+namespace {
+
+// At most one redraw in this many microseconds (35 a second).
+constexpr int64_t RedrawMicros = 1000000 / 35;
+// How long a lone Escape waits for the rest of a sequence.
+constexpr int64_t EscapeMicros = 30000;
+
+constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+constexpr char LeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// What a signal handler needs to put the terminal back: kept in plain
+// globals, since a handler can only use async-signal-safe calls.
+int restoreFd = -1;
+struct termios restoreMode;
+volatile sig_atomic_t restoreArmed = 0;
+
+void RestoreNow() {
+  if (!restoreArmed) return;
+  restoreArmed = 0;
+  ssize_t ignored = write(restoreFd, LeaveSequence, sizeof LeaveSequence - 1);
+  (void)ignored;
+  tcsetattr(restoreFd, TCSADRAIN, &restoreMode);
+}
+
+// A fatal signal: the terminal first, then the signal's own effect.
+void OnFatalSignal(int signal) {
+  RestoreNow();
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void AtExit() {
+  RestoreNow();
+}
+
+int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A cell's two colours; an impossible value marks a cell not yet drawn.
+struct Cell {
+  uint32_t top;
+  uint32_t bottom;
+  bool operator==(const Cell&) const = default;
+};
+constexpr Cell Unknown{0xFFFFFFFFu, 0xFFFFFFFFu};
+
+class TerminalFront final : public Front {
+ public:
+  TerminalFront(int tty, int wakeRead, int wakeWrite)
+      : tty_(tty), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {}
+  ~TerminalFront() override {
+    Leave();
+    close(wakeRead_);
+    close(wakeWrite_);
+    close(tty_);
+  }
+
+  void Wake() override {
+    const char byte = 1;
+    ssize_t ignored = write(wakeWrite_, &byte, 1);  // full pipe: already woken
+    (void)ignored;
+  }
+
+  void Signal(int signal) override {
+    switch (signal) {
+      case SIGINT:
+        RequestEnd(*this, InterruptedExitCode, "interrupted");
+        break;
+      case SIGTERM:
+      case SIGHUP:
+      case SIGQUIT:
+        RequestEnd(*this, 128 + signal, "ended by a signal");
+        break;
+      case SIGWINCH:
+        resized_.store(true);
+        break;
+      case SIGTSTP:
+        suspend_.store(true);
+        break;
+      default:
+        break;
+    }
+    Wake();
+  }
+
+  void EmergencyRestore() override { RestoreNow(); }
+
+  void Loop(Link& link) override;
+
+ private:
+  bool Enter();
+  void Leave();
+  void Suspend();
+  void Measure();
+  void Redraw();
+  void ReadKeys(bool final);
+  void Send(const std::string& bytes);
+
+  int tty_;
+  int wakeRead_;
+  int wakeWrite_;
+  bool active_ = false;
+  std::atomic<bool> resized_{false};
+  std::atomic<bool> suspend_{false};
+
+  // The picture's place: cells across and down, and the top left cell.
+  Size cells_{0, 0};
+  int left_ = 0;
+  int top_ = 0;
+  std::vector<Cell> drawn_;  // what the terminal shows now
+  std::vector<Cell> next_;
+
+  Picture picture_;
+  uint64_t serial_ = 0;
+  bool fresh_ = false;  // a picture not yet drawn
+  int64_t lastRedraw_ = 0;
+  std::vector<uint8_t> input_;
+  int64_t escapeSince_ = 0;
+};
+
+bool TerminalFront::Enter() {
+  if (tcgetattr(tty_, &restoreMode) != 0) return false;
+  struct termios raw = restoreMode;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP |
+                                        INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  restoreFd = tty_;
+  restoreArmed = 1;
+  if (tcsetattr(tty_, TCSANOW, &raw) != 0) {
+    restoreArmed = 0;
+    return false;
+  }
+  Send(EnterSequence);
+  active_ = true;
+  Measure();
+  fresh_ = true;
+  return true;
+}
+
+void TerminalFront::Leave() {
+  if (!active_) return;
+  active_ = false;
+  RestoreNow();
+}
+
+void TerminalFront::Suspend() {
+  const bool wasActive = active_;
+  Leave();
+  kill(getpid(), SIGSTOP);
+  // Continued: take the terminal again and draw everything anew.
+  if (wasActive && Enter()) lastRedraw_ = 0;
+}
+
+void TerminalFront::Send(const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = write(tty_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+void TerminalFront::Measure() {
+  struct winsize ws;
+  std::memset(&ws, 0, sizeof ws);
+  if (ioctl(tty_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+    ws.ws_col = 80;
+    ws.ws_row = 24;
+  }
+  double aspect = 2.0;
+  if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+    aspect = (static_cast<double>(ws.ws_ypixel) / ws.ws_row) /
+             (static_cast<double>(ws.ws_xpixel) / ws.ws_col);
+  }
+  cells_ = TerminalPictureCells({ws.ws_col, ws.ws_row}, aspect);
+  left_ = (ws.ws_col - cells_.width) / 2;
+  top_ = (ws.ws_row - cells_.height) / 2;
+  drawn_.assign(static_cast<size_t>(cells_.width) * cells_.height, Unknown);
+  Send("\x1b[0m\x1b[2J");
+}
+
+void TerminalFront::Redraw() {
+  uint32_t rgb[256];
+  PaletteToRgb(picture_.dac, rgb);
+  const int columns = cells_.width;
+  const int lines = 2 * cells_.height;  // pixel rows: two to a cell
+  next_.resize(drawn_.size());
+  // Each terminal pixel is the mean colour of the picture pixels it covers.
+  std::vector<int> x0(columns + 1);
+  for (int i = 0; i <= columns; ++i) x0[i] = i * PictureWidth / columns;
+  for (int row = 0; row < lines; ++row) {
+    int ya = row * PictureHeight / lines;
+    int yb = (row + 1) * PictureHeight / lines;
+    if (yb <= ya) yb = ya + 1;
+    for (int col = 0; col < columns; ++col) {
+      const int xa = x0[col];
+      const int xb = x0[col + 1] > xa ? x0[col + 1] : xa + 1;
+      uint32_t r = 0, g = 0, b = 0;
+      for (int y = ya; y < yb; ++y) {
+        const uint8_t* src = picture_.pixels + y * PictureWidth;
+        for (int x = xa; x < xb; ++x) {
+          const uint32_t c = rgb[src[x]];
+          r += c >> 16;
+          g += (c >> 8) & 0xFF;
+          b += c & 0xFF;
+        }
+      }
+      const uint32_t n = static_cast<uint32_t>((yb - ya) * (xb - xa));
+      const uint32_t c =
+          (r + n / 2) / n << 16 | (g + n / 2) / n << 8 | (b + n / 2) / n;
+      Cell& cell = next_[static_cast<size_t>(row / 2) * columns + col];
+      if (row % 2 == 0) {
+        cell.top = c;
+      } else {
+        cell.bottom = c;
+      }
+    }
+  }
+
+  std::string out;
+  uint32_t fg = 0xFFFFFFFFu, bg = 0xFFFFFFFFu;
+  char buf[64];
+  for (int y = 0; y < cells_.height; ++y) {
+    int cursor = -1;  // the column the terminal's cursor stands at, if known
+    for (int x = 0; x < columns; ++x) {
+      const size_t i = static_cast<size_t>(y) * columns + x;
+      if (next_[i] == drawn_[i]) continue;
+      if (cursor != x) {
+        std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", top_ + y + 1,
+                      left_ + x + 1);
+        out += buf;
+      }
+      const Cell& c = next_[i];
+      if (c.top != fg) {
+        std::snprintf(buf, sizeof buf, "\x1b[38;2;%u;%u;%um", c.top >> 16,
+                      (c.top >> 8) & 0xFF, c.top & 0xFF);
+        out += buf;
+        fg = c.top;
+      }
+      if (c.bottom != bg) {
+        std::snprintf(buf, sizeof buf, "\x1b[48;2;%u;%u;%um", c.bottom >> 16,
+                      (c.bottom >> 8) & 0xFF, c.bottom & 0xFF);
+        out += buf;
+        bg = c.bottom;
+      }
+      out += "\xe2\x96\x80";  // U+2580 upper half block
+      drawn_[i] = c;
+      cursor = x + 1;
+    }
+  }
+  if (!out.empty()) {
+    out += "\x1b[0m";
+    Send(out);
+  }
+  stats.Presented(picture_);
+}
+
+void TerminalFront::ReadKeys(bool final) {
+  std::vector<Key> keys;
+  const size_t used =
+      KeysFromTerminal(input_.data(), input_.size(), final, keys);
+  input_.erase(input_.begin(), input_.begin() + static_cast<long>(used));
+  escapeSince_ = input_.empty() ? 0 : NowMicros();
+  for (const Key& key : keys) {
+    if (key.action == KeyAction::Interrupt) {
+      RequestEnd(*this, InterruptedExitCode, "interrupted");
+    } else if (key.action == KeyAction::Keystroke) {
+      pc::PostKeystroke(key.code, key.scan);
+    }
+  }
+}
+
+void TerminalFront::Loop(Link& link) {
+  for (;;) {
+    if (suspend_.exchange(false)) Suspend();
+    const bool wanted = link.PlanarWanted();
+    if (wanted && !active_) {
+      link.SetDisplayOpen(true);
+      link.HoldOutput(true);
+      if (!Enter()) {
+        link.HoldOutput(false);
+        link.SetDisplayOpen(false);
+        RequestEnd(*this, NoDisplayExitCode, "the terminal cannot be used");
+      }
+      stats.how = "terminal";
+    } else if (!wanted && active_) {
+      Leave();
+      link.HoldOutput(false);
+      link.SetDisplayOpen(false);
+      input_.clear();
+    }
+    pc::Outcome outcome;
+    if (!active_ && link.Finished(outcome)) return;
+
+    const int64_t now = NowMicros();
+    if (active_) {
+      if (resized_.exchange(false)) {
+        Measure();
+        fresh_ = true;
+      }
+      if (link.TakePicture(serial_, picture_)) fresh_ = true;
+      if (fresh_ && now - lastRedraw_ >= RedrawMicros) {
+        Redraw();
+        lastRedraw_ = now;
+        fresh_ = false;
+      }
+      if (!input_.empty() && now - escapeSince_ >= EscapeMicros) {
+        ReadKeys(true);
+      }
+    }
+
+    int timeout = -1;
+    if (active_ && fresh_) {
+      timeout =
+          static_cast<int>((lastRedraw_ + RedrawMicros - now + 999) / 1000);
+    }
+    if (active_ && !input_.empty()) {
+      const int escape =
+          static_cast<int>((escapeSince_ + EscapeMicros - now + 999) / 1000);
+      if (timeout < 0 || escape < timeout) timeout = escape;
+    }
+    if (timeout < -1) timeout = 0;
+    struct pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {tty_, POLLIN, 0}};
+    const int n = poll(fds, active_ ? 2 : 1, timeout);
+    if (n < 0) continue;
+    if (fds[0].revents & POLLIN) {
+      char drain[256];
+      while (read(wakeRead_, drain, sizeof drain) > 0) {
+      }
+    }
+    if (active_ && (fds[1].revents & POLLIN)) {
+      uint8_t bytes[256];
+      const ssize_t got = read(tty_, bytes, sizeof bytes);
+      if (got > 0) {
+        input_.insert(input_.end(), bytes, bytes + got);
+        ReadKeys(false);
+      }
+    }
+    if (active_ && (fds[1].revents & (POLLHUP | POLLERR))) {
+      // The terminal has gone: nothing to show on, and no one to answer.
+      active_ = false;
+      restoreArmed = 0;
+      link.HoldOutput(false);
+      link.SetDisplayOpen(false);
+      RequestEnd(*this, 128 + SIGHUP, "the terminal has gone");
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Front> OpenTerminalFront() {
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return nullptr;
+  if (!isatty(tty)) {
+    close(tty);
+    return nullptr;
+  }
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close(tty);
+    return nullptr;
+  }
+  for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    signal(fatal, OnFatalSignal);
+  }
+  std::atexit(AtExit);
+  return std::make_unique<TerminalFront>(tty, pipeFds[0], pipeFds[1]);
+}
+
+}  // namespace window
