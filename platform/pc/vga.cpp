@@ -17,25 +17,6 @@ namespace pc {
 
 Vga vga;
 
-namespace {
-
-constexpr uint8_t SeqMapMask = 0x02;
-constexpr uint8_t SeqMemoryMode = 0x04;
-constexpr uint8_t GcReadMapSelect = 0x04;
-constexpr uint8_t GcGraphicsMode = 0x05;
-
-// Recomputes the derived fields after a register write.
-void Derive() {
-  const uint8_t mask = vga.seq[SeqMapMask];
-  vga.planeMask = (mask & 1 ? 0x000000FFu : 0) | (mask & 2 ? 0x0000FF00u : 0) |
-                  (mask & 4 ? 0x00FF0000u : 0) | (mask & 8 ? 0xFF000000u : 0);
-  vga.readShift = static_cast<uint8_t>(8 * (vga.gc[GcReadMapSelect] & 3));
-  vga.writeMode = vga.gc[GcGraphicsMode] & 3;
-  vga.chain4 = (vga.seq[SeqMemoryMode] & 0x08) != 0;
-}
-
-}  // namespace
-
 void VgaReset() {
   std::memset(&vga, 0, sizeof vga);
   VgaSetTextMode();
@@ -81,6 +62,7 @@ void VgaSetMode13h() {
   std::memset(vga.dac, 0, sizeof vga.dac);
   vga.dacWriteIndex = vga.dacReadIndex = 0;
   vga.dacWriteStep = vga.dacReadStep = 0;
+  vga.dacPending = 0;
   Derive();
 }
 
@@ -113,51 +95,6 @@ uint8_t VgaPortIn(uint16_t port) {
   }
 }
 
-void VgaPortOut(uint16_t port, uint8_t value) {
-  switch (port) {
-    case 0x3C4:
-      vga.seqIndex = value;
-      break;
-    case 0x3C5:
-      vga.seq[vga.seqIndex & 7] = value;
-      Derive();
-      break;
-    case 0x3CE:
-      vga.gcIndex = value;
-      break;
-    case 0x3CF:
-      vga.gc[vga.gcIndex & 15] = value;
-      Derive();
-      break;
-    case 0x3D4:
-      vga.crtcIndex = value;
-      break;
-    case 0x3D5:
-      vga.crtc[vga.crtcIndex & 31] = value;
-      break;
-    case 0x3C7:
-      vga.dacReadIndex = value;
-      vga.dacReadStep = 0;
-      break;
-    case 0x3C8:
-      vga.dacWriteIndex = value;
-      vga.dacWriteStep = 0;
-      break;
-    case 0x3C9:
-      // The three components of an entry are collected and stored together,
-      // then the index moves on.
-      vga.dacPending[vga.dacWriteStep] = value & 0x3F;
-      if (++vga.dacWriteStep == 3) {
-        std::memcpy(&vga.dac[3 * vga.dacWriteIndex], vga.dacPending, 3);
-        vga.dacWriteStep = 0;
-        ++vga.dacWriteIndex;
-      }
-      break;
-    default:
-      break;
-  }
-}
-
 }  // namespace pc
 
 // ------------------------------------------- the video-memory window, A000h
@@ -179,7 +116,13 @@ void VideoWrite(uint16_t offset, uint8_t value) {
   if (vga.chain4) mask &= 0xFFu << (8 * (offset & 3));
   const uint32_t data = vga.writeMode == 1 ? vga.latch : value * 0x01010101u;
   uint32_t& word = vga.vram[offset];
-  word = (word & ~mask) | (data & mask);
+  // With all four planes enabled (latch copies, clears) the word is simply
+  // replaced: no read of the old planes is needed.
+  if (mask == 0xFFFFFFFFu) {
+    word = data;
+  } else {
+    word = (word & ~mask) | (data & mask);
+  }
 }
 
 void VideoWrite16(uint16_t offset, uint16_t value) {
