@@ -491,6 +491,7 @@ Outcome Run(const Options& options, Observer& observer,
     outcome = {halt.code, halt.reason};
   }
   machine->Shutdown();
+  outcome.keysWaiting = machine->keysWaiting();
   SetCurrent(nullptr);
   return outcome;
 }

@@ -66,6 +66,8 @@ struct Observer {
 struct Outcome {
   int exitCode;        // the program's, or 3 when the machine stopped it
   std::string reason;  // why the machine stopped it; empty otherwise
+  // Keystrokes left unread in the keyboard buffer when the run ended.
+  size_t keysWaiting = 0;
 };
 
 // Exit code for a run that the machine itself ended (retrace limit, a key
