@@ -1,0 +1,43 @@
+#!/bin/sh
+# Times the whole intro on the virtual clock: `intro-capture --out DIR
+# --key-at 3000` (about 43 seconds of intro), several runs, and reports the
+# median wall time as a multiple of real time, and the peak resident memory.
+# The same run without --out is timed beside it, to tell the intro and the
+# emulated PC from the frames.tsv writer.
+#
+#   bench/whole-run.sh [BUILD_DIR] [RUNS]     (defaults: build-bench, 10)
+set -e
+build=${1:-build-bench}
+runs=${2:-10}
+capture=$build/intro-capture
+stats=$build/bench/run-stats
+for tool in "$capture" "$stats"; do
+  if [ ! -x "$tool" ]; then
+    echo "whole-run.sh: $tool is missing; build with -DINTRO_BENCH=ON" >&2
+    exit 1
+  fi
+done
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+"$stats" "$runs" "$capture" --out "$scratch/run" --key-at 3000 \
+  >"$scratch/with-out.txt"
+"$stats" "$runs" "$capture" --key-at 3000 >"$scratch/without-out.txt"
+
+# The intro's own duration: one line of frames.tsv per retrace, a retrace
+# every 359,200 dot clocks of 25.175 MHz.
+retraces=$(($(wc -l <"$scratch/run/frames.tsv") - 1))
+
+report() {
+  awk -v retraces="$retraces" -v what="$2" '
+    /^fastest/ {
+      fastest = $2; median = $5; peak = $8
+      intro = retraces * 359200 / 25175000
+      printf "%-26s median %7.2f ms (fastest %7.2f), %6.0f x real time, peak %5.2f MB\n",
+        what, median, fastest, intro * 1000 / median, peak / 1024
+    }' "$1"
+}
+echo "intro: $retraces retraces, $(awk -v r="$retraces" \
+  'BEGIN { printf "%.2f", r * 359200 / 25175000 }') s; $runs runs each"
+report "$scratch/with-out.txt" "--out DIR --key-at 3000"
+report "$scratch/without-out.txt" "--key-at 3000 (no --out)"
