@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -159,7 +160,8 @@ bool WindowFront::Open() {
   SDL_RendererInfo info;
   if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
     targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    stats.how = std::string("renderer ") + info.name + ", vsync " +
+    stats.how = std::string(SDL_GetCurrentVideoDriver()) + ", renderer " +
+                info.name + ", vsync " +
                 ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? "on" : "off");
     picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                  SDL_TEXTUREACCESS_STREAMING, PictureWidth,
@@ -169,7 +171,8 @@ bool WindowFront::Open() {
   } else {
     // No graphics processor (or only one emulated on this one): the
     // processor scales into the window's surface, row by changed row.
-    stats.how = "window surface scaled on the processor, vsync off";
+    stats.how = std::string(SDL_GetCurrentVideoDriver()) +
+                ", window surface scaled on the processor, vsync off";
     surface_ = nullptr;
     surfaceFull_ = true;
   }
@@ -518,6 +521,18 @@ void WindowFront::Loop(Link& link) {
   }
 }
 
+// Whether standard input is a virtual console of this machine (/dev/ttyN).
+bool OnTheConsole() {
+  const char* name = ttyname(0);
+  if (!name || std::strncmp(name, "/dev/tty", 8) != 0) return false;
+  const char* number = name + 8;
+  if (*number == 0) return false;
+  for (const char* p = number; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<Front> OpenWindowFront(std::string& why) {
@@ -526,10 +541,29 @@ std::unique_ptr<Front> OpenWindowFront(std::string& why) {
   // The window's surface is written by the processor and shown as it is;
   // a texture behind it would only add work.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
+      !std::getenv("WAYLAND_DISPLAY")) {
+    // No window system: only the console of the machine itself can show a
+    // picture (through KMS), never a terminal reached over the network.
+    if (!OnTheConsole()) {
+      why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+      return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     why = SDL_GetError();
     SDL_Quit();
     return nullptr;
+  }
+  // SDL falls back on drivers that draw where no one sees it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  for (const char* unseen : {"offscreen", "dummy", "evdev"}) {
+    if (driver && std::strcmp(driver, unseen) == 0) {
+      why = std::string("SDL found only its \"") + driver + "\" video driver";
+      SDL_Quit();
+      return nullptr;
+    }
   }
   const uint32_t wakeEvent = SDL_RegisterEvents(1);
   if (wakeEvent == static_cast<uint32_t>(-1)) {

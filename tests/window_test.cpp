@@ -1,0 +1,1079 @@
+// The front end for a person: key mapping, picture geometry, scaling and
+// screenshots without a display; then `intro` itself, in a window under a
+// real X server (Xvfb) and in a terminal (tmux), as a person would meet it.
+#include <SDL_keycode.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pc/machine.h"
+#include "vga/palette.h"
+#include "window/front.h"
+#include "window/keymap.h"
+#include "window/layout.h"
+#include "window/link.h"
+#include "window/picture.h"
+#include "window/scaler.h"
+
+// Last, and its macros that clash with GoogleTest's names undone.
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
+
+namespace {
+
+using window::Key;
+using window::KeyAction;
+
+// ------------------------------------------------------------ key mapping
+
+struct SdlCase {
+  const char* what;
+  int32_t keycode;
+  uint16_t mod;
+  KeyAction action;
+  uint8_t code;
+  uint8_t scan;
+};
+
+// Character codes and set-1 scan codes of a US keyboard as the PC BIOS
+// reports them through int 16h.
+const SdlCase SdlCases[] = {
+    {"a", SDLK_a, KMOD_NONE, KeyAction::Keystroke, 'a', 0x1E},
+    {"Shift+a", SDLK_a, KMOD_LSHIFT, KeyAction::Keystroke, 'A', 0x1E},
+    {"right Shift+z", SDLK_z, KMOD_RSHIFT, KeyAction::Keystroke, 'Z', 0x2C},
+    {"Caps Lock a", SDLK_a, KMOD_CAPS, KeyAction::Keystroke, 'A', 0x1E},
+    {"Caps Lock Shift+a", SDLK_a, KMOD_CAPS | KMOD_LSHIFT, KeyAction::Keystroke,
+     'a', 0x1E},
+    {"Caps Lock 1", SDLK_1, KMOD_CAPS, KeyAction::Keystroke, '1', 0x02},
+    {"Caps Lock ;", SDLK_SEMICOLON, KMOD_CAPS, KeyAction::Keystroke, ';', 0x27},
+    {"q", SDLK_q, KMOD_NONE, KeyAction::Keystroke, 'q', 0x10},
+    {"m", SDLK_m, KMOD_NONE, KeyAction::Keystroke, 'm', 0x32},
+    {"y", SDLK_y, KMOD_NONE, KeyAction::Keystroke, 'y', 0x15},
+    {"Shift+n", SDLK_n, KMOD_LSHIFT, KeyAction::Keystroke, 'N', 0x31},
+    {"1", SDLK_1, KMOD_NONE, KeyAction::Keystroke, '1', 0x02},
+    {"Shift+1", SDLK_1, KMOD_LSHIFT, KeyAction::Keystroke, '!', 0x02},
+    {"Shift+2", SDLK_2, KMOD_LSHIFT, KeyAction::Keystroke, '@', 0x03},
+    {"Shift+6", SDLK_6, KMOD_LSHIFT, KeyAction::Keystroke, '^', 0x07},
+    {"Shift+9", SDLK_9, KMOD_LSHIFT, KeyAction::Keystroke, '(', 0x0A},
+    {"Shift+0", SDLK_0, KMOD_LSHIFT, KeyAction::Keystroke, ')', 0x0B},
+    {"-", SDLK_MINUS, KMOD_NONE, KeyAction::Keystroke, '-', 0x0C},
+    {"Shift+-", SDLK_MINUS, KMOD_LSHIFT, KeyAction::Keystroke, '_', 0x0C},
+    {"Shift+=", SDLK_EQUALS, KMOD_LSHIFT, KeyAction::Keystroke, '+', 0x0D},
+    {"[", SDLK_LEFTBRACKET, KMOD_NONE, KeyAction::Keystroke, '[', 0x1A},
+    {"Shift+]", SDLK_RIGHTBRACKET, KMOD_LSHIFT, KeyAction::Keystroke, '}',
+     0x1B},
+    {"Shift+\\", SDLK_BACKSLASH, KMOD_LSHIFT, KeyAction::Keystroke, '|', 0x2B},
+    {"Shift+;", SDLK_SEMICOLON, KMOD_LSHIFT, KeyAction::Keystroke, ':', 0x27},
+    {"'", SDLK_QUOTE, KMOD_NONE, KeyAction::Keystroke, '\'', 0x28},
+    {"Shift+'", SDLK_QUOTE, KMOD_LSHIFT, KeyAction::Keystroke, '"', 0x28},
+    {"Shift+`", SDLK_BACKQUOTE, KMOD_LSHIFT, KeyAction::Keystroke, '~', 0x29},
+    {"Shift+,", SDLK_COMMA, KMOD_LSHIFT, KeyAction::Keystroke, '<', 0x33},
+    {".", SDLK_PERIOD, KMOD_NONE, KeyAction::Keystroke, '.', 0x34},
+    {"Shift+/", SDLK_SLASH, KMOD_LSHIFT, KeyAction::Keystroke, '?', 0x35},
+    {"Enter", SDLK_RETURN, KMOD_NONE, KeyAction::Keystroke, 13, 0x1C},
+    {"Escape", SDLK_ESCAPE, KMOD_NONE, KeyAction::Keystroke, 27, 0x01},
+    {"Backspace", SDLK_BACKSPACE, KMOD_NONE, KeyAction::Keystroke, 8, 0x0E},
+    {"Tab", SDLK_TAB, KMOD_NONE, KeyAction::Keystroke, 9, 0x0F},
+    {"Space", SDLK_SPACE, KMOD_NONE, KeyAction::Keystroke, 32, 0x39},
+    {"Shift+Space", SDLK_SPACE, KMOD_LSHIFT, KeyAction::Keystroke, 32, 0x39},
+    {"Ctrl+a", SDLK_a, KMOD_LCTRL, KeyAction::Keystroke, 1, 0x1E},
+    {"Ctrl+c", SDLK_c, KMOD_RCTRL, KeyAction::Keystroke, 3, 0x2E},
+    {"Ctrl+[", SDLK_LEFTBRACKET, KMOD_LCTRL, KeyAction::Keystroke, 27, 0x1A},
+    {"Ctrl+Enter", SDLK_RETURN, KMOD_LCTRL, KeyAction::Keystroke, 10, 0x1C},
+    {"Alt+x", SDLK_x, KMOD_LALT, KeyAction::Keystroke, 0, 0x2D},
+    {"F1", SDLK_F1, KMOD_NONE, KeyAction::Keystroke, 0, 0x3B},
+    {"F10", SDLK_F10, KMOD_NONE, KeyAction::Keystroke, 0, 0x44},
+    {"F12", SDLK_F12, KMOD_NONE, KeyAction::Keystroke, 0, 0x58},
+    {"Up", SDLK_UP, KMOD_NONE, KeyAction::Keystroke, 0, 0x48},
+    {"Down", SDLK_DOWN, KMOD_NONE, KeyAction::Keystroke, 0, 0x50},
+    {"Left", SDLK_LEFT, KMOD_NONE, KeyAction::Keystroke, 0, 0x4B},
+    {"Right", SDLK_RIGHT, KMOD_NONE, KeyAction::Keystroke, 0, 0x4D},
+    {"Home", SDLK_HOME, KMOD_NONE, KeyAction::Keystroke, 0, 0x47},
+    {"Page Down", SDLK_PAGEDOWN, KMOD_NONE, KeyAction::Keystroke, 0, 0x51},
+    {"Insert", SDLK_INSERT, KMOD_NONE, KeyAction::Keystroke, 0, 0x52},
+    {"Delete", SDLK_DELETE, KMOD_NONE, KeyAction::Keystroke, 0, 0x53},
+    {"left Shift alone", SDLK_LSHIFT, KMOD_LSHIFT, KeyAction::Keystroke, 0,
+     0x2A},
+    {"right Shift alone", SDLK_RSHIFT, KMOD_RSHIFT, KeyAction::Keystroke, 0,
+     0x36},
+    {"Ctrl alone", SDLK_LCTRL, KMOD_LCTRL, KeyAction::Keystroke, 0, 0x1D},
+    {"Alt alone", SDLK_LALT, KMOD_LALT, KeyAction::Keystroke, 0, 0x38},
+    {"Caps Lock alone", SDLK_CAPSLOCK, KMOD_NONE, KeyAction::Keystroke, 0,
+     0x3A},
+    {"keypad 7, Num Lock", SDLK_KP_7, KMOD_NUM, KeyAction::Keystroke, '7',
+     0x47},
+    {"keypad 7, no Num Lock", SDLK_KP_7, KMOD_NONE, KeyAction::Keystroke, 0,
+     0x47},
+    {"keypad 7, Num Lock and Shift", SDLK_KP_7, KMOD_NUM | KMOD_LSHIFT,
+     KeyAction::Keystroke, 0, 0x47},
+    {"keypad point, Num Lock", SDLK_KP_PERIOD, KMOD_NUM, KeyAction::Keystroke,
+     '.', 0x53},
+    {"keypad +", SDLK_KP_PLUS, KMOD_NONE, KeyAction::Keystroke, '+', 0x4E},
+    {"keypad Enter", SDLK_KP_ENTER, KMOD_NONE, KeyAction::Keystroke, 13, 0x1C},
+    {"a media key", SDLK_AUDIOPLAY, KMOD_NONE, KeyAction::Keystroke, 0, 0},
+    {"F11", SDLK_F11, KMOD_NONE, KeyAction::ToggleFullscreen, 0, 0},
+    {"Alt+Enter", SDLK_RETURN, KMOD_LALT, KeyAction::ToggleFullscreen, 0, 0},
+    {"right Alt+Enter", SDLK_RETURN, KMOD_RALT, KeyAction::ToggleFullscreen, 0,
+     0},
+    {"PrintScreen", SDLK_PRINTSCREEN, KMOD_NONE, KeyAction::SaveScreenshot, 0,
+     0},
+};
+
+TEST(WindowKeys, SdlKeysGiveTheBiosCodesOfAUsKeyboard) {
+  for (const SdlCase& c : SdlCases) {
+    const Key key = window::KeyFromSdl(c.keycode, c.mod);
+    EXPECT_EQ(key.action, c.action) << c.what;
+    EXPECT_EQ(key.code, c.code) << c.what;
+    EXPECT_EQ(key.scan, c.scan) << c.what;
+  }
+}
+
+TEST(WindowKeys, ModifiersAloneDoNotRepeat) {
+  EXPECT_TRUE(window::IsModifierKey(SDLK_LSHIFT));
+  EXPECT_TRUE(window::IsModifierKey(SDLK_RALT));
+  EXPECT_TRUE(window::IsModifierKey(SDLK_CAPSLOCK));
+  EXPECT_FALSE(window::IsModifierKey(SDLK_a));
+  EXPECT_FALSE(window::IsModifierKey(SDLK_F1));
+}
+
+struct TerminalCase {
+  const char* what;
+  std::string bytes;
+  bool final;
+  size_t used;
+  std::vector<Key> keys;
+};
+
+Key Press(uint8_t code, uint8_t scan) {
+  return {KeyAction::Keystroke, code, scan};
+}
+
+// What a terminal in raw mode sends for the same keys: characters as they
+// are, DEL for Backspace, CR for Enter, escape sequences for the keys
+// without a character.
+const TerminalCase TerminalCases[] = {
+    {"a", "a", false, 1, {Press('a', 0x1E)}},
+    {"A", "A", false, 1, {Press('A', 0x1E)}},
+    {"!", "!", false, 1, {Press('!', 0x02)}},
+    {"?", "?", false, 1, {Press('?', 0x35)}},
+    {"space", " ", false, 1, {Press(32, 0x39)}},
+    {"Enter", "\r", false, 1, {Press(13, 0x1C)}},
+    {"Backspace as DEL", "\x7f", false, 1, {Press(8, 0x0E)}},
+    {"Backspace as BS", "\x08", false, 1, {Press(8, 0x0E)}},
+    {"Tab", "\t", false, 1, {Press(9, 0x0F)}},
+    {"Ctrl+A", "\x01", false, 1, {Press(1, 0x1E)}},
+    {"Ctrl-C", "\x03", false, 1, {{KeyAction::Interrupt, 3, 0x2E}}},
+    {"Escape, more may follow", "\x1b", false, 0, {}},
+    {"Escape alone", "\x1b", true, 1, {Press(27, 0x01)}},
+    {"Escape, then a",
+     "\x1b\x1b"
+     "a",
+     false,
+     3,
+     {Press(27, 0x01), Press(0, 0x1E)}},
+    {"Up", "\x1b[A", false, 3, {Press(0, 0x48)}},
+    {"Left in application mode", "\x1bOD", false, 3, {Press(0, 0x4B)}},
+    {"Ctrl+Right", "\x1b[1;5C", false, 6, {Press(0, 0x4D)}},
+    {"F1", "\x1bOP", false, 3, {Press(0, 0x3B)}},
+    {"F5", "\x1b[15~", false, 5, {Press(0, 0x3F)}},
+    {"F12", "\x1b[24~", false, 5, {Press(0, 0x58)}},
+    {"Delete", "\x1b[3~", false, 4, {Press(0, 0x53)}},
+    {"Page Up", "\x1b[5~", false, 4, {Press(0, 0x49)}},
+    {"a sequence cut short", "\x1b[1", false, 0, {}},
+    {"a sequence cut short, for good", "\x1b[1", true, 3, {Press(0, 0)}},
+    {"Alt+x", "\x1bx", false, 2, {Press(0, 0x2D)}},
+    {"letters, then Escape that may go on",
+     "ab\x1b",
+     false,
+     2,
+     {Press('a', 0x1E), Press('b', 0x30)}},
+    {"a character beyond ASCII",
+     "\xc3\xa9"
+     "b",
+     false,
+     3,
+     {Press(0, 0), Press('b', 0x30)}},
+};
+
+TEST(WindowKeys, TerminalBytesGiveTheSameCodes) {
+  for (const TerminalCase& c : TerminalCases) {
+    std::vector<Key> keys;
+    const size_t used = window::KeysFromTerminal(
+        reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
+        c.final, keys);
+    EXPECT_EQ(used, c.used) << c.what;
+    ASSERT_EQ(keys.size(), c.keys.size()) << c.what;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(keys[i].action, c.keys[i].action) << c.what << " #" << i;
+      EXPECT_EQ(keys[i].code, c.keys[i].code) << c.what << " #" << i;
+      EXPECT_EQ(keys[i].scan, c.keys[i].scan) << c.what << " #" << i;
+    }
+  }
+}
+
+// --------------------------------------------------------------- geometry
+
+TEST(WindowLayout, DefaultSizeIsTheLargestMultipleIn3QuartersOfTheDesktop) {
+  struct {
+    window::Size desktop, expected;
+  } cases[] = {
+      {{1920, 1080}, {960, 720}},    // 1440 x 810: 4 across, 3 down
+      {{1280, 1024}, {960, 720}},    // 960 x 768: 3 and 3
+      {{2560, 1440}, {1280, 960}},   // 1920 x 1080: 6 and 4
+      {{3840, 2160}, {1920, 1440}},  // 2880 x 1620: 9 and 6
+      {{1024, 768}, {640, 480}},     // 768 x 576: 2 and 2
+      {{800, 600}, {320, 240}},      // 600 x 450: 1 and 1
+      {{640, 400}, {320, 240}},      // 480 x 300: 1 and 1
+      {{320, 200}, {320, 240}},      // too small for one: still one
+  };
+  for (const auto& c : cases) {
+    const window::Size size = window::DefaultWindowSize(c.desktop);
+    EXPECT_EQ(size.width, c.expected.width) << c.desktop.width;
+    EXPECT_EQ(size.height, c.expected.height) << c.desktop.width;
+  }
+}
+
+TEST(WindowLayout, PictureIsLetterboxedAtFourByThree) {
+  struct {
+    window::Size output;
+    window::Rect expected;
+  } cases[] = {
+      {{960, 720}, {0, 0, 960, 720}},
+      {{1920, 1080}, {240, 0, 1440, 1080}},  // bars left and right
+      {{1000, 1000}, {0, 125, 1000, 750}},   // bars above and below
+      {{1601, 1200}, {0, 0, 1600, 1200}},    // the odd column stays black
+      {{321, 240}, {0, 0, 320, 240}},
+  };
+  for (const auto& c : cases) {
+    const window::Rect r = window::FitFourByThree(c.output);
+    EXPECT_EQ(r.x, c.expected.x) << c.output.width << "x" << c.output.height;
+    EXPECT_EQ(r.y, c.expected.y) << c.output.width << "x" << c.output.height;
+    EXPECT_EQ(r.width, c.expected.width) << c.output.width;
+    EXPECT_EQ(r.height, c.expected.height) << c.output.width;
+  }
+}
+
+TEST(WindowLayout, PrescaleReachesTheTargetInWholeSteps) {
+  struct {
+    window::Size target, factors;
+  } cases[] = {
+      {{960, 720}, {3, 4}},    // 960 x 800, then 800 lines down to 720
+      {{1600, 1200}, {5, 6}},  // exact: no filtering at all
+      {{1440, 1080}, {5, 6}},  // 1600 x 1200 down to 1440 x 1080
+      {{320, 240}, {1, 2}},   {{319, 199}, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    const window::Size f = window::PrescaleFactors(c.target);
+    EXPECT_EQ(f.width, c.factors.width) << c.target.width;
+    EXPECT_EQ(f.height, c.factors.height) << c.target.height;
+  }
+}
+
+TEST(WindowLayout, TerminalPictureFitsAtFourByThree) {
+  struct {
+    window::Size terminal;
+    double aspect;
+    window::Size cells;
+  } cases[] = {
+      // Cells twice as tall as wide: w cells across, h rows, w = 8h / 3.
+      {{80, 24}, 2.0, {64, 24}},   {{100, 30}, 2.0, {80, 30}},
+      {{80, 60}, 2.0, {80, 30}},    // narrow: the width decides
+      {{200, 50}, 2.5, {167, 50}},  // taller cells: more columns
+      {{1, 1}, 2.0, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    const window::Size s = window::TerminalPictureCells(c.terminal, c.aspect);
+    EXPECT_EQ(s.width, c.cells.width) << c.terminal.width;
+    EXPECT_EQ(s.height, c.cells.height) << c.terminal.width;
+  }
+}
+
+TEST(WindowLayout, DacComponentsWidenWithRounding) {
+  // v * 255 / 63, rounded to the nearest.
+  EXPECT_EQ(window::DacTo8(0), 0);
+  EXPECT_EQ(window::DacTo8(1), 4);     // 4.05
+  EXPECT_EQ(window::DacTo8(2), 8);     // 8.10
+  EXPECT_EQ(window::DacTo8(12), 49);   // 48.57
+  EXPECT_EQ(window::DacTo8(32), 130);  // 129.52
+  EXPECT_EQ(window::DacTo8(62), 251);  // 250.95
+  EXPECT_EQ(window::DacTo8(63), 255);
+}
+
+// ---------------------------------------------------------------- scaling
+
+TEST(WindowScaler, AnExactMultipleIsNearestNeighbour) {
+  const auto taps = window::Scaler::Taps(1600, 320, 5);
+  ASSERT_EQ(taps.size(), 1600u);
+  for (int i = 0; i < 1600; ++i) {
+    EXPECT_EQ(taps[i].first, i / 5) << i;
+    EXPECT_EQ(taps[i].weight, 0) << i;
+  }
+}
+
+TEST(WindowScaler, FilteringBlendsAtMostOneOutputPixelPerEdge) {
+  // 200 lines enlarged 4 times to 800, then filtered to 720: every source
+  // line covers 3.6 output lines, and only where two lines meet is one
+  // output line a blend of both.
+  const auto taps = window::Scaler::Taps(720, 200, 4);
+  ASSERT_EQ(taps.size(), 720u);
+  std::vector<int> pure(200, 0), blends(200, 0);
+  int previous = 0;
+  for (int j = 0; j < 720; ++j) {
+    const auto& t = taps[j];
+    EXPECT_GE(t.first, previous) << j;
+    previous = t.first;
+    if (t.weight == 0) {
+      ++pure[t.first];
+    } else {
+      EXPECT_EQ(t.second, t.first + 1) << j;
+      EXPECT_LT(t.weight, 256) << j;
+      ++blends[t.first];
+    }
+  }
+  for (int y = 0; y < 200; ++y) {
+    EXPECT_GE(pure[y], 2) << y;  // of 3.6 lines, at least 2 are pure
+    EXPECT_LE(pure[y] + blends[y], 4) << y;
+    EXPECT_LE(blends[y], 1) << y;
+  }
+}
+
+TEST(WindowScaler, OnlyChangedRowsAreRedrawn) {
+  window::Scaler scaler;
+  scaler.Resize({960, 720});
+  window::Picture picture;
+  std::memset(&picture, 0, sizeof picture);
+  picture.dac[3 * 1 + 0] = 63;  // colour 1: red
+  picture.dac[3 * 2 + 2] = 63;  // colour 2: blue
+  for (int y = 0; y < 200; ++y) {
+    std::memset(picture.pixels + 320 * y, y % 2 ? 2 : 1, 320);
+  }
+  const int pitch = 960 * 4;
+  std::vector<uint8_t> out(static_cast<size_t>(pitch) * 720, 0xEE);
+  int first = -1, last = -1;
+  scaler.Render(picture, nullptr, out.data(), pitch, 16, 8, 0, first, last);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 720);
+  auto pixel = [&](int x, int y) {
+    uint32_t p;
+    std::memcpy(&p, &out[static_cast<size_t>(y) * pitch + 4 * x], 4);
+    return p & 0xFFFFFF;
+  };
+  // Source line 10 covers output lines 36 to 39.6: its middle is pure red.
+  EXPECT_EQ(pixel(0, 37), 0xFF0000u);
+  EXPECT_EQ(pixel(959, 38), 0xFF0000u);
+  EXPECT_EQ(pixel(500, 41), 0x0000FFu);  // line 11
+
+  std::fill(out.begin(), out.end(), 0xEE);
+  bool changed[200] = {};
+  changed[10] = true;
+  scaler.Render(picture, changed, out.data(), pitch, 16, 8, 0, first, last);
+  // The output lines that sample line 10: 36 to 39, and the blends next to
+  // it; nothing else is touched.
+  EXPECT_GE(first, 35);
+  EXPECT_LE(first, 36);
+  EXPECT_GE(last, 40);
+  EXPECT_LE(last, 41);
+  for (int y = 0; y < 720; ++y) {
+    const bool written = pixel(3, y) != 0xEEEEEEu;
+    EXPECT_EQ(written, y >= first && y < last) << y;
+  }
+  EXPECT_EQ(pixel(0, 37), 0xFF0000u);
+}
+
+TEST(WindowScaler, ChannelsGoWhereTheSurfaceWantsThem) {
+  window::Scaler scaler;
+  scaler.Resize({320, 240});
+  window::Picture picture;
+  std::memset(&picture, 0, sizeof picture);
+  picture.dac[3] = 63;      // colour 1: red
+  picture.dac[3 + 1] = 32;  // and some green
+  std::memset(picture.pixels, 1, sizeof picture.pixels);
+  std::vector<uint8_t> out(320 * 4 * 240);
+  int first, last;
+  // A surface with blue high and red low (as ABGR8888 keeps them).
+  scaler.Render(picture, nullptr, out.data(), 320 * 4, 0, 8, 16, first, last);
+  uint32_t p;
+  std::memcpy(&p, &out[4 * (320 * 100 + 100)], 4);
+  EXPECT_EQ(p & 0xFFFFFF, 0x0082FFu);  // red 255, green 130, blue 0
+}
+
+// ------------------------------------------------------------- screenshot
+
+// An RGB image read back from a PNG file.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+    return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+  }
+};
+
+bool ReadPng(const std::string& path, Image& image) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGB;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return false;
+  }
+  return true;
+}
+
+// A directory of its own for a test, removed afterwards.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char name[] = "/tmp/window-test-XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+TEST(WindowScreenshot, IsA1600By1200PngOf5By6Blocks) {
+  window::Picture picture;
+  for (int i = 0; i < 64000; ++i) {
+    picture.pixels[i] = static_cast<uint8_t>(i % 320 + i / 320);
+  }
+  for (int i = 0; i < 256; ++i) {
+    picture.dac[3 * i] = static_cast<uint8_t>(i % 64);
+    picture.dac[3 * i + 1] = static_cast<uint8_t>(63 - i % 64);
+    picture.dac[3 * i + 2] = static_cast<uint8_t>(i / 4);
+  }
+  TempDir dir;
+  std::string error;
+  const std::string path = window::SaveScreenshot(dir.path, picture, error);
+  ASSERT_FALSE(path.empty()) << error;
+  EXPECT_EQ(path, dir.path + "/intro-001.png");
+  Image image;
+  ASSERT_TRUE(ReadPng(path, image));
+  ASSERT_EQ(image.width, 1600);
+  ASSERT_EQ(image.height, 1200);
+  auto expected = [&](int x, int y) {
+    const uint8_t c = picture.pixels[320 * y + x];
+    const uint8_t* d = &picture.dac[3 * c];
+    auto widen = [](int v) {
+      return static_cast<uint32_t>((v * 255 + 31) / 63);
+    };
+    return widen(d[0]) << 16 | widen(d[1]) << 8 | widen(d[2]);
+  };
+  for (int y : {0, 1, 99, 199}) {
+    for (int x : {0, 1, 160, 319}) {
+      // The whole 5 x 6 block, its corners included.
+      for (int dy : {0, 5}) {
+        for (int dx : {0, 4}) {
+          EXPECT_EQ(image.At(5 * x + dx, 6 * y + dy), expected(x, y))
+              << x << "," << y;
+        }
+      }
+    }
+  }
+  // A second shot takes the next free name; the first stays.
+  const std::string second = window::SaveScreenshot(dir.path, picture, error);
+  EXPECT_EQ(second, dir.path + "/intro-002.png");
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// ------------------------------------------------------------ the hand-over
+
+TEST(WindowLink, HandsOverTheShownPictureOnly) {
+  std::atomic<int> wakes{0};
+  window::Link link([&wakes] { ++wakes; });
+  std::vector<uint32_t> vram(65536, 0);
+  // Pixel (x, y) of the page at 0x3F00 gets colour (x + y) mod 256.
+  const uint16_t start = 0x3F00;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const uint16_t offset = static_cast<uint16_t>(start + 80 * y + x / 4);
+      vram[offset] |= static_cast<uint32_t>((x + y) & 0xFF) << (8 * (x % 4));
+    }
+  }
+  uint8_t dac[768];
+  for (int i = 0; i < 768; ++i) dac[i] = static_cast<uint8_t>(i % 64);
+  const pc::RetraceSample sample{0, start, vram.data(), dac, 0};
+
+  window::Picture picture;
+  uint64_t serial = 0;
+  EXPECT_FALSE(link.TakePicture(serial, picture));
+  link.Retrace(sample);
+  EXPECT_EQ(wakes.load(), 1);
+  ASSERT_TRUE(link.TakePicture(serial, picture));
+  EXPECT_EQ(picture.pixels[0], 0);
+  EXPECT_EQ(picture.pixels[320 * 10 + 7], 17);
+  EXPECT_EQ(picture.pixels[320 * 199 + 319], (199 + 319) & 0xFF);
+  EXPECT_EQ(std::memcmp(picture.dac, dac, 768), 0);
+  EXPECT_FALSE(link.TakePicture(serial, picture));  // nothing newer
+
+  link.WantPictures(false);  // minimised: nothing is copied
+  link.Retrace(sample);
+  EXPECT_FALSE(link.TakePicture(serial, picture));
+}
+
+TEST(WindowLink, LeavingThePlanarModeWaitsForTheDisplayToClose) {
+  std::atomic<int> wakes{0};
+  window::Link link([&wakes] { ++wakes; });
+  link.PlanarMode(true);
+  EXPECT_TRUE(link.PlanarWanted());
+  link.SetDisplayOpen(true);
+
+  std::atomic<bool> returned{false};
+  std::thread intro([&] {
+    link.PlanarMode(false);
+    returned = true;
+  });
+  while (wakes.load() < 2) std::this_thread::yield();
+  EXPECT_FALSE(link.PlanarWanted());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(returned.load());  // the display is still open
+  link.SetDisplayOpen(false);
+  intro.join();
+  EXPECT_TRUE(returned.load());
+}
+
+TEST(WindowLink, HeldOutputIsWrittenWhenReleased) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::fflush(stdout);
+  const int saved = dup(1);
+  dup2(pipeFds[1], 1);
+  window::Link link([] {});
+  link.HoldOutput(true);
+  link.Output("closing\r\n", 9);
+  fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+  char buf[32];
+  const ssize_t early = read(pipeFds[0], buf, sizeof buf);
+  link.HoldOutput(false);
+  link.Output("more", 4);
+  const ssize_t late = read(pipeFds[0], buf, sizeof buf);
+  dup2(saved, 1);
+  close(saved);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  EXPECT_EQ(early, -1);  // nothing while held
+  ASSERT_EQ(late, 13);
+  EXPECT_EQ(std::string(buf, 13), "closing\r\nmore");
+}
+
+// ------------------------------------------------------ `intro` in person
+
+// A child process; killed and reaped if still running when it goes.
+class Child {
+ public:
+  // Runs `argv` with `env` added to the environment (a value of nullptr
+  // removes the variable), standard output and error into files. With
+  // `detach`, the child has no controlling terminal.
+  Child(const std::vector<std::string>& argv,
+        const std::vector<std::pair<std::string, const char*>>& env,
+        const std::string& out, const std::string& err, bool detach = false,
+        int keepFd = -1) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (detach) setsid();
+      for (const auto& [name, value] : env) {
+        if (value) {
+          setenv(name.c_str(), value, 1);
+        } else {
+          unsetenv(name.c_str());
+        }
+      }
+      const int in = open("/dev/null", O_RDONLY);
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || o < 0 || e < 0) _exit(127);
+      dup2(in, 0);
+      dup2(o, 1);
+      dup2(e, 2);
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keepFd) close(fd);
+      }
+      std::vector<char*> args;
+      for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !done_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // Waits up to `limit` for the child to end; returns whether it did.
+  bool Wait(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        done_ = true;
+        code_ =
+            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  int code() const { return code_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool done_ = false;
+  int code_ = -1;
+};
+
+// Runs a command to its end (at most `limit`) and returns its standard
+// output; `ok` says whether it ended with exit code 0.
+std::string Capture(
+    const std::vector<std::string>& argv,
+    const std::vector<std::pair<std::string, const char*>>& env,
+    const std::string& dir, bool& ok,
+    std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+  const std::string out = dir + "/cmd.out";
+  Child child(argv, env, out, dir + "/cmd.err");
+  ok = child.Wait(limit) && child.code() == 0;
+  std::ifstream file(out);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool HaveTool(const char* name) {
+  const std::string command =
+      std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The closing text as the intro writes it after a normal run: the standard
+// output of intro-capture with a key at the first retrace.
+std::string ClosingText() {
+  TempDir dir;
+  bool ok = false;
+  const std::string text =
+      Capture({CAPTURE_PATH, "--key-at", "0"}, {}, dir.path, ok);
+  EXPECT_TRUE(ok);
+  return text;
+}
+
+// An X server of our own on a display number it picks itself.
+class XServer {
+ public:
+  explicit XServer(const std::string& dir) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
+                                 "-screen", "0", "1280x1024x24", "-nolisten",
+                                 "tcp", "-noreset"},
+        std::vector<std::pair<std::string, const char*>>{}, dir + "/xvfb.out",
+        dir + "/xvfb.err", false, fds[1]);
+    close(fds[1]);
+    struct pollfd p = {fds[0], POLLIN, 0};
+    std::string number;
+    while (poll(&p, 1, 10000) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~XServer() {
+    if (server_) {
+      kill(server_->pid(), SIGTERM);
+      server_->Wait(std::chrono::milliseconds(3000));
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<Child> server_;
+  std::string display_;
+};
+
+// The X window of `intro`, found by its title; 0 until it is there.
+std::string FindWindow(const std::string& display, const std::string& dir) {
+  bool ok = false;
+  std::string id = Capture({"xdotool", "search", "--name", "MORV"},
+                           {{"DISPLAY", display.c_str()}}, dir, ok);
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  if (id.find('\n') != std::string::npos) id = id.substr(0, id.find('\n'));
+  return ok ? id : "";
+}
+
+std::string AwaitWindow(const std::string& display, const std::string& dir) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string id = FindWindow(display, dir);
+    if (!id.empty()) return id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "";
+}
+
+bool Screenshot(const std::string& display, const std::string& id,
+                const std::string& path, Image& image) {
+  bool ok = false;
+  Capture({"import", "-window", id, "png24:" + path},
+          {{"DISPLAY", display.c_str()}},
+          std::filesystem::path(path).parent_path().string(), ok);
+  return ok && ReadPng(path, image);
+}
+
+// What a window manager sends when the close button is clicked.
+bool CloseWindow(const std::string& display, const std::string& id) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  const Window w = static_cast<Window>(std::stoul(id));
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] =
+      static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const int sent = XSendEvent(x, w, False, NoEventMask, &event);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return sent != 0;
+}
+
+// The window's picture: the 4:3 rectangle in the screenshot, and the colour
+// at the middle of picture line y, column x.
+struct Shown {
+  const Image& image;
+  int x0, y0, w, h;
+  explicit Shown(const Image& i) : image(i) {
+    w = i.width;
+    h = i.height;
+    if (w * 3 > h * 4) {
+      w = h * 4 / 3;
+    } else {
+      h = w * 3 / 4;
+    }
+    x0 = (i.width - w) / 2;
+    y0 = (i.height - h) / 2;
+  }
+  uint32_t At(int x, int y) const {
+    return image.At(x0 + static_cast<int>((x + 0.5) * w / 320),
+                    y0 + static_cast<int>((y + 0.5) * h / 200));
+  }
+};
+
+uint32_t PaletteColour(int index) {
+  auto widen = [](int v) { return static_cast<uint32_t>((v * 255 + 31) / 63); };
+  const uint8_t* c = &BuiltInPalette[3 * index];
+  return widen(c[0]) << 16 | widen(c[1]) << 8 | widen(c[2]);
+}
+
+bool IsGrey(uint32_t c) {
+  for (int i = 1; i <= 8; ++i) {
+    if (c == PaletteColour(i)) return true;
+  }
+  return false;
+}
+
+bool IsLogo(uint32_t c) {
+  for (int i = 101; i <= 132; ++i) {
+    if (c == PaletteColour(i)) return true;
+  }
+  return false;
+}
+
+class WindowUnderX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!HaveTool(tool)) {
+        GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, "
+                     << "xdotool, imagemagick)";
+      }
+    }
+    server_ = std::make_unique<XServer>(dir_.path);
+    ASSERT_FALSE(server_->display().empty())
+        << "Xvfb did not start: " << ReadFile(dir_.path + "/xvfb.err");
+  }
+  std::unique_ptr<Child> StartIntro() {
+    return std::make_unique<Child>(
+        std::vector<std::string>{INTRO_PATH},
+        std::vector<std::pair<std::string, const char*>>{
+            {"DISPLAY", server_->display().c_str()},
+            {"WAYLAND_DISPLAY", nullptr},
+            {"SDL_VIDEODRIVER", nullptr}},
+        dir_.path + "/intro.out", dir_.path + "/intro.err", true);
+  }
+  TempDir dir_;
+  std::unique_ptr<XServer> server_;
+};
+
+TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display(), dir_.path);
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
+
+  // During the zoom: the backdrop's greys on the lines below the logo's
+  // reach (140 and on), rows of text on lines 9k to 9k + 7, and black on
+  // every line 9k + 8 and on lines 197 to 199.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  Image zoom;
+  ASSERT_TRUE(
+      Screenshot(server_->display(), id, dir_.path + "/zoom.png", zoom));
+  const Shown during(zoom);
+  int greys = 0, others = 0;
+  for (int y = 140; y < 197; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t c = during.At(x, y);
+      if (y % 9 == 8) {
+        EXPECT_EQ(c, 0u) << "line " << y << " column " << x;
+      } else if (IsGrey(c)) {
+        ++greys;
+      } else if (c != 0) {
+        ++others;
+      }
+    }
+  }
+  for (int y = 197; y < 200; ++y) EXPECT_EQ(during.At(160, y), 0u) << y;
+  EXPECT_GT(greys, 2000);
+  EXPECT_EQ(others, 0);
+
+  // After the zoom (151 frames, about 2.2 seconds): the logo baked into the
+  // backdrop on lines 34 to 121, between columns 10 and 310, nowhere above.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  Image after;
+  ASSERT_TRUE(
+      Screenshot(server_->display(), id, dir_.path + "/after.png", after));
+  const Shown baked(after);
+  int logo = 0;
+  for (int y = 0; y < 135; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (!IsLogo(baked.At(x, y))) continue;
+      EXPECT_TRUE(y >= 34 && y <= 121 && x >= 10 && x < 310)
+          << "logo colour at " << x << "," << y;
+      ++logo;
+    }
+  }
+  EXPECT_GT(logo, 5000);
+
+  // A key ends the scroller: the fade, the closing text, exit code 0.
+  bool ok = false;
+  Capture({"xdotool", "key", "--window", id, "space"},
+          {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(2000)))
+      << "still running two seconds after the key";
+  EXPECT_EQ(intro->code(), 0) << ReadFile(dir_.path + "/intro.err");
+  EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), ClosingText());
+  EXPECT_TRUE(FindWindow(server_->display(), dir_.path).empty());
+}
+
+TEST_F(WindowUnderX, ClosingTheWindowMidZoomEndsTheRun) {
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display(), dir_.path);
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(CloseWindow(server_->display(), id));
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(1000)));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - sent);
+  std::printf("closed after %lld ms\n", static_cast<long long>(took.count()));
+  EXPECT_EQ(intro->code(), window::InterruptedExitCode)
+      << ReadFile(dir_.path + "/intro.err");
+  EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), "");  // no closing text
+}
+
+TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
+  auto intro = StartIntro();
+  ASSERT_FALSE(AwaitWindow(server_->display(), dir_.path).empty());
+  kill(intro->pid(), SIGINT);
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(1000)));
+  EXPECT_EQ(intro->code(), window::InterruptedExitCode);
+}
+
+TEST(WindowNowhere, WithoutDisplayOrTerminalSaysSoAndEnds) {
+  TempDir dir;
+  Child intro({INTRO_PATH},
+              {{"DISPLAY", nullptr},
+               {"WAYLAND_DISPLAY", nullptr},
+               {"SDL_VIDEODRIVER", nullptr}},
+              dir.path + "/out", dir.path + "/err", true);
+  ASSERT_TRUE(intro.Wait(std::chrono::milliseconds(5000)));
+  EXPECT_EQ(intro.code(), window::NoDisplayExitCode);
+  const std::string err = ReadFile(dir.path + "/err");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("intro-capture"), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(dir.path + "/out"), "");
+}
+
+// ------------------------------------------------------------ in a terminal
+
+// A tmux server of our own with one pane of 100 x 30 running sh.
+class Tmux {
+ public:
+  explicit Tmux(const std::string& dir) : dir_(dir) {
+    socket_ = "intro-test-" + std::to_string(getpid());
+    bool ok = false;
+    Run({"new-session", "-d", "-x", "100", "-y", "30", "-s", "t",
+         "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER PS1='$ ' sh"},
+        ok);
+    started_ = ok;
+  }
+  ~Tmux() {
+    bool ok = false;
+    Run({"kill-server"}, ok);
+  }
+  bool started() const { return started_; }
+  std::string Run(std::vector<std::string> args, bool& ok) {
+    args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+    return Capture(args, {{"TMUX", nullptr}}, dir_, ok);
+  }
+  void Type(const std::string& keys, bool enter = true) {
+    bool ok = false;
+    std::vector<std::string> args{"send-keys", "-t", "t", "-l", keys};
+    Run(args, ok);
+    if (enter) Run({"send-keys", "-t", "t", "Enter"}, ok);
+  }
+  void Press(const std::string& key) {
+    bool ok = false;
+    Run({"send-keys", "-t", "t", key}, ok);
+  }
+  std::string Pane(bool escapes) {
+    bool ok = false;
+    std::vector<std::string> args{"capture-pane", "-t", "t", "-p"};
+    if (escapes) args.push_back("-e");
+    return Run(args, ok);
+  }
+  // Waits until the pane shows `text`.
+  bool Await(const std::string& text, bool escapes = false,
+             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Pane(escapes).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string dir_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+// The closing text as a terminal shows it: without carriage returns.
+std::vector<std::string> ClosingLines() {
+  std::vector<std::string> lines;
+  std::string text = ClosingText();
+  size_t start = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\r' && text[i + 1] == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      start = i + 2;
+    }
+  }
+  return lines;
+}
+
+class WindowInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("tmux")) {
+      GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
+    }
+    tmux_ = std::make_unique<Tmux>(dir_.path);
+    ASSERT_TRUE(tmux_->started());
+    ASSERT_TRUE(tmux_->Await("$")) << tmux_->Pane(false);
+    tmux_->Type("cd " + dir_.path + " && stty -g > before");
+  }
+  // Starts intro in the pane; the shell writes its exit code afterwards.
+  void StartIntro() {
+    tmux_->Type(std::string(INTRO_PATH) +
+                "; echo \"exit=$?\"; stty -g > after");
+  }
+  TempDir dir_;
+  std::unique_ptr<Tmux> tmux_;
+};
+
+TEST_F(WindowInTerminal, DrawsHalfBlocksAndEndsOnAKey) {
+  StartIntro();
+  // Coloured half blocks: a 24-bit colour and U+2580.
+  ASSERT_TRUE(tmux_->Await("\x1b[38;2;", true)) << tmux_->Pane(false);
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true));
+  const std::string picture = tmux_->Pane(true);
+  // A grey of the backdrop somewhere.
+  bool grey = false;
+  for (int i = 1; i <= 8 && !grey; ++i) {
+    const uint32_t c = PaletteColour(i);
+    char rgb[32];
+    std::snprintf(rgb, sizeof rgb, "2;%u;%u;%um", c >> 16, (c >> 8) & 0xFF,
+                  c & 0xFF);
+    grey = picture.find(rgb) != std::string::npos;
+  }
+  EXPECT_TRUE(grey);
+
+  tmux_->Press("x");
+  ASSERT_TRUE(tmux_->Await("exit=0")) << tmux_->Pane(false);
+  const std::string pane = tmux_->Pane(false);
+  size_t at = 0;
+  for (const std::string& line : ClosingLines()) {
+    if (line.empty()) continue;
+    const size_t found = pane.find(line, at);
+    EXPECT_NE(found, std::string::npos) << "missing: " << line << "\n" << pane;
+    if (found != std::string::npos) at = found + line.size();
+  }
+  // The picture is gone, the terminal is as it was, and the prompt works.
+  EXPECT_EQ(tmux_->Pane(true).find("\xe2\x96\x80"), std::string::npos);
+  tmux_->Type("echo sum=$((6 * 7))");
+  EXPECT_TRUE(tmux_->Await("sum=42"));
+  EXPECT_EQ(ReadFile(dir_.path + "/before"), ReadFile(dir_.path + "/after"));
+}
+
+TEST_F(WindowInTerminal, CtrlCEndsTheRunAndPutsTheTerminalBack) {
+  StartIntro();
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("C-c");
+  ASSERT_TRUE(tmux_->Await("exit=130")) << tmux_->Pane(false);
+  EXPECT_EQ(tmux_->Pane(true).find("\xe2\x96\x80"), std::string::npos);
+  tmux_->Type("echo sum=$((6 * 7))");
+  EXPECT_TRUE(tmux_->Await("sum=42"));
+  EXPECT_EQ(ReadFile(dir_.path + "/before"), ReadFile(dir_.path + "/after"));
+}
+
+}  // namespace
