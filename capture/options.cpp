@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,32 @@ bool ParseCode(std::string_view text, uint8_t& code, std::string& why) {
   uint64_t value = 0;
   if (!ParseNumber(text, 0, 255, value, why)) return false;
   code = static_cast<uint8_t>(value);
+  return true;
+}
+
+// A retrace range: "A-B" with A <= B, or one retrace "N".
+bool ParseRange(std::string_view text, RetraceRange& range, std::string& why) {
+  const size_t dash = text.find('-');
+  if (!ParseNumber(text.substr(0, dash), 0, MaxRetrace, range.first, why))
+    return false;
+  range.last = range.first;
+  if (dash == std::string_view::npos) return true;
+  if (!ParseNumber(text.substr(dash + 1), 0, MaxRetrace, range.last, why))
+    return false;
+  if (range.last < range.first) {
+    why = "the range ends before it begins: \"" + std::string(text) + "\"";
+    return false;
+  }
+  return true;
+}
+
+// A file name for an output; "" is refused.
+bool ParsePath(std::string_view text, std::string& path, std::string& why) {
+  if (text.empty()) {
+    why = "empty file name";
+    return false;
+  }
+  path = std::string(text);
   return true;
 }
 
@@ -147,6 +174,51 @@ const std::vector<OptionRule>& OptionTable() {
          inv.dumpDir = std::string(value);
          return true;
        }},
+      {"--png", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         RetraceRange range{};
+         if (!ParseRange(value, range, why)) return false;
+         inv.png = range;
+         return true;
+       }},
+      {"--gif", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         return ParsePath(value, inv.gifPath, why);
+       }},
+      {"--from", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         return ParseNumber(value, 0, MaxRetrace, inv.gifFrom, why);
+       }},
+      {"--to", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         uint64_t last = 0;
+         if (!ParseNumber(value, 0, MaxRetrace, last, why)) return false;
+         inv.gifTo = last;
+         return true;
+       }},
+      {"--gif-fps", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         uint64_t fps = 0;
+         if (!ParseNumber(value, 1, MaxGifFps, fps, why)) return false;
+         inv.gifFps = static_cast<unsigned>(fps);
+         return true;
+       }},
+      {"--y4m", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         return ParsePath(value, inv.y4mPath, why);
+       }},
+      {"--scale", true,
+       [](std::string_view value, Invocation& inv, std::string& why) {
+         uint64_t factor = 0;
+         if (!ParseNumber(value, 1, MaxScale, factor, why)) return false;
+         inv.scale = static_cast<unsigned>(factor);
+         return true;
+       }},
+      {"--aspect", false,
+       [](std::string_view, Invocation& inv, std::string&) {
+         inv.aspect = true;
+         return true;
+       }},
       {"--help", false,
        [](std::string_view, Invocation& inv, std::string&) {
          inv.help = true;
@@ -161,11 +233,50 @@ const std::vector<OptionRule>& OptionTable() {
   return table;
 }
 
+// The rules between options, checked once all are read. `given` holds the
+// names of the options on the command line.
+bool CheckCombinations(const Invocation& inv,
+                       const std::set<std::string_view>& given,
+                       std::string& error) {
+  if (inv.png && inv.outDir.empty()) {
+    error = "--png: needs --out DIR to write the pictures into";
+    return false;
+  }
+  for (const char* name : {"--from", "--to", "--gif-fps"}) {
+    if (given.count(name) != 0 && inv.gifPath.empty()) {
+      error = std::string(name) + ": only with --gif";
+      return false;
+    }
+  }
+  if (inv.gifTo && *inv.gifTo < inv.gifFrom) {
+    error = "--to: " + std::to_string(*inv.gifTo) + " is before --from " +
+            std::to_string(inv.gifFrom);
+    return false;
+  }
+  if (given.count("--scale") != 0 && !inv.png && inv.gifPath.empty() &&
+      inv.y4mPath.empty()) {
+    error = "--scale: only with --png, --gif or --y4m";
+    return false;
+  }
+  if (inv.aspect && !inv.png && inv.gifPath.empty()) {
+    error =
+        "--aspect: only with --png or --gif (a --y4m stream says its "
+        "pixel aspect in its header)";
+    return false;
+  }
+  if (!inv.gifPath.empty() && inv.gifPath == inv.y4mPath) {
+    error = "--y4m: the same file as --gif: \"" + inv.y4mPath + "\"";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
                   std::string& error) {
   Invocation inv;
+  std::set<std::string_view> given;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg.size() < 3 || arg.substr(0, 2) != "--") {
@@ -202,7 +313,9 @@ bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
       error = std::string(name) + ": " + why;
       return false;
     }
+    given.insert(rule->name);
   }
+  if (!CheckCombinations(inv, given, error)) return false;
   // Keystrokes at the same retrace keep the order they were given in.
   std::stable_sort(inv.machine.keys.begin(), inv.machine.keys.end(),
                    [](const pc::ScheduledKey& a, const pc::ScheduledKey& b) {
@@ -245,6 +358,37 @@ std::string Usage() {
          "                        exit without running the intro\n"
          "  --help                show this text\n"
          "  --version             show the version\n"
+         "\n"
+         "Recordings (colours from the 6-bit DAC as v * 255 / 63, rounded):\n"
+         "  --png A-B | --png N   for each retrace A to B, write\n"
+         "                        DIR/retrace-NNNNNN.png into the --out DIR:\n"
+         "                        320 x 200, 8-bit, the DAC as its palette,\n"
+         "                        pixel aspect 5:6 (4:3 in viewers that\n"
+         "                        honour it)\n"
+         "  --gif FILE            an animated, looping GIF of the retraces\n"
+         "                        --from to --to (default: the whole run of\n"
+         "                        the planar mode, which without --key-at or\n"
+         "                        --max-retraces never ends)\n"
+         "  --from A, --to B      the first and last retrace of the GIF\n"
+         "  --gif-fps N           pictures a second in the GIF, 1 to 50\n"
+         "                        (default 35), each the picture shown at\n"
+         "                        its time; delays in centiseconds never\n"
+         "                        drift more than 1 from the retrace clock\n"
+         "  --y4m FILE            a YUV4MPEG2 stream of every retrace at\n"
+         "                        70.086 frames a second, pixel aspect 5:6;\n"
+         "                        FILE - is standard output, and the intro's\n"
+         "                        own text then goes to standard error:\n"
+         "                          intro-capture --key-at 1000 --y4m - |\n"
+         "                            ffmpeg -i - intro.mp4\n"
+         "  --scale N             enlarge the pictures N times, 1 to 16\n"
+         "  --aspect              PNG and GIF at 4:3 with square pixels:\n"
+         "                        PNG 1600 x 1200 (each pixel 5 x 6), GIF\n"
+         "                        640 x 480 (rows repeated, nearest); times\n"
+         "                        --scale\n"
+         "\n"
+         "While a run that records takes longer than a second, a progress\n"
+         "line on standard error (when it is a terminal) shows the retraces\n"
+         "done, the stage and the images written.\n"
          "\n"
          "Without --key-at or --max-retraces the run goes on until the intro\n"
          "ends by itself. A key wait that no option can ever answer (the\n"

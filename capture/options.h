@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/pc/machine.h"
@@ -20,6 +21,22 @@ constexpr uint64_t MaxHeapBytes = 16777216;
 // 70 Hz frames).
 constexpr uint64_t MaxRetrace = 4294967295;
 
+// Largest --scale: 16 times 320 x 200 (5,120 x 3,200), or with --aspect a
+// PNG of 25,600 x 19,200, still within what PNG and GIF can hold.
+constexpr unsigned MaxScale = 16;
+// --gif-fps: at 50 pictures a second every delay is 2 centiseconds, the
+// shortest that browsers play as given.
+constexpr unsigned MaxGifFps = 50;
+constexpr unsigned DefaultGifFps = 35;
+// The --y4m path that stands for standard output.
+constexpr const char* StandardOutputPath = "-";
+
+// Retraces `first` to `last`, both included, counted as in frames.tsv.
+struct RetraceRange {
+  uint64_t first;
+  uint64_t last;
+};
+
 // Everything the command line asks for.
 struct Invocation {
   pc::Options machine;   // the emulated PC and its scheduled input
@@ -27,6 +44,21 @@ struct Invocation {
   std::string dumpDir;   // --dump-resources: empty for a normal run
   bool help = false;     // --help
   bool version = false;  // --version
+
+  std::optional<RetraceRange> png;  // --png: pictures written into outDir
+  std::string gifPath;              // --gif: empty for none
+  uint64_t gifFrom = 0;             // --from
+  std::optional<uint64_t> gifTo;    // --to; none for the end of the run
+  unsigned gifFps = DefaultGifFps;  // --gif-fps
+  std::string y4mPath;              // --y4m: empty for none, "-" for stdout
+  unsigned scale = 1;               // --scale
+  bool aspect = false;              // --aspect: PNG and GIF drawn at 4:3
+
+  // Whether the options name an output that the run records into.
+  bool Records() const {
+    return !outDir.empty() || !gifPath.empty() || !y4mPath.empty();
+  }
+  bool Y4mToStandardOutput() const { return y4mPath == StandardOutputPath; }
 };
 
 // Reads argv[1..argc-1] into `invocation`. On a bad command line returns

@@ -7,8 +7,9 @@
 namespace capture {
 
 void Recorder::Output(const char* bytes, size_t count) {
+  if (beforeOutput_) beforeOutput_();
   while (count > 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes, count);
+    const ssize_t written = ::write(outputFd_, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
       return;  // standard output is gone; the run goes on regardless

@@ -1,0 +1,251 @@
+#include "capture/gif.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "capture/options.h"
+#include "capture/output_file.h"
+
+namespace capture {
+namespace {
+
+// The longest delay a frame can carry (a 16-bit field).
+constexpr uint64_t MaxDelay = 65535;
+// The loop extension: NETSCAPE2.0, sub-block 1, loop count 0 (for ever).
+const GifByteType LoopIdentifier[] = "NETSCAPE2.0";
+const GifByteType LoopForEver[] = {1, 0, 0};
+
+// giflib's output function: the FILE* stands in the encoder's user data.
+int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  std::FILE* file = static_cast<std::FILE*>(gif->UserData);
+  return static_cast<int>(
+      std::fwrite(bytes, 1, static_cast<size_t>(count), file));
+}
+
+// A colour table of the DAC's 256 colours.
+ColorMapObject* ColourTable(const std::vector<uint8_t>& dac) {
+  uint8_t rgb[DacBytes];
+  DacColours(dac.data(), rgb);
+  GifColorType colours[DacEntries];
+  for (int i = 0; i < DacEntries; ++i)
+    colours[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+  return GifMakeMapObject(DacEntries, colours);
+}
+
+// The first and last image position (columns or rows) whose picture
+// position lies in [low, high]; the map is ascending.
+std::pair<int, int> Span(const std::vector<uint16_t>& map, int low, int high) {
+  const auto first = std::lower_bound(map.begin(), map.end(), low);
+  const auto end = std::upper_bound(map.begin(), map.end(), high);
+  return {static_cast<int>(first - map.begin()),
+          static_cast<int>(end - map.begin()) - 1};
+}
+
+}  // namespace
+
+int GifWidth(unsigned scale, bool aspect) {
+  return static_cast<int>(scale) * (aspect ? 640 : PictureWidth);
+}
+
+int GifHeight(unsigned scale, bool aspect) {
+  return static_cast<int>(scale) * (aspect ? 480 : PictureHeight);
+}
+
+std::unique_ptr<GifWriter> GifWriter::Open(const std::string& path,
+                                           uint64_t from,
+                                           std::optional<uint64_t> to,
+                                           unsigned fps, unsigned scale,
+                                           bool aspect, std::string& error) {
+  std::FILE* file = CreateFile(path, error);
+  if (file == nullptr) return nullptr;
+  return std::unique_ptr<GifWriter>(
+      new GifWriter(file, path, from, to, fps, scale, aspect));
+}
+
+GifWriter::GifWriter(std::FILE* file, std::string path, uint64_t from,
+                     std::optional<uint64_t> to, unsigned fps, unsigned scale,
+                     bool aspect)
+    : file_(file),
+      path_(std::move(path)),
+      from_(from),
+      to_(to),
+      fps_(fps),
+      layout_(GifWidth(scale, aspect), GifHeight(scale, aspect)),
+      line_(static_cast<size_t>(layout_.width)) {}
+
+GifWriter::~GifWriter() {
+  if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void GifWriter::Retrace(const pc::RetraceSample& sample) {
+  if (failed_ || sample.retrace < from_ || (to_ && sample.retrace > *to_))
+    return;
+  last_ = sample.retrace;
+  // This retrace is shown from (k - from) to (k - from + 1) frame periods:
+  // the kept pictures whose time j / fps lies in there show it.
+  const uint64_t end = (sample.retrace - from_ + 1) * pc::FrameDots * fps_;
+  bool taken = false;
+  while (next_ * pc::DotClockHz < end && !failed_) {
+    if (!taken) {
+      scratch_.Take(sample);
+      taken = true;
+    }
+    Keep(GifShowTime(next_ + 1, fps_) - GifShowTime(next_, fps_));
+    ++next_;
+  }
+}
+
+void GifWriter::Keep(uint64_t delay) {
+  if (pendingValid_ && pending_ == scratch_ &&
+      pendingDelay_ + delay <= MaxDelay) {
+    pendingDelay_ += delay;
+    return;
+  }
+  if (pendingValid_ && !Emit()) return;
+  pending_ = scratch_;
+  pendingValid_ = true;
+  pendingDelay_ = delay;
+}
+
+bool GifWriter::Fail(const std::string& what, int gifError) {
+  failed_ = true;
+  std::string message = "--gif: writing \"" + path_ + "\" failed (" + what;
+  if (const char* text = GifErrorString(gifError))
+    message += ": " + std::string(text);
+  message += ")";
+  pc::RequestHalt(OutputFailedExitCode, message);
+  return false;
+}
+
+bool GifWriter::Begin() {
+  int error = 0;
+  gif_ = EGifOpen(file_, WriteBytes, &error);
+  if (gif_ == nullptr) return Fail("start", error);
+  EGifSetGifVersion(gif_, true);
+  global_ = pending_.dac;
+  ColorMapObject* table = ColourTable(global_);
+  const int put =
+      EGifPutScreenDesc(gif_, layout_.width, layout_.height, 8, 0, table);
+  GifFreeMapObject(table);
+  if (put == GIF_ERROR) return Fail("screen", gif_->Error);
+  if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif_, 11, LoopIdentifier) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif_, 3, LoopForEver) == GIF_ERROR ||
+      EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+    return Fail("loop", gif_->Error);
+  return true;
+}
+
+bool GifWriter::Emit() {
+  if (gif_ == nullptr && !Begin()) return false;
+  // A pixel changed where its index or its colour did; the colours compare
+  // through each picture's own DAC.
+  uint8_t now[DacBytes], before[DacBytes];
+  DacColours(pending_.dac.data(), now);
+  DacColours(shown_.dac.data(), before);
+  int x0 = PictureWidth, x1 = -1, y0 = PictureHeight, y1 = -1;
+  for (int y = 0; y < PictureHeight; ++y) {
+    for (int x = 0; x < PictureWidth; ++x) {
+      const int p = PictureWidth * y + x;
+      const int a = pending_.pixels[p], b = shown_.pixels[p];
+      const bool changed = !shownValid_ || a != b ||
+                           std::memcmp(now + 3 * a, before + 3 * b, 3) != 0;
+      changed_[p] = changed;
+      if (changed) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+    }
+  }
+  if (x1 < 0) {  // nothing changed: a delay too long for one frame goes on
+    x0 = x1 = y0 = y1 = 0;
+    changed_[0] = 1;
+  }
+  // An index that no changed pixel of the rectangle uses marks the pixels
+  // that stay as they are.
+  bool used[DacEntries] = {};
+  bool unchanged = false;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const int p = PictureWidth * y + x;
+      if (changed_[p]) {
+        used[pending_.pixels[p]] = true;
+      } else {
+        unchanged = true;
+      }
+    }
+  }
+  int transparent = NO_TRANSPARENT_COLOR;
+  if (unchanged) {
+    for (int i = DacEntries - 1; i >= 0; --i) {
+      if (!used[i]) {
+        transparent = i;
+        break;
+      }
+    }
+  }
+
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = static_cast<int>(pendingDelay_);
+  control.TransparentColor = transparent;
+  GifByteType extension[4];
+  const size_t extensionBytes = EGifGCBToExtension(&control, extension);
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE,
+                       static_cast<int>(extensionBytes),
+                       extension) == GIF_ERROR)
+    return Fail("frame", gif_->Error);
+
+  const auto [left, right] = Span(layout_.column, x0, x1);
+  const auto [top, bottom] = Span(layout_.row, y0, y1);
+  const int width = right - left + 1;
+  ColorMapObject* local =
+      pending_.dac == global_ ? nullptr : ColourTable(pending_.dac);
+  const int put =
+      EGifPutImageDesc(gif_, left, top, width, bottom - top + 1, false, local);
+  if (local != nullptr) GifFreeMapObject(local);
+  if (put == GIF_ERROR) return Fail("frame", gif_->Error);
+  for (int y = top; y <= bottom; ++y) {
+    const int row = PictureWidth * layout_.row[y];
+    for (int i = 0; i < width; ++i) {
+      const int p = row + layout_.column[left + i];
+      line_[i] = transparent != NO_TRANSPARENT_COLOR && !changed_[p]
+                     ? static_cast<GifPixelType>(transparent)
+                     : pending_.pixels[p];
+    }
+    if (EGifPutLine(gif_, line_.data(), width) == GIF_ERROR)
+      return Fail("frame", gif_->Error);
+  }
+  ++frames_;
+  std::swap(shown_, pending_);
+  shownValid_ = true;
+  pendingValid_ = false;
+  return true;
+}
+
+bool GifWriter::Close(std::string& error) {
+  if (!failed_ && pendingValid_) Emit();
+  bool ok = !failed_;
+  if (gif_ != nullptr) {
+    int gifError = 0;
+    if (EGifCloseFile(gif_, &gifError) == GIF_ERROR) ok = false;
+    gif_ = nullptr;
+  }
+  if (std::ferror(file_) != 0) ok = false;
+  if (std::fclose(file_) != 0) ok = false;
+  file_ = nullptr;
+  if (frames_ == 0 && !failed_) {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  if (!ok && !failed_) error = "writing \"" + path_ + "\" failed";
+  return ok;
+}
+
+}  // namespace capture

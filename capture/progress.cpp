@@ -1,0 +1,81 @@
+#include "capture/progress.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "capture/frames.h"
+
+namespace capture {
+namespace {
+
+// How long a run goes on before the line appears, and how often it is
+// redrawn after that.
+constexpr auto QuietTime = std::chrono::seconds(1);
+constexpr auto RedrawTime = std::chrono::milliseconds(100);
+
+// Writes the bytes to standard error at once.
+void WriteError(const std::string& text) {
+  const char* bytes = text.data();
+  size_t count = text.size();
+  while (count > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, bytes, count);
+    if (written <= 0) return;
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+}
+
+}  // namespace
+
+const char* StageName(uint64_t retrace, bool firstDac) {
+  if (!firstDac) return "fade";
+  return retrace <= BakeRetrace ? "zoom" : "scroller";
+}
+
+Progress::Progress(bool enabled)
+    : enabled_(enabled),
+      start_(std::chrono::steady_clock::now()),
+      nextDraw_(start_ + QuietTime),
+      firstDac_(DacBytes) {}
+
+void Progress::Count(std::string label, std::function<uint64_t()> count) {
+  counters_.push_back({std::move(label), std::move(count)});
+}
+
+void Progress::PlanarMode(bool active) {
+  if (!active) Clear();
+}
+
+void Progress::Retrace(const pc::RetraceSample& sample) {
+  if (!enabled_) return;
+  retraces_ = sample.retrace + 1;
+  if (!haveDac_) {
+    std::memcpy(firstDac_.data(), sample.dac, DacBytes);
+    haveDac_ = true;
+  }
+  stage_ = StageName(sample.retrace,
+                     std::memcmp(firstDac_.data(), sample.dac, DacBytes) == 0);
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextDraw_) return;
+  nextDraw_ = now + RedrawTime;
+  Draw();
+}
+
+void Progress::Draw() {
+  std::string line =
+      "\rintro-capture: " + std::to_string(retraces_) + " retraces, " + stage_;
+  for (const Counter& counter : counters_)
+    line += ", " + std::to_string(counter.count()) + " " + counter.label;
+  line += "\x1b[K";
+  WriteError(line);
+  shown_ = true;
+}
+
+void Progress::Clear() {
+  if (!shown_) return;
+  WriteError("\r\x1b[K");
+  shown_ = false;
+}
+
+}  // namespace capture

@@ -1,0 +1,57 @@
+// --y4m: a YUV4MPEG2 stream of every retrace of the planar mode, at the
+// display's 70.086 frames a second (25,175,000 / 359,200) with the pixel
+// aspect 5:6, in 4:2:0 (JPEG chroma siting) from the DAC's colours with
+// BT.601's studio-range coefficients; ffmpeg and most players read it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/picture.h"
+#include "platform/pc/machine.h"
+
+namespace capture {
+
+// The stream header, line end included: 320 x 200 times `scale`.
+std::string Y4mHeader(unsigned scale);
+
+// One colour in BT.601 studio range: Y 16 to 235, Cb and Cr 16 to 240.
+struct Yuv {
+  uint8_t y, cb, cr;
+};
+Yuv ToYuv(uint8_t r, uint8_t g, uint8_t b);
+
+class Y4mWriter : public pc::Observer {
+ public:
+  // Opens `path` ("-": standard output) and writes the header; null with a
+  // message in `error` when it cannot be written.
+  static std::unique_ptr<Y4mWriter> Open(const std::string& path,
+                                         unsigned scale, std::string& error);
+  ~Y4mWriter() override;
+
+  void Output(const char*, size_t) override {}
+  void Retrace(const pc::RetraceSample& sample) override;
+
+  // Flushes and closes the stream; false with a message when a write
+  // failed (empty when the failure already ended the run with its message).
+  bool Close(std::string& error);
+
+  uint64_t Frames() const { return frames_; }
+
+ private:
+  Y4mWriter(std::FILE* file, std::string path, unsigned scale);
+
+  std::FILE* file_;
+  std::string path_;
+  bool toStdout_;
+  ImageLayout layout_;
+  bool failed_ = false;
+  uint64_t frames_ = 0;
+  Picture picture_;
+  std::vector<uint8_t> frame_;  // "FRAME\n", Y, Cb, Cr
+};
+
+}  // namespace capture
