@@ -1,0 +1,796 @@
+// intro-capture's recordings: PNGs, the animated GIF, the YUV4MPEG2 stream
+// and the progress line, run as a child process and read back with libpng,
+// giflib and ffmpeg. Every picture is compared with frames.tsv of the same
+// run: the CRC-32 of its colour indexes and of the DAC that colours them.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <array>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "capture/launch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using capture::ReadFileBytes;
+using capture::ScratchDir;
+
+constexpr uint64_t DotClockHz = 25175000;
+constexpr uint64_t FrameDots = 359200;
+
+capture::Finished Capture(const std::vector<std::string>& args,
+                          const std::string& stdoutFile = "") {
+  capture::Launch launch;
+  launch.program = CAPTURE_PATH;
+  launch.args = args;
+  launch.stdoutFile = stdoutFile;
+  capture::Finished done = capture::RunChild(launch);
+  EXPECT_FALSE(done.killed) << "intro-capture hung";
+  return done;
+}
+
+std::string CrcHex(const uint8_t* bytes, size_t count) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08lx",
+                crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
+  return text;
+}
+
+// One line of frames.tsv.
+struct Row {
+  uint64_t retrace;
+  std::string pixels;  // CRC-32 of the 64,000 indexes
+  std::string dac;     // CRC-32 of the 768 DAC bytes
+};
+
+std::vector<Row> ReadFrames(const std::string& path) {
+  std::ifstream file(path);
+  std::string line;
+  std::getline(file, line);
+  EXPECT_EQ(line, "retrace\tstart\tpixels\tdac");
+  std::vector<Row> rows;
+  while (std::getline(file, line)) {
+    Row row;
+    char pixels[16], dac[16];
+    unsigned long long retrace = 0;
+    unsigned start = 0;
+    EXPECT_EQ(std::sscanf(line.c_str(), "%llu\t%u\t%15s\t%15s", &retrace,
+                          &start, pixels, dac),
+              4)
+        << line;
+    row.retrace = retrace;
+    row.pixels = pixels;
+    row.dac = dac;
+    EXPECT_EQ(row.retrace, rows.size());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The 8-bit value that a 6-bit DAC component shows, v * 255 / 63 rounded.
+int Widened(int v) {
+  return static_cast<int>(std::lround(v * 255.0 / 63.0));
+}
+
+// The 6-bit component that shows as `c`, or -1 when none does.
+int Narrowed(int c) {
+  for (int v = 0; v < 64; ++v)
+    if (Widened(v) == c) return v;
+  return -1;
+}
+
+// The CRC of the DAC that an 8-bit colour table stands for, or "" when an
+// entry is no widened DAC value.
+std::string DacCrcOfTable(const std::vector<uint8_t>& rgb) {
+  std::vector<uint8_t> dac(rgb.size());
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    const int v = Narrowed(rgb[i]);
+    if (v < 0) return "";
+    dac[i] = static_cast<uint8_t>(v);
+  }
+  return CrcHex(dac.data(), dac.size());
+}
+
+// The picture under an enlarged image: the index at the centre of each
+// block, after checking that every block of `bw` x `bh` pixels is uniform.
+std::vector<uint8_t> Shrink(const std::vector<uint8_t>& image, int bw, int bh) {
+  std::vector<uint8_t> picture(64000);
+  const int width = 320 * bw;
+  for (int y = 0; y < 200 * bh; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t v = image[size_t(y) * width + x];
+      uint8_t& p = picture[(y / bh) * 320 + x / bw];
+      if (x % bw == 0 && y % bh == 0) {
+        p = v;
+      } else if (v != p) {
+        ADD_FAILURE() << "block at " << x / bw << "," << y / bh
+                      << " not uniform";
+        return picture;
+      }
+    }
+  }
+  return picture;
+}
+
+// ------------------------------------------------------------------- PNG
+
+struct DecodedPng {
+  bool ok = false;
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colourType = 0;
+  std::vector<uint8_t> palette;  // 8-bit RGB triples
+  bool hasPhys = false;
+  png_uint_32 physX = 0, physY = 0;
+  int physUnit = -1;
+  std::vector<uint8_t> pixels;
+};
+
+// Reads a PNG as it is stored: nothing converted.
+DecodedPng ReadPng(const std::string& path) {
+  DecodedPng out;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return out;
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &out.width, &out.height, &out.depth,
+                 &out.colourType, nullptr, nullptr, nullptr);
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colours, &count) != 0) {
+      for (int i = 0; i < count; ++i)
+        out.palette.insert(out.palette.end(),
+                           {colours[i].red, colours[i].green, colours[i].blue});
+    }
+    out.hasPhys =
+        png_get_pHYs(png, info, &out.physX, &out.physY, &out.physUnit) != 0;
+    out.pixels.resize(size_t(out.width) * out.height);
+    rows.resize(out.height);
+    for (png_uint_32 y = 0; y < out.height; ++y)
+      rows[y] = out.pixels.data() + size_t(y) * out.width;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    out.ok = true;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return out;
+}
+
+std::string PngName(uint64_t retrace) {
+  char name[32];
+  std::snprintf(name, sizeof name, "retrace-%06llu.png",
+                static_cast<unsigned long long>(retrace));
+  return name;
+}
+
+// Every retrace of the range as an 8-bit palette PNG of 320 x 200 whose
+// indexes are the picture's and whose palette is the DAC widened; the
+// range crosses the end of the zoom, the scroller and the whole fade. The
+// directory holds nothing else.
+TEST(Png, EachRetraceOfTheRangeDecodesToItsPictureAndDac) {
+  ScratchDir dir;
+  const capture::Finished done =
+      Capture({"--out", dir / "run", "--key-at", "200", "--png", "145-260"});
+  ASSERT_EQ(done.exitCode, 0) << done.err;
+  const std::vector<Row> rows = ReadFrames(dir / "run/frames.tsv");
+  ASSERT_GT(rows.size(), 200u);
+  ASSERT_LT(rows.size(), 261u);  // the run ends before retrace 260
+  const uint64_t last = rows.size() - 1;
+  EXPECT_EQ(done.err,
+            "intro-capture: --png: the run ended before retrace "
+            "260; " +
+                std::to_string(last - 144) + " pictures written\n");
+
+  std::set<std::string> names = {"frames.tsv"};
+  std::set<std::string> dacs;
+  for (uint64_t k = 145; k <= last; ++k) {
+    names.insert(PngName(k));
+    const DecodedPng png = ReadPng(dir / ("run/" + PngName(k)));
+    ASSERT_TRUE(png.ok) << PngName(k);
+    EXPECT_EQ(png.width, 320u);
+    EXPECT_EQ(png.height, 200u);
+    EXPECT_EQ(png.depth, 8);
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(png.palette.size(), 768u);
+    // 6 pixels across for every 5 down: a pixel 5 wide and 6 high.
+    EXPECT_TRUE(png.hasPhys);
+    EXPECT_EQ(png.physX, 6u);
+    EXPECT_EQ(png.physY, 5u);
+    EXPECT_EQ(png.physUnit, PNG_RESOLUTION_UNKNOWN);
+    EXPECT_EQ(CrcHex(png.pixels.data(), png.pixels.size()), rows[k].pixels)
+        << "retrace " << k;
+    EXPECT_EQ(DacCrcOfTable(png.palette), rows[k].dac) << "retrace " << k;
+    dacs.insert(rows[k].dac);
+  }
+  EXPECT_GT(dacs.size(), 40u);  // the fade's passes are among them
+
+  std::set<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir / "run"))
+    found.insert(entry.path().filename().string());
+  EXPECT_EQ(found, names);
+}
+
+// A few widened components worked by hand: 63 * 255 / 63 = 255,
+// 1 * 255 / 63 = 4.05, 32 * 255 / 63 = 129.52, 47 * 255 / 63 = 190.24.
+TEST(Png, WideningRoundsToTheNearest) {
+  EXPECT_EQ(Widened(0), 0);
+  EXPECT_EQ(Widened(1), 4);
+  EXPECT_EQ(Widened(32), 130);
+  EXPECT_EQ(Widened(47), 190);
+  EXPECT_EQ(Widened(63), 255);
+}
+
+// --scale 2 makes each pixel 2 x 2 with the same pixel aspect; --aspect
+// makes each 5 x 6 at 1,600 x 1,200, square pixels; both still give the
+// retrace's picture and DAC.
+TEST(Png, ScaledAndFourByThree) {
+  struct Case {
+    std::vector<std::string> options;
+    int bw, bh;
+    png_uint_32 physX, physY;
+  };
+  const std::vector<Case> cases = {
+      {{"--scale", "2"}, 2, 2, 6, 5},
+      {{"--aspect"}, 5, 6, 1, 1},
+      {{"--aspect", "--scale=2"}, 10, 12, 1, 1},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::vector<std::string> args = {"--out", dir.path(),       "--png",
+                                     "160",   "--max-retraces", "161"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const capture::Finished done = Capture(args);
+    ASSERT_EQ(done.exitCode, 3) << done.err;
+    const std::vector<Row> rows = ReadFrames(dir / "frames.tsv");
+    ASSERT_EQ(rows.size(), 161u);
+    const DecodedPng png = ReadPng(dir / PngName(160));
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, 320u * c.bw) << c.options[0];
+    ASSERT_EQ(png.height, 200u * c.bh);
+    EXPECT_EQ(png.physX, c.physX);
+    EXPECT_EQ(png.physY, c.physY);
+    const std::vector<uint8_t> picture = Shrink(png.pixels, c.bw, c.bh);
+    EXPECT_EQ(CrcHex(picture.data(), picture.size()), rows[160].pixels);
+    EXPECT_EQ(DacCrcOfTable(png.palette), rows[160].dac);
+  }
+}
+
+// ------------------------------------------------------------------- GIF
+
+// A GIF read with giflib and played: the canvas after each frame, in colour
+// indexes (as the frame's colour table reads them) and in RGB.
+struct PlayedFrame {
+  int delay = 0;
+  int disposal = 0;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool localTable = false;
+  std::vector<uint8_t> table;    // the frame's colour table, RGB
+  std::vector<uint8_t> indexes;  // the canvas as indexes
+  std::vector<uint8_t> rgb;      // the canvas as colours
+  int changedLeft = 0, changedTop = 0, changedRight = -1, changedBottom = -1;
+};
+
+struct PlayedGif {
+  bool ok = false;
+  int width = 0, height = 0;
+  bool loops = false;
+  std::vector<PlayedFrame> frames;
+};
+
+PlayedGif PlayGif(const std::string& path) {
+  PlayedGif out;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return out;
+  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount == 0) {
+    DGifCloseFile(gif, &error);
+    return out;
+  }
+  out.width = gif->SWidth;
+  out.height = gif->SHeight;
+  const size_t area = size_t(out.width) * out.height;
+  std::vector<uint8_t> indexes(area, 0), rgb(3 * area, 0);
+  // The loop extension comes before the first image.
+  const SavedImage& first = gif->SavedImages[0];
+  for (int e = 0; e + 1 < first.ExtensionBlockCount; ++e) {
+    const ExtensionBlock& app = first.ExtensionBlocks[e];
+    const ExtensionBlock& data = first.ExtensionBlocks[e + 1];
+    if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+        std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount == 3 &&
+        data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0)
+      out.loops = true;
+  }
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    PlayedFrame frame;
+    GraphicsControlBlock control{};
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    DGifSavedExtensionToGCB(gif, i, &control);
+    frame.delay = control.DelayTime;
+    frame.disposal = control.DisposalMode;
+    const GifImageDesc& desc = image.ImageDesc;
+    frame.left = desc.Left;
+    frame.top = desc.Top;
+    frame.width = desc.Width;
+    frame.height = desc.Height;
+    frame.localTable = desc.ColorMap != nullptr;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    for (int c = 0; c < map->ColorCount; ++c)
+      frame.table.insert(
+          frame.table.end(),
+          {map->Colors[c].Red, map->Colors[c].Green, map->Colors[c].Blue});
+    const std::vector<uint8_t> oldIndexes = indexes, oldRgb = rgb;
+    for (int y = 0; y < desc.Height; ++y) {
+      for (int x = 0; x < desc.Width; ++x) {
+        const int v = image.RasterBits[size_t(y) * desc.Width + x];
+        if (v == control.TransparentColor) continue;
+        const size_t p = size_t(desc.Top + y) * out.width + desc.Left + x;
+        indexes[p] = static_cast<uint8_t>(v);
+        std::memcpy(&rgb[3 * p], &frame.table[3 * v], 3);
+      }
+    }
+    // Where the shown picture changed, in index or colour, seen through the
+    // tables in force before and after.
+    for (int y = 0; y < out.height; ++y) {
+      for (int x = 0; x < out.width; ++x) {
+        const size_t p = size_t(y) * out.width + x;
+        if (i > 0 && oldIndexes[p] == indexes[p] &&
+            std::memcmp(&oldRgb[3 * p], &rgb[3 * p], 3) == 0)
+          continue;
+        if (frame.changedRight < 0) {
+          frame.changedLeft = x;
+          frame.changedTop = y;
+          frame.changedRight = x;
+        }
+        frame.changedLeft = std::min(frame.changedLeft, x);
+        frame.changedRight = std::max(frame.changedRight, x);
+        frame.changedBottom = y;
+      }
+    }
+    frame.indexes = indexes;
+    frame.rgb = rgb;
+    out.frames.push_back(std::move(frame));
+  }
+  DGifCloseFile(gif, &error);
+  out.ok = true;
+  return out;
+}
+
+// Checks a played GIF of retraces `from` to `to` at `fps` against the run's
+// frames.tsv. The clock: kept picture j is the picture due j / fps seconds
+// after retrace `from` starts (the last retrace started by then, a retrace
+// every 359,200 / 25,175,000 s), and the GIF shows it less than 1 cs after
+// that time, so GIF frame i (starting at S_i cs, the sum of the delays
+// before it) holds exactly the kept pictures with 100 j / fps in
+// (S_i - 1, S_i + delay_i - 1].
+// `picture` brings a canvas of indexes back to the 320 x 200 picture.
+using PictureOf =
+    std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)>;
+
+void CheckGif(const PlayedGif& gif, const std::vector<Row>& rows, uint64_t from,
+              uint64_t to, uint64_t fps, const PictureOf& pictureOf) {
+  ASSERT_TRUE(gif.ok);
+  EXPECT_TRUE(gif.loops);
+  ASSERT_GT(rows.size(), to);
+  // Kept pictures: j / fps before the end of retrace `to`.
+  uint64_t kept = 0;
+  while (kept * DotClockHz < (to - from + 1) * FrameDots * fps) ++kept;
+
+  int64_t start = 0;  // S_i, in cs
+  int64_t j = 0;
+  const int64_t rate = static_cast<int64_t>(fps);
+  const std::vector<uint8_t>* previousTable = nullptr;
+  std::string previousRetrace;
+  for (size_t i = 0; i < gif.frames.size(); ++i) {
+    const PlayedFrame& frame = gif.frames[i];
+    SCOPED_TRACE("GIF frame " + std::to_string(i));
+    EXPECT_GE(frame.delay, 2);
+    EXPECT_EQ(frame.disposal, DISPOSE_DO_NOT);
+    // The kept pictures this frame holds; none may be left out.
+    const int64_t end = start + frame.delay;
+    uint64_t held = 0;
+    std::string retraceCrcs;
+    // S_i - 1 < 100 j / fps <= S_i + delay_i - 1
+    while (j < int64_t(kept) && 100 * j + rate > start * rate &&
+           100 * j <= (end - 1) * rate) {
+      const uint64_t k = from + (uint64_t(j) * DotClockHz) / (fps * FrameDots);
+      const std::vector<uint8_t> picture = pictureOf(frame.indexes);
+      EXPECT_EQ(CrcHex(picture.data(), picture.size()), rows[k].pixels)
+          << "kept picture " << j << ", retrace " << k;
+      EXPECT_EQ(DacCrcOfTable(frame.table), rows[k].dac)
+          << "kept picture " << j << ", retrace " << k;
+      retraceCrcs = rows[k].pixels + rows[k].dac;
+      ++held;
+      ++j;
+    }
+    ASSERT_GT(held, 0u) << "a frame with no picture due in its time";
+    // The RGB canvas shows the indexes through the table in force.
+    bool colours = true;
+    for (size_t p = 0; p < frame.indexes.size() && colours; ++p)
+      colours = std::memcmp(&frame.rgb[3 * p],
+                            &frame.table[3 * frame.indexes[p]], 3) == 0;
+    EXPECT_TRUE(colours)
+        << "a pixel outside the rectangle shows a stale colour";
+    // Identical pictures merge: neighbours differ.
+    EXPECT_NE(retraceCrcs, previousRetrace);
+    previousRetrace = retraceCrcs;
+    // The rectangle is the one around what changed, no larger.
+    if (i == 0) {
+      EXPECT_EQ(frame.left, 0);
+      EXPECT_EQ(frame.top, 0);
+      EXPECT_EQ(frame.width, gif.width);
+      EXPECT_EQ(frame.height, gif.height);
+      EXPECT_FALSE(frame.localTable);
+    } else {
+      EXPECT_EQ(frame.left, frame.changedLeft);
+      EXPECT_EQ(frame.top, frame.changedTop);
+      EXPECT_EQ(frame.left + frame.width - 1, frame.changedRight);
+      EXPECT_EQ(frame.top + frame.height - 1, frame.changedBottom);
+      // A new DAC comes with a table of its own.
+      if (frame.table != *previousTable) {
+        EXPECT_TRUE(frame.localTable);
+      }
+      if (frame.table == gif.frames[0].table) {
+        EXPECT_FALSE(frame.localTable);
+      }
+    }
+    previousTable = &frame.table;
+    start = end;
+  }
+  EXPECT_EQ(uint64_t(j), kept) << "kept pictures left out at the end";
+  // The GIF lasts as long as its kept pictures, to within 1 cs.
+  EXPECT_LT(start * rate, 100 * int64_t(kept) + rate);
+  EXPECT_GE(start * rate, 100 * int64_t(kept));
+}
+
+struct GifCase {
+  std::vector<std::string> options;
+  uint64_t from;
+  int64_t to;  // -1: the end of the run
+  uint64_t fps;
+};
+
+// Whole runs and ranges at several rates: every kept picture is there at
+// its time, colours and all, the zoom, the scroller and the fade included.
+TEST(Gif, EachFrameShowsTheRetraceDueAtItsTime) {
+  const std::vector<GifCase> cases = {
+      {{}, 0, -1, 35},
+      {{"--from", "140", "--to", "240", "--gif-fps", "50"}, 140, 240, 50},
+      {{"--from=3", "--gif-fps=7"}, 3, -1, 7},
+      {{"--to", "20", "--gif-fps", "1"}, 0, 20, 1},
+  };
+  for (const GifCase& c : cases) {
+    ScratchDir dir;
+    std::vector<std::string> args = {"--out", dir.path(), "--key-at",
+                                     "200",   "--gif",    dir / "run.gif"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    const capture::Finished done = Capture(args);
+    ASSERT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(done.err, "");
+    const std::vector<Row> rows = ReadFrames(dir / "frames.tsv");
+    ASSERT_GT(rows.size(), 240u);
+    const uint64_t to = c.to < 0 ? rows.size() - 1 : uint64_t(c.to);
+    const PlayedGif gif = PlayGif(dir / "run.gif");
+    ASSERT_EQ(gif.width, 320);
+    ASSERT_EQ(gif.height, 200);
+    CheckGif(gif, rows, c.from, to, c.fps,
+             [](const std::vector<uint8_t>& canvas) { return canvas; });
+  }
+}
+
+// At 35 pictures a second the delays go 3, 3, 3, 3, 3, 3, 2 (20 cs for 7
+// pictures), where no two neighbours merge: 100 j / 35 rounded up.
+TEST(Gif, DelaysAtThirtyFivePicturesASecond) {
+  ScratchDir dir;
+  // Retraces 2 to 150 are zoom frames, each different: no merging there.
+  const capture::Finished done =
+      Capture({"--gif", dir / "zoom.gif", "--from", "2", "--to", "150",
+               "--max-retraces", "151"});
+  ASSERT_EQ(done.exitCode, 3) << done.err;
+  const PlayedGif gif = PlayGif(dir / "zoom.gif");
+  ASSERT_TRUE(gif.ok);
+  ASSERT_GE(gif.frames.size(), 70u);
+  for (size_t i = 0; i < gif.frames.size(); ++i)
+    EXPECT_EQ(gif.frames[i].delay, i % 7 == 6 ? 2 : 3) << "frame " << i;
+}
+
+// --aspect: 640 x 480, each pixel twice across, rows repeated nearest
+// (row y shows picture row (y + 1/2) * 200 / 480), so 12 rows for 5.
+TEST(Gif, FourByThree) {
+  ScratchDir dir;
+  const capture::Finished done =
+      Capture({"--out", dir.path(), "--gif", dir / "a.gif", "--aspect", "--to",
+               "40", "--max-retraces", "41"});
+  ASSERT_EQ(done.exitCode, 3) << done.err;
+  const std::vector<Row> rows = ReadFrames(dir / "frames.tsv");
+  const PlayedGif gif = PlayGif(dir / "a.gif");
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.width, 640);
+  ASSERT_EQ(gif.height, 480);
+  // Image rows with the same picture row are copies of each other; each
+  // picture row appears 2 or 3 times, in order.
+  std::vector<int> copies(200, 0);
+  for (int y = 0; y < 480; ++y) {
+    const int source = static_cast<int>((y + 0.5) * 200 / 480);
+    ++copies[source];
+    if (y > 0 && source == static_cast<int>((y - 0.5) * 200 / 480)) {
+      for (const PlayedFrame& frame : gif.frames)
+        ASSERT_EQ(std::memcmp(&frame.indexes[640 * y],
+                              &frame.indexes[640 * (y - 1)], 640),
+                  0)
+            << "row " << y;
+    }
+  }
+  for (int r = 0; r < 200; ++r) EXPECT_TRUE(copies[r] == 2 || copies[r] == 3);
+  CheckGif(gif, rows, 0, 40, 35, [](const std::vector<uint8_t>& canvas) {
+    std::vector<uint8_t> picture(64000);
+    for (int y = 0; y < 480; ++y) {
+      const int source = static_cast<int>((y + 0.5) * 200 / 480);
+      for (int x = 0; x < 640; x += 2) {
+        EXPECT_EQ(canvas[640 * y + x], canvas[640 * y + x + 1]);
+        picture[320 * source + x / 2] = canvas[640 * y + x];
+      }
+    }
+    return picture;
+  });
+}
+
+// ------------------------------------------------------------------ y4m
+
+constexpr char Y4mHeader[] =
+    "YUV4MPEG2 W320 H200 F25175000:359200 Ip A5:6 C420jpeg\n";
+constexpr size_t Y4mFrameBytes = 6 + 320 * 200 * 3 / 2;
+
+bool HaveFfmpeg() {
+  return std::system("ffmpeg -version > /dev/null 2>&1") == 0 &&
+         std::system("ffprobe -version > /dev/null 2>&1") == 0;
+}
+
+// The frames ffprobe counts in a video file, or -1.
+long CountFrames(const std::string& path) {
+  const std::string command =
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=nb_read_frames -of csv=p=0 '" +
+      path + "'";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  long frames = -1;
+  if (std::fscanf(pipe, "%ld", &frames) != 1) frames = -1;
+  pclose(pipe);
+  return frames;
+}
+
+// A stream to a file: the header, one frame for every line of frames.tsv,
+// each "FRAME" and the three planes; the last frame of the fade is black
+// (Y 16, Cb and Cr 128 in studio range). ffmpeg reads it to the end.
+TEST(Y4m, HeaderOneFrameEachRetraceAndFfmpegReadsIt) {
+  ASSERT_TRUE(HaveFfmpeg())
+      << "ffmpeg and ffprobe are needed; tools/install-deps.sh installs them";
+  ScratchDir dir;
+  const capture::Finished done = Capture(
+      {"--out", dir.path(), "--key-at", "200", "--y4m", dir / "run.y4m"});
+  ASSERT_EQ(done.exitCode, 0) << done.err;
+  const std::vector<Row> rows = ReadFrames(dir / "frames.tsv");
+  const std::string stream = ReadFileBytes(dir / "run.y4m");
+  const size_t header = sizeof Y4mHeader - 1;
+  ASSERT_EQ(stream.substr(0, header), Y4mHeader);
+  ASSERT_EQ(stream.size(), header + rows.size() * Y4mFrameBytes);
+  for (size_t f = 0; f < rows.size(); ++f)
+    ASSERT_EQ(stream.compare(header + f * Y4mFrameBytes, 6, "FRAME\n"), 0)
+        << "frame " << f;
+  const size_t black = header + (rows.size() - 1) * Y4mFrameBytes + 6;
+  EXPECT_EQ(stream.substr(black, 64000), std::string(64000, char(16)));
+  EXPECT_EQ(stream.substr(black + 64000, 32000), std::string(32000, char(128)));
+  EXPECT_EQ(CountFrames(dir / "run.y4m"), long(rows.size()));
+}
+
+// --y4m -: the same stream on standard output, the intro's own text on
+// standard error instead; piped into ffmpeg it makes a video with a frame
+// for each retrace.
+TEST(Y4m, StandardOutputIntoFfmpeg) {
+  ASSERT_TRUE(HaveFfmpeg())
+      << "ffmpeg and ffprobe are needed; tools/install-deps.sh installs them";
+  ScratchDir dir;
+  const capture::Finished plain = Capture({"--key-at", "150"});
+  ASSERT_EQ(plain.exitCode, 0);
+  ASSERT_GT(plain.out.size(), 100u);
+  const capture::Finished file =
+      Capture({"--key-at", "150", "--y4m", dir / "file.y4m"});
+  const capture::Finished piped =
+      Capture({"--key-at", "150", "--y4m", "-"}, dir / "out.y4m");
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, plain.out);
+  EXPECT_EQ(ReadFileBytes(dir / "out.y4m"), ReadFileBytes(dir / "file.y4m"));
+
+  const std::string command = std::string(CAPTURE_PATH) +
+                              " --key-at 150 --out '" + dir.path() +
+                              "' --y4m - 2>/dev/null | ffmpeg -v error -i - '" +
+                              (dir / "intro.mp4") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(CountFrames(dir / "intro.mp4"),
+            long(ReadFrames(dir / "frames.tsv").size()));
+}
+
+// A reader that goes away ends the run with exit code 74 and a message, at
+// once rather than after the run.
+TEST(Y4m, AReaderThatLeavesEndsTheRun) {
+  ScratchDir dir;
+  const std::string script = dir / "run.sh";
+  std::ofstream(script) << CAPTURE_PATH << " --max-retraces 100000 --y4m - 2>'"
+                        << dir / "err"
+                        << "' | head -c 1000 >/dev/null\n"
+                        << "exit ${PIPESTATUS[0]}\n";
+  const int status = std::system(("bash '" + script + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 74);
+  const std::string err = ReadFileBytes(dir / "err");
+  EXPECT_TRUE(
+      err.starts_with("intro-capture: --y4m: writing standard output "
+                      "failed"))
+      << err;
+}
+
+// --------------------------------------------------------------- options
+
+struct BadCase {
+  std::vector<std::string> args;
+  std::string named;  // what the message must contain
+};
+
+// Bad values and combinations: exit 64 before the run, one line naming the
+// option, nothing on standard output and nothing written anywhere.
+TEST(RecordingOptions, RefusedBeforeTheRun) {
+  const std::vector<BadCase> cases = {
+      {{"--png", "5-3"}, "--png"},
+      {{"--png", "1-"}, "--png"},
+      {{"--png", "-3"}, "--png"},
+      {{"--png", "1-2-3"}, "--png"},
+      {{"--png", "x"}, "--png"},
+      {{"--png", "4294967296"}, "--png"},
+      {{"--png", "1-2"}, "--png: needs --out"},
+      {{"--gif"}, "--gif"},
+      {{"--gif="}, "--gif"},
+      {{"--from", "3"}, "--from: only with --gif"},
+      {{"--to", "3"}, "--to: only with --gif"},
+      {{"--gif-fps", "20"}, "--gif-fps: only with --gif"},
+      {{"--gif", "@/g.gif", "--from", "10", "--to", "5"}, "--to"},
+      {{"--gif", "@/g.gif", "--gif-fps", "0"}, "--gif-fps"},
+      {{"--gif", "@/g.gif", "--gif-fps", "51"}, "--gif-fps"},
+      {{"--gif", "@/g.gif", "--scale", "0"}, "--scale"},
+      {{"--gif", "@/g.gif", "--scale", "17"}, "--scale"},
+      {{"--scale", "2"}, "--scale"},
+      {{"--aspect"}, "--aspect"},
+      {{"--aspect", "--y4m", "@/v.y4m"}, "--aspect"},
+      {{"--aspect=1", "--gif", "@/g.gif"}, "--aspect"},
+      {{"--y4m="}, "--y4m"},
+      {{"--gif", "@/same", "--y4m", "@/same"}, "--y4m"},
+      // Paths that cannot be written.
+      {{"--gif", "@/missing/g.gif"}, "--gif"},
+      {{"--gif", "@"}, "--gif"},
+      {{"--y4m", "@/missing/v.y4m"}, "--y4m"},
+      {{"--out", "@/frames", "--png", "0-3", "--gif", "@/missing/g.gif"},
+       "--gif"},
+      {{"--gif", "@/kept.gif", "--y4m", "@/missing/v.y4m"}, "--y4m"},
+  };
+  for (const BadCase& row : cases) {
+    ScratchDir dir;
+    { std::ofstream(dir / "kept.gif") << "untouched"; }
+    std::vector<std::string> args;
+    for (std::string arg : row.args) {
+      if (arg.starts_with("@")) arg = dir.path() + arg.substr(1);
+      args.push_back(arg);
+    }
+    args.insert(args.end(), {"--key-at", "100"});
+    const capture::Finished done = Capture(args);
+    const std::string what = ::testing::PrintToString(row.args);
+    EXPECT_EQ(done.exitCode, 64) << what;
+    EXPECT_EQ(done.out, "") << what;
+    EXPECT_TRUE(done.err.starts_with("intro-capture: ")) << done.err;
+    EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+    EXPECT_NE(done.err.find(row.named), std::string::npos) << done.err;
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"kept.gif"}) << what;
+    EXPECT_EQ(ReadFileBytes(dir / "kept.gif"), "untouched") << what;
+  }
+}
+
+TEST(RecordingOptions, HelpNamesThemAndWhereTheTextGoes) {
+  const capture::Finished help = Capture({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--png", "--gif", "--from", "--to", "--gif-fps",
+                             "--y4m", "--scale", "--aspect", "standard error"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// --------------------------------------------------------------- progress
+
+// Runs intro-capture with its standard error on a terminal (a pseudo
+// terminal) and returns what the terminal got.
+std::string RunOnTerminal(const std::vector<std::string>& args) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "";
+  const std::string slave = ptsname(master);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(slave.c_str(), O_RDWR);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(fd, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(CAPTURE_PATH));
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(CAPTURE_PATH, argv.data());
+    _exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) break;
+      if (n < 0 && errno != EINTR && errno != EIO) break;
+      usleep(10000);
+      continue;
+    }
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  // Whatever the terminal still holds.
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  ssize_t n;
+  while ((n = read(master, buffer, sizeof buffer)) > 0)
+    seen.append(buffer, static_cast<size_t>(n));
+  close(master);
+  return seen;
+}
+
+// A run on the wall clock of 100 retraces (1.4 s) that records: after a
+// second the line shows the retraces and the stage, redrawn with a carriage
+// return, and it is cleared before the tool's last word. Not on a pipe.
+TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
+  ScratchDir dir;
+  const std::vector<std::string> args = {"--realtime", "--max-retraces", "100",
+                                         "--out", dir.path()};
+  const std::string seen = RunOnTerminal(args);
+  const size_t line = seen.find("\rintro-capture: ");
+  ASSERT_NE(line, std::string::npos) << seen;
+  EXPECT_NE(seen.find(" retraces, zoom", line), std::string::npos) << seen;
+  const size_t cleared = seen.rfind("\r\x1b[K");
+  ASSERT_NE(cleared, std::string::npos) << seen;
+  EXPECT_EQ(seen.substr(cleared + 4),
+            "intro-capture: stopped after 100 "
+            "retraces\r\n")
+      << seen;
+
+  const capture::Finished piped = Capture(args);
+  EXPECT_EQ(piped.exitCode, 3);
+  EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+}
+
+}  // namespace
