@@ -4,7 +4,7 @@ SANITIZE_BUILD := build-sanitize
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -G Ninja -DINTRO_WERROR=ON
 
-.PHONY: deps build run test test-release test-sanitize bench format clean
+.PHONY: deps build run test test-release test-sanitize bench media format clean
 
 deps:
 	@tools/install-deps.sh
@@ -39,6 +39,21 @@ bench: deps
 	$(BENCH_BUILD)/bench/frame_bench --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
 	bench/whole-run.sh $(BENCH_BUILD) 10
+
+# The README's pictures, committed under media/: the zoom and eight seconds
+# of the scroller (retraces 0 to 712) as a 4:3 GIF, a 4:3 still of the baked
+# logo with the scroller at retrace 480, and the font sheet.
+media: build
+	cmake --build $(BUILD) --target font-sheet
+	mkdir -p media
+	$(BUILD)/intro-capture --key-at 713 --gif media/intro.gif --to 712 \
+	  --aspect > /dev/null
+	rm -rf $(BUILD)/media-still
+	$(BUILD)/intro-capture --key-at 500 --out $(BUILD)/media-still \
+	  --png 480 --aspect > /dev/null
+	cp $(BUILD)/media-still/retrace-000480.png media/still.png
+	cp $(BUILD)/font-sheet.png media/font-sheet.png
+	@ls -l media
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
