@@ -23,7 +23,7 @@ test-release: build
 
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug \
-	  -DINTRO_SANITIZE=ON
+	  -DINTRO_SANITIZE=ON -DINTRO_PEER_CAPTURE=$(CURDIR)/$(BUILD)/intro-capture
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
