@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
   progress.Clear();
 
   if (!outcome.reason.empty()) Complain(outcome.reason);
+  if (inv.reportKeys)
+    Complain("keystrokes waiting: " + std::to_string(outcome.keysWaiting));
   int exitCode = outcome.exitCode;
   if (frames && !frames->Close(error)) {
     Complain("--out: " + error);

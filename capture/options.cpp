@@ -219,6 +219,11 @@ const std::vector<OptionRule>& OptionTable() {
          inv.aspect = true;
          return true;
        }},
+      {"--report-keys", false,
+       [](std::string_view, Invocation& inv, std::string&) {
+         inv.reportKeys = true;
+         return true;
+       }},
       {"--help", false,
        [](std::string_view, Invocation& inv, std::string&) {
          inv.help = true;
@@ -353,6 +358,9 @@ std::string Usage() {
          "  --realtime            run on the wall clock; frames.tsv gets a\n"
          "                        fifth column, us: microseconds from the\n"
          "                        mode set to the start of that retrace\n"
+         "  --report-keys         when the run ends, write \"keystrokes\n"
+         "                        waiting: N\" on standard error: the keys\n"
+         "                        left unread in the keyboard buffer\n"
          "  --dump-resources DIR  write the built-in fonts, scripts and\n"
          "                        palette into DIR (created if missing) and\n"
          "                        exit without running the intro\n"

@@ -44,6 +44,8 @@ struct Invocation {
   std::string dumpDir;   // --dump-resources: empty for a normal run
   bool help = false;     // --help
   bool version = false;  // --version
+  // --report-keys: the keystrokes left unread, on standard error at the end
+  bool reportKeys = false;
 
   std::optional<RetraceRange> png;  // --png: pictures written into outDir
   std::string gifPath;              // --gif: empty for none

@@ -80,4 +80,27 @@ TEST(CommandLine, EveryOptionRefusesABadValue) {
   }
 }
 
+// --report-keys adds its line to standard error and changes nothing else:
+// the key that ended the scroller is the one keystroke left unread, and a
+// run stopped by the limit before its key arrives leaves none.
+TEST(CommandLine, ReportKeysSaysWhatIsLeftOnStandardError) {
+  auto run = [](const std::vector<std::string>& args) {
+    capture::Launch launch;
+    launch.program = CAPTURE_PATH;
+    launch.args = args;
+    return capture::RunChild(launch);
+  };
+  const capture::Finished plain = run({"--key-at", "300"});
+  const capture::Finished told = run({"--key-at", "300", "--report-keys"});
+  EXPECT_EQ(told.exitCode, 0);
+  EXPECT_EQ(told.out, plain.out);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(told.err, "intro-capture: keystrokes waiting: 1\n");
+  const capture::Finished stopped =
+      run({"--key-at", "300", "--max-retraces", "200", "--report-keys"});
+  EXPECT_EQ(stopped.exitCode, 3);
+  EXPECT_TRUE(stopped.err.ends_with("\nintro-capture: keystrokes waiting: 0\n"))
+      << stopped.err;
+}
+
 }  // namespace

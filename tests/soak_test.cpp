@@ -3,8 +3,10 @@
 // bounded by --max-retraces, run in parallel as child processes. Every run
 // must end, with the exit code and the exact standard output that the
 // intro's start-up rules and the virtual clock's timing predict for its
-// options, and with nothing on standard error but the tool's own lines (so
-// no sanitizer report either). The seed is fixed and printed; SOAK_SEED and
+// options, with exactly the keystrokes left unread that they predict (as
+// --report-keys tells; the key that ended the scroller among them), and with
+// nothing on standard error but the tool's own lines (so no sanitizer report
+// either). The seed is fixed and printed; SOAK_SEED and
 // SOAK_RUNS change it and the number of runs. A failing run prints the
 // command line that reproduces it.
 //
@@ -103,6 +105,7 @@ struct Case {
       args.insert(args.end(), {"--key-at", std::to_string(key.retrace) + ":" +
                                                std::to_string(key.code)});
     args.insert(args.end(), {"--max-retraces", std::to_string(maxRetraces)});
+    args.push_back("--report-keys");
     return args;
   }
 
@@ -326,6 +329,17 @@ std::vector<Case> FixedCases() {
     noFonts.keys.push_back({10, static_cast<uint8_t>(k)});
   noFonts.maxRetraces = 300;
   cases.push_back(noFonts);
+  // Keys at the last retrace a run starts, and one after it: stopped by
+  // the limit in the zoom, and at the end of the fade (a key at 300 ends
+  // the scroller after frame 82; the fade covers retraces 301 to 348).
+  Case stoppedEdge;
+  stoppedEdge.keys = {{99, 'a'}, {100, 'b'}};
+  stoppedEdge.maxRetraces = 100;
+  cases.push_back(stoppedEdge);
+  Case fadeEdge;
+  fadeEdge.keys = {{300, 'a'}, {348, 'b'}, {349, 'c'}};
+  fadeEdge.maxRetraces = 500;
+  cases.push_back(fadeEdge);
   return cases;
 }
 
@@ -423,19 +437,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Whether intro-capture can report the keystrokes left at the end.
-bool ToolReportsKeys() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string pattern = std::string(dir ? dir : "/tmp") + "/soak-help.XXXXXX";
-  if (mkdtemp(&pattern[0]) == nullptr) return false;
-  const Finished help = Spawn({"--help"}, pattern, ChildEnvironment(), 60);
-  fs::remove_all(pattern);
-  return help.out.find("--report-keys") != std::string::npos;
-}
-
 // Checks one run against its prediction; returns what is wrong, or "".
 std::string Check(const Case& c, const Finished& done,
-                  const std::string& closingText, bool reportKeys) {
+                  const std::string& closingText) {
   const Prediction p = Predict(c);
   std::ostringstream wrong;
   if (done.timedOut) wrong << "did not end; ";
@@ -447,7 +451,7 @@ std::string Check(const Case& c, const Finished& done,
     wrong << "standard output differs (" << done.out.size() << " bytes, "
           << expected.size() << " expected); ";
   // Standard error: the tool's own lines only, one when it stopped the run
-  // and one with the keystrokes when asked.
+  // and the one --report-keys asks for.
   size_t toolLines = 0;
   std::optional<size_t> keys;
   for (const std::string& line : Lines(done.err)) {
@@ -457,23 +461,21 @@ std::string Check(const Case& c, const Finished& done,
     }
     ++toolLines;
     unsigned long count = 0;
-    if (std::sscanf(line.c_str(), "intro-capture: %lu keystrokes waiting",
+    if (std::sscanf(line.c_str(), "intro-capture: keystrokes waiting: %lu",
                     &count) == 1)
       keys = count;
   }
-  const size_t expectedLines = (p.exitCode == 3 ? 1 : 0) + (reportKeys ? 1 : 0);
+  const size_t expectedLines = p.exitCode == 3 ? 2 : 1;
   if (toolLines != expectedLines)
     wrong << toolLines << " lines on standard error, expected " << expectedLines
           << "; ";
-  if (reportKeys && keys != p.keysWaiting)
+  if (keys != p.keysWaiting)
     wrong << "keystrokes waiting " << (keys ? std::to_string(*keys) : "none")
           << ", expected " << p.keysWaiting << "; ";
   if (p.exitCode == 0 && p.keysWaiting == 0)
     wrong << "the model lost the key that ended the scroller; ";
   std::string text = wrong.str();
-  if (!text.empty())
-    text = "  " + c.CommandLine() + (reportKeys ? " --report-keys" : "") +
-           "\n    " + text;
+  if (!text.empty()) text = "  " + c.CommandLine() + "\n    " + text;
   return text;
 }
 
@@ -514,11 +516,6 @@ TEST(Soak, EveryRunEndsAsPredicted) {
   std::mt19937_64 rng(seed);
   while (cases.size() < runs) cases.push_back(RandomCase(rng));
 
-  const bool reportKeys = ToolReportsKeys();
-  if (!reportKeys)
-    std::printf(
-        "soak: intro-capture has no --report-keys; the keystrokes left at "
-        "the end are not checked\n");
   const std::vector<std::string> env = ChildEnvironment();
 
   // The first case is a whole run ending with the closing text; its bytes,
@@ -530,9 +527,7 @@ TEST(Soak, EveryRunEndsAsPredicted) {
   {
     std::string dir = (fs::temp_directory_path() / "soak.XXXXXX").string();
     ASSERT_NE(mkdtemp(&dir[0]), nullptr);
-    std::vector<std::string> args = cases[0].Args();
-    if (reportKeys) args.push_back("--report-keys");
-    finished[0] = Spawn(args, dir, env, 120);
+    finished[0] = Spawn(cases[0].Args(), dir, env, 120);
     fs::remove_all(dir);
     ASSERT_TRUE(LooksLikeClosingText(finished[0].out))
         << cases[0].CommandLine() << "\n"
@@ -554,9 +549,7 @@ TEST(Soak, EveryRunEndsAsPredicted) {
       if (mkdtemp(&dir[0]) == nullptr) return;
       for (size_t k = next++; k < cases.size(); k = next++) {
         if (std::chrono::steady_clock::now() > budget) break;
-        std::vector<std::string> args = cases[k].Args();
-        if (reportKeys) args.push_back("--report-keys");
-        finished[k] = Spawn(args, dir, env, 60);
+        finished[k] = Spawn(cases[k].Args(), dir, env, 60);
         started[k] = true;
       }
       fs::remove_all(dir);
@@ -570,7 +563,7 @@ TEST(Soak, EveryRunEndsAsPredicted) {
   for (size_t k = 0; k < cases.size(); ++k) {
     const std::string wrong =
         k == 0 || started[k]
-            ? Check(cases[k], finished[k], closingText, reportKeys)
+            ? Check(cases[k], finished[k], closingText)
             : "  " + cases[k].CommandLine() + "\n    not run: out of time\n";
     const int code = Predict(cases[k]).exitCode;
     if (code >= 0 && code <= 3) ++outcomes[code];
