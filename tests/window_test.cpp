@@ -817,6 +817,17 @@ bool IsLogo(uint32_t c) {
   return false;
 }
 
+// In a sanitizer build: OpenGL and D-Bus, which SDL starts, keep memory
+// to the end that the leak check, run after they are unloaded, cannot tell
+// from a leak. The front end's own parts are leak-checked in this process.
+const char* NoLeakCheck() {
+  static std::string options = [] {
+    const char* given = std::getenv("ASAN_OPTIONS");
+    return std::string(given ? given : "") + ":detect_leaks=0";
+  }();
+  return options.c_str();
+}
+
 class WindowUnderX : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -836,7 +847,8 @@ class WindowUnderX : public ::testing::Test {
         std::vector<std::pair<std::string, const char*>>{
             {"DISPLAY", server_->display().c_str()},
             {"WAYLAND_DISPLAY", nullptr},
-            {"SDL_VIDEODRIVER", nullptr}},
+            {"SDL_VIDEODRIVER", nullptr},
+            {"ASAN_OPTIONS", NoLeakCheck()}},
         dir_.path + "/intro.out", dir_.path + "/intro.err", true);
   }
   TempDir dir_;

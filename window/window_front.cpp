@@ -133,6 +133,9 @@ class WindowFront final : public Front {
   Picture drawn_;
   uint32_t rgb_[256];
 
+  // A modifier pressed with no other key since, and its keystroke.
+  SDL_Keycode loneModifier_ = SDLK_UNKNOWN;
+  Key loneKey_{KeyAction::None, 0, 0};
   // The key that repeats while held, and when it repeats next.
   bool repeating_ = false;
   SDL_Keycode repeatKey_ = 0;
@@ -358,12 +361,18 @@ void WindowFront::HandleKey(const SDL_KeyboardEvent& key) {
   if (key.repeat) return;  // the typematic below repeats, at a PC's pace
   const Key mapped = KeyFromSdl(key.keysym.sym, key.keysym.mod);
   if (mapped.action != KeyAction::Keystroke) return;
-  pc::PostKeystroke(mapped.code, mapped.scan);
-  if (!IsModifierKey(key.keysym.sym)) {
-    repeating_ = true;
-    repeatKey_ = key.keysym.sym;
-    repeatAt_ = SDL_GetTicks() + TypematicDelayMs;
+  if (IsModifierKey(key.keysym.sym)) {
+    // A modifier counts as a key of its own only when it is let go with no
+    // other key pressed meanwhile: Alt of Alt+Enter must not reach the
+    // intro.
+    loneModifier_ = key.keysym.sym;
+    loneKey_ = mapped;
+    return;
   }
+  pc::PostKeystroke(mapped.code, mapped.scan);
+  repeating_ = true;
+  repeatKey_ = key.keysym.sym;
+  repeatAt_ = SDL_GetTicks() + TypematicDelayMs;
 }
 
 void WindowFront::Typematic() {
@@ -408,12 +417,16 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           repeating_ = false;
+          loneModifier_ = SDLK_UNKNOWN;
           break;
         default:
           break;
       }
       break;
     case SDL_KEYDOWN: {
+      if (!event.key.repeat && event.key.keysym.sym != loneModifier_) {
+        loneModifier_ = SDLK_UNKNOWN;
+      }
       const Key mapped = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod);
       if (mapped.action == KeyAction::ToggleFullscreen) {
         if (!event.key.repeat) {
@@ -433,6 +446,10 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
     }
     case SDL_KEYUP:
       if (repeating_ && event.key.keysym.sym == repeatKey_) repeating_ = false;
+      if (event.key.keysym.sym == loneModifier_ && loneModifier_ != 0) {
+        pc::PostKeystroke(loneKey_.code, loneKey_.scan);
+        loneModifier_ = SDLK_UNKNOWN;
+      }
       break;
     case SDL_MOUSEMOTION:
       UpdateCursor(event.motion.x, event.motion.y);
