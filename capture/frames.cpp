@@ -1,5 +1,7 @@
 #include "capture/frames.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,45 @@ namespace {
 constexpr size_t StreamBufferBytes = 1 << 20;
 
 }  // namespace
+
+uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample,
+                              uint8_t* scratch) {
+  // The picture's bytes in row-major order: video memory itself where the
+  // picture does not wrap, else gathered.
+  const uint8_t* picture = scratch;
+  if (std::endian::native == std::endian::little &&
+      sample.start + PicturePixels / 4 <= 65536) {
+    picture = reinterpret_cast<const uint8_t*>(sample.vram + sample.start);
+  } else {
+    pc::GatherPicture(sample.vram, sample.start, scratch);
+  }
+  auto page = std::find_if(pages_.begin(), pages_.end(), [&](const Page& p) {
+    return p.start == sample.start;
+  });
+  bool fresh = page == pages_.end();
+  if (fresh) {
+    if (pages_.size() == PagesKept) pages_.erase(pages_.begin());
+    pages_.push_back(
+        {sample.start, std::make_unique<uint8_t[]>(PicturePixels), {}});
+    page = pages_.end() - 1;
+  } else if (page != pages_.end() - 1) {
+    std::rotate(page, page + 1, pages_.end());
+    page = pages_.end() - 1;
+  }
+  uint32_t crc = 0;
+  for (int band = 0; band < Bands; ++band) {
+    const uint8_t* now = picture + band * BandBytes;
+    uint8_t* kept = page->bytes.get() + band * BandBytes;
+    if (fresh || std::memcmp(now, kept, BandBytes) != 0) {
+      std::memcpy(kept, now, BandBytes);
+      page->bandCrc[band] = Crc32(now, BandBytes);
+    }
+    crc = band == 0 ? page->bandCrc[0]
+                    : static_cast<uint32_t>(
+                          crc32_combine_op(crc, page->bandCrc[band], join_));
+  }
+  return crc;
+}
 
 std::unique_ptr<FramesWriter> FramesWriter::Open(const std::string& dir,
                                                  bool realtime,
@@ -48,7 +89,12 @@ FramesWriter::~FramesWriter() {
 }
 
 void FramesWriter::Retrace(const pc::RetraceSample& sample) {
-  std::string line = FrameLine(sample, realtime_, picture_.get());
+  if (!havePicture_ || sample.vramChanged || sample.start != lastStart_) {
+    lastPixels_ = crcs_.Crc(sample, picture_.get());
+    lastStart_ = sample.start;
+    havePicture_ = true;
+  }
+  std::string line = FormatFrameLine(sample, realtime_, lastPixels_);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), file_);
 }

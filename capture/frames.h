@@ -4,10 +4,12 @@
 
 #include <zlib.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/pc/machine.h"
 
@@ -29,24 +31,66 @@ inline uint32_t Crc32(const uint8_t* bytes, size_t count) {
       crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
 }
 
-// The line of frames.tsv for one sample, without its line end. `scratch`
-// holds PicturePixels bytes for gathering the picture.
-inline std::string FrameLine(const pc::RetraceSample& sample, bool realtime,
-                             uint8_t* scratch) {
+// CRC-32 of the shown picture's 64,000 colour indexes. A word of video
+// memory holds four neighbouring pixels, plane 0 in its low byte, so on a
+// little-endian host a picture that does not wrap past offset 65,535 is
+// already its own row-major bytes; one that wraps is gathered into
+// `scratch` (PicturePixels bytes) first.
+inline uint32_t PictureCrc(const pc::RetraceSample& sample, uint8_t* scratch) {
+  if (std::endian::native == std::endian::little &&
+      sample.start + PicturePixels / 4 <= 65536) {
+    return Crc32(reinterpret_cast<const uint8_t*>(sample.vram + sample.start),
+                 PicturePixels);
+  }
   pc::GatherPicture(sample.vram, sample.start, scratch);
+  return Crc32(scratch, PicturePixels);
+}
+
+// The line of frames.tsv for one sample whose picture has CRC `pixels`,
+// without its line end.
+inline std::string FormatFrameLine(const pc::RetraceSample& sample,
+                                   bool realtime, uint32_t pixels) {
   char line[96];
-  int length =
-      std::snprintf(line, sizeof line, "%llu\t%u\t%08x\t%08x",
-                    static_cast<unsigned long long>(sample.retrace),
-                    static_cast<unsigned>(sample.start),
-                    static_cast<unsigned>(Crc32(scratch, PicturePixels)),
-                    static_cast<unsigned>(Crc32(sample.dac, DacBytes)));
+  int length = std::snprintf(
+      line, sizeof line, "%llu\t%u\t%08x\t%08x",
+      static_cast<unsigned long long>(sample.retrace),
+      static_cast<unsigned>(sample.start), static_cast<unsigned>(pixels),
+      static_cast<unsigned>(Crc32(sample.dac, DacBytes)));
   if (realtime) {
     length += std::snprintf(line + length, sizeof line - length, "\t%lld",
                             static_cast<long long>(sample.startMicros));
   }
   return std::string(line, static_cast<size_t>(length));
 }
+
+// The line of frames.tsv for one sample, without its line end. `scratch`
+// holds PicturePixels bytes for gathering a picture that wraps.
+inline std::string FrameLine(const pc::RetraceSample& sample, bool realtime,
+                             uint8_t* scratch) {
+  return FormatFrameLine(sample, realtime, PictureCrc(sample, scratch));
+}
+
+// Picture CRCs that cost only what changed. A picture is cut into bands of
+// 20 lines; for each start address shown lately its bands are kept with
+// their CRCs, a new sample recomputes the bands whose bytes differ, and the
+// band CRCs are joined with zlib's crc32_combine. The scroller redraws only
+// its band of lines, so most of each picture's CRC is already known.
+class PictureCrcCache {
+ public:
+  uint32_t Crc(const pc::RetraceSample& sample, uint8_t* scratch);
+
+ private:
+  static constexpr int Bands = 10;
+  static constexpr int BandBytes = PicturePixels / Bands;
+  static constexpr size_t PagesKept = 4;
+  struct Page {
+    uint16_t start;
+    std::unique_ptr<uint8_t[]> bytes;
+    uint32_t bandCrc[Bands];
+  };
+  std::vector<Page> pages_;  // the most recent last
+  uLong join_ = crc32_combine_gen(BandBytes);
+};
 
 // Writes frames.tsv as the retraces come. Create it with Open, which makes
 // the directory and the file before the run starts so that a path that
@@ -74,6 +118,12 @@ class FramesWriter : public pc::Observer {
   bool realtime_;
   std::unique_ptr<char[]> buffer_;      // the stream's buffer
   std::unique_ptr<uint8_t[]> picture_;  // scratch for the gathered picture
+  PictureCrcCache crcs_;
+  // The last sample's start address and picture CRC: a picture whose video
+  // memory has not been written since is the same picture.
+  bool havePicture_ = false;
+  uint16_t lastStart_ = 0;
+  uint32_t lastPixels_ = 0;
 };
 
 }  // namespace capture

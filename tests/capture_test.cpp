@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -74,6 +75,29 @@ TEST(FrameLine, CrcIsZlibCrc32) {
             0xCBF43926u);
 }
 
+// The writer reuses the CRCs of picture bands that did not change; every
+// picture must still get the CRC of all its bytes, gathered by the layout
+// rule, whichever page it is on, changed in one band or in none.
+TEST(FrameLine, BandCachedCrcsEqualTheWholePicturesCrc) {
+  std::vector<uint32_t> vram(65536);
+  std::vector<uint8_t> dac(768), scratch(64000), gathered(64000);
+  capture::PictureCrcCache cache;
+  std::mt19937 random(1994);
+  const uint16_t starts[] = {0, 16128, 0, 65456, 16128, 32256, 48384};
+  for (uint64_t step = 0; step < 70; ++step) {
+    const uint16_t start = starts[step % 7];
+    for (uint32_t k = 0; k < step % 4; ++k) {
+      vram[static_cast<uint16_t>(start + random() % 16000)] = random();
+    }
+    const pc::RetraceSample sample{step,       start, vram.data(),
+                                   dac.data(), 0,     true};
+    pc::GatherPicture(vram.data(), start, gathered.data());
+    ASSERT_EQ(cache.Crc(sample, scratch.data()),
+              capture::Crc32(gathered.data(), 64000))
+        << "step " << step;
+  }
+}
+
 // Pixel (x, y) is plane x mod 4 at byte (start + 80 y + x div 4) mod 65536,
 // row-major: built here from that rule on memory where every plane byte
 // differs, with a start address near the top so the picture wraps.
@@ -96,7 +120,7 @@ TEST(FrameLine, FieldsOfAHandBuiltPicture) {
     }
   }
   std::vector<uint8_t> scratch(capture::PicturePixels);
-  pc::RetraceSample sample{41, start, vram.data(), dac.data(), 123456};
+  pc::RetraceSample sample{41, start, vram.data(), dac.data(), 123456, true};
   EXPECT_EQ(capture::FrameLine(sample, false, scratch.data()),
             "41\t61440\t" + CrcHex(expected.data(), 64000) + "\t" +
                 CrcHex(dac.data(), 768));
@@ -116,7 +140,7 @@ TEST(FrameLine, CrcKeepsLeadingZeros) {
     dac[1] = static_cast<uint8_t>(k >> 8);
     if (capture::Crc32(dac.data(), 768) >= 0x10000000u) continue;
     ++found;
-    pc::RetraceSample sample{0, 0, vram.data(), dac.data(), 0};
+    pc::RetraceSample sample{0, 0, vram.data(), dac.data(), 0, true};
     const std::string line = capture::FrameLine(sample, false, scratch.data());
     const std::string field = line.substr(line.rfind('\t') + 1);
     EXPECT_EQ(field.size(), 8u);
