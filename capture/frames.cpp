@@ -1,7 +1,6 @@
 #include "capture/frames.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,15 +16,7 @@ constexpr size_t StreamBufferBytes = 1 << 20;
 
 uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample,
                               uint8_t* scratch) {
-  // The picture's bytes in row-major order: video memory itself where the
-  // picture does not wrap, else gathered.
-  const uint8_t* picture = scratch;
-  if (std::endian::native == std::endian::little &&
-      sample.start + PicturePixels / 4 <= 65536) {
-    picture = reinterpret_cast<const uint8_t*>(sample.vram + sample.start);
-  } else {
-    pc::GatherPicture(sample.vram, sample.start, scratch);
-  }
+  const uint8_t* picture = PictureBytes(sample, scratch);
   auto page = std::find_if(pages_.begin(), pages_.end(), [&](const Page& p) {
     return p.start == sample.start;
   });
@@ -89,12 +80,8 @@ FramesWriter::~FramesWriter() {
 }
 
 void FramesWriter::Retrace(const pc::RetraceSample& sample) {
-  if (!havePicture_ || sample.vramChanged || sample.start != lastStart_) {
-    lastPixels_ = crcs_.Crc(sample, picture_.get());
-    lastStart_ = sample.start;
-    havePicture_ = true;
-  }
-  std::string line = FormatFrameLine(sample, realtime_, lastPixels_);
+  const uint32_t pixels = crcs_.Crc(sample, picture_.get());
+  std::string line = FormatFrameLine(sample, realtime_, pixels);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), file_);
 }

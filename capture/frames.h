@@ -31,19 +31,19 @@ inline uint32_t Crc32(const uint8_t* bytes, size_t count) {
       crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
 }
 
-// CRC-32 of the shown picture's 64,000 colour indexes. A word of video
-// memory holds four neighbouring pixels, plane 0 in its low byte, so on a
-// little-endian host a picture that does not wrap past offset 65,535 is
-// already its own row-major bytes; one that wraps is gathered into
-// `scratch` (PicturePixels bytes) first.
-inline uint32_t PictureCrc(const pc::RetraceSample& sample, uint8_t* scratch) {
+// The shown picture's 64,000 colour indexes in row-major order. A word of
+// video memory holds four neighbouring pixels, plane 0 in its low byte, so
+// on a little-endian host a picture that does not wrap past offset 65,535 is
+// video memory itself; one that wraps is gathered into `scratch`
+// (PicturePixels bytes).
+inline const uint8_t* PictureBytes(const pc::RetraceSample& sample,
+                                   uint8_t* scratch) {
   if (std::endian::native == std::endian::little &&
       sample.start + PicturePixels / 4 <= 65536) {
-    return Crc32(reinterpret_cast<const uint8_t*>(sample.vram + sample.start),
-                 PicturePixels);
+    return reinterpret_cast<const uint8_t*>(sample.vram + sample.start);
   }
   pc::GatherPicture(sample.vram, sample.start, scratch);
-  return Crc32(scratch, PicturePixels);
+  return scratch;
 }
 
 // The line of frames.tsv for one sample whose picture has CRC `pixels`,
@@ -67,7 +67,8 @@ inline std::string FormatFrameLine(const pc::RetraceSample& sample,
 // holds PicturePixels bytes for gathering a picture that wraps.
 inline std::string FrameLine(const pc::RetraceSample& sample, bool realtime,
                              uint8_t* scratch) {
-  return FormatFrameLine(sample, realtime, PictureCrc(sample, scratch));
+  return FormatFrameLine(sample, realtime,
+                         Crc32(PictureBytes(sample, scratch), PicturePixels));
 }
 
 // Picture CRCs that cost only what changed. A picture is cut into bands of
@@ -119,11 +120,6 @@ class FramesWriter : public pc::Observer {
   std::unique_ptr<char[]> buffer_;      // the stream's buffer
   std::unique_ptr<uint8_t[]> picture_;  // scratch for the gathered picture
   PictureCrcCache crcs_;
-  // The last sample's start address and picture CRC: a picture whose video
-  // memory has not been written since is the same picture.
-  bool havePicture_ = false;
-  uint16_t lastStart_ = 0;
-  uint32_t lastPixels_ = 0;
 };
 
 }  // namespace capture

@@ -89,8 +89,7 @@ TEST(FrameLine, BandCachedCrcsEqualTheWholePicturesCrc) {
     for (uint32_t k = 0; k < step % 4; ++k) {
       vram[static_cast<uint16_t>(start + random() % 16000)] = random();
     }
-    const pc::RetraceSample sample{step,       start, vram.data(),
-                                   dac.data(), 0,     true};
+    const pc::RetraceSample sample{step, start, vram.data(), dac.data(), 0};
     pc::GatherPicture(vram.data(), start, gathered.data());
     ASSERT_EQ(cache.Crc(sample, scratch.data()),
               capture::Crc32(gathered.data(), 64000))
@@ -120,7 +119,7 @@ TEST(FrameLine, FieldsOfAHandBuiltPicture) {
     }
   }
   std::vector<uint8_t> scratch(capture::PicturePixels);
-  pc::RetraceSample sample{41, start, vram.data(), dac.data(), 123456, true};
+  pc::RetraceSample sample{41, start, vram.data(), dac.data(), 123456};
   EXPECT_EQ(capture::FrameLine(sample, false, scratch.data()),
             "41\t61440\t" + CrcHex(expected.data(), 64000) + "\t" +
                 CrcHex(dac.data(), 768));
@@ -140,7 +139,7 @@ TEST(FrameLine, CrcKeepsLeadingZeros) {
     dac[1] = static_cast<uint8_t>(k >> 8);
     if (capture::Crc32(dac.data(), 768) >= 0x10000000u) continue;
     ++found;
-    pc::RetraceSample sample{0, 0, vram.data(), dac.data(), 0, true};
+    pc::RetraceSample sample{0, 0, vram.data(), dac.data(), 0};
     const std::string line = capture::FrameLine(sample, false, scratch.data());
     const std::string field = line.substr(line.rfind('\t') + 1);
     EXPECT_EQ(field.size(), 8u);

@@ -514,7 +514,7 @@ TEST(WindowLink, HandsOverTheShownPictureOnly) {
   }
   uint8_t dac[768];
   for (int i = 0; i < 768; ++i) dac[i] = static_cast<uint8_t>(i % 64);
-  const pc::RetraceSample sample{0, start, vram.data(), dac, 0, true};
+  const pc::RetraceSample sample{0, start, vram.data(), dac, 0};
 
   window::Picture picture;
   uint64_t serial = 0;

@@ -244,10 +244,8 @@ class Machine {
     const uint64_t n = nextRetrace_ - 1;
     inRetrace_ = false;
     if (!planar_ || n < planarFirst_) return;
-    const RetraceSample sample{n - planarFirst_, latchedStart_,
-                               vga.vram,         vga.dac,
-                               startMicros_,     vga.vramWritten};
-    vga.vramWritten = false;
+    const RetraceSample sample{n - planarFirst_, latchedStart_, vga.vram,
+                               vga.dac, startMicros_};
     observer_.Retrace(sample);
     ++samples_;
     if (options_.maxRetraces && samples_ >= *options_.maxRetraces) {
@@ -524,8 +522,8 @@ struct RecordingObserver final : Observer {
   }
   void Retrace(const RetraceSample& sample) override {
     if (hook) hook(sample);
-    samples.push_back({sample.retrace, sample.start, nullptr, nullptr,
-                       sample.startMicros, sample.vramChanged});
+    samples.push_back(
+        {sample.retrace, sample.start, nullptr, nullptr, sample.startMicros});
   }
 };
 

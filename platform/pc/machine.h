@@ -48,8 +48,6 @@ struct RetraceSample {
   const uint8_t* dac;    // 768 bytes of 6-bit components
   int64_t startMicros;   // wall clock: mode set to this retrace's start;
                          // virtual clock: the same, computed
-  bool vramChanged;      // video memory may have been written since the
-                         // previous sample (always true for the first)
 };
 
 // Receives what the machine produces. Every callback runs on the thread that

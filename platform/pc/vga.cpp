@@ -56,7 +56,6 @@ void VgaSetMode13h() {
   vga.crtc[0x14] = 0x40;
   vga.crtc[0x17] = 0xA3;
   std::memset(vga.vram, 0, sizeof vga.vram);
-  vga.vramWritten = true;
   vga.latch = 0;
   // The mode set reprograms the DAC; no picture is sampled before the
   // program uploads its own palette, so the default colours are not kept.
@@ -117,7 +116,6 @@ void VideoWrite(uint16_t offset, uint8_t value) {
   if (vga.chain4) mask &= 0xFFu << (8 * (offset & 3));
   const uint32_t data = vga.writeMode == 1 ? vga.latch : value * 0x01010101u;
   uint32_t& word = vga.vram[offset];
-  vga.vramWritten = true;
   // With all four planes enabled (latch copies, clears) the word is simply
   // replaced: no read of the old planes is needed.
   if (mask == 0xFFFFFFFFu) {

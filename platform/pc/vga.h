@@ -27,10 +27,6 @@ struct Vga {
   uint8_t writeMode;   // Graphics Mode bits 1-0
   bool chain4;         // Memory Mode bit 3
 
-  // Set by every write to video memory; the machine clears it at each
-  // retrace sample, so that a display can tell an unchanged picture.
-  bool vramWritten;
-
   // The DAC: 256 entries of 6-bit red, green, blue, and its port state.
   uint8_t dac[768];
   uint8_t dacWriteIndex;
