@@ -4,9 +4,6 @@
 // keys. Standard output carries the intro's bytes unchanged, and the exit
 // code is the intro's (or one of the front end's own, see front.h).
 #include <signal.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -125,11 +122,6 @@ int main() {
 
   window::Link link([&shown] { shown.Wake(); });
   std::thread intro([&link] {
-#ifdef __linux__
-    // Waits for a retrace or a timer end as close to the moment as the
-    // kernel can (its default lets a sleep run 50 us long).
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-#endif
     pc::Options options;
     options.realtime = true;
     const pc::Outcome outcome = pc::Run(options, link, [] {

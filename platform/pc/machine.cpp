@@ -24,6 +24,10 @@
 // the wall clock the same read sleeps until that change instead of spinning.
 #include "platform/pc/machine.h"
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -481,6 +485,12 @@ void RequestHalt(int exitCode, const std::string& reason) {
 
 Outcome Run(const Options& options, Observer& observer,
             const std::function<void()>& program) {
+#ifdef __linux__
+  // On the wall clock the waits for a retrace or a timer's end should end
+  // as close to their moment as the kernel can: its default lets a sleep of
+  // this thread run 50 us long.
+  if (options.realtime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
   ClearInbox();
   auto machine = std::make_unique<Machine>(options, observer);
   SetCurrent(machine.get());
