@@ -40,6 +40,21 @@ int64_t Ticks() {
 
 }  // namespace
 
+bool EndForSignal(Front& front, int signal) {
+  switch (signal) {
+    case SIGINT:
+      RequestEnd(front, InterruptedExitCode, "interrupted");
+      return true;
+    case SIGTERM:
+    case SIGHUP:
+    case SIGQUIT:
+      RequestEnd(front, 128 + signal, "ended by a signal");
+      return true;
+    default:
+      return false;
+  }
+}
+
 void RequestEnd(Front& front, int code, const std::string& reason) {
   int64_t expected = 0;
   if (!firstEndRequest.compare_exchange_strong(expected, Ticks())) {

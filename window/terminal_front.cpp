@@ -91,23 +91,9 @@ class TerminalFront final : public Front {
   }
 
   void Signal(int signal) override {
-    switch (signal) {
-      case SIGINT:
-        RequestEnd(*this, InterruptedExitCode, "interrupted");
-        break;
-      case SIGTERM:
-      case SIGHUP:
-      case SIGQUIT:
-        RequestEnd(*this, 128 + signal, "ended by a signal");
-        break;
-      case SIGWINCH:
-        resized_.store(true);
-        break;
-      case SIGTSTP:
-        suspend_.store(true);
-        break;
-      default:
-        break;
+    if (!EndForSignal(*this, signal)) {
+      if (signal == SIGWINCH) resized_.store(true);
+      if (signal == SIGTSTP) suspend_.store(true);
     }
     Wake();
   }

@@ -72,20 +72,8 @@ class WindowFront final : public Front {
   }
 
   void Signal(int signal) override {
-    switch (signal) {
-      case SIGINT:
-        RequestEnd(*this, InterruptedExitCode, "interrupted");
-        break;
-      case SIGTERM:
-      case SIGHUP:
-      case SIGQUIT:
-        RequestEnd(*this, 128 + signal, "ended by a signal");
-        break;
-      case SIGTSTP:
-        kill(getpid(), SIGSTOP);
-        break;
-      default:
-        break;
+    if (!EndForSignal(*this, signal) && signal == SIGTSTP) {
+      kill(getpid(), SIGSTOP);
     }
     Wake();
   }
