@@ -1,14 +1,5 @@
 #!/bin/sh
-# Runs the intro. Until the window front end exists, this plays it on the
-# virtual clock with a key after about ten seconds and says where the frames
-# went.
+# Runs the intro for a person: in a window where there is a display, else in
+# the terminal. build/intro-capture plays it without either.
 build=${1:-build}
-if [ -x "$build/intro" ]; then
-  exec "$build/intro"
-fi
-out="$build/run"
-echo "Running the intro on the emulated PC (a key at retrace 700, about ten seconds in)..."
-"$build/intro-capture" --out "$out" --key-at 700
-code=$?
-echo "exit code $code; one line a retrace in $out/frames.tsv"
-exit $code
+exec "$build/intro"
