@@ -154,6 +154,26 @@ TEST(WindowKeys, ModifiersAloneDoNotRepeat) {
   EXPECT_FALSE(window::IsModifierKey(SDLK_F1));
 }
 
+// A held key repeats as a PC's typematic does: first after 500 ms, then
+// every 92 ms (10.9 a second), until it is let go.
+TEST(WindowKeys, AHeldKeyRepeatsAtTheTypematicPace) {
+  window::TypematicRepeat typematic;
+  EXPECT_EQ(typematic.MillisToNext(0), -1);  // nothing held
+  const uint32_t pressed = 0xFFFFFF00u;      // the tick count wraps meanwhile
+  typematic.Press(SDLK_a, pressed);
+  EXPECT_EQ(typematic.TakeDue(pressed + 499), 0u);
+  EXPECT_EQ(typematic.MillisToNext(pressed + 499), 1);
+  EXPECT_EQ(typematic.TakeDue(pressed + 500), 1u);
+  EXPECT_EQ(typematic.TakeDue(pressed + 591), 0u);
+  EXPECT_EQ(typematic.TakeDue(pressed + 592), 1u);
+  // A second held in all: repeats at 500, 592, 684, 776, 868 and 960 ms.
+  EXPECT_EQ(typematic.TakeDue(pressed + 1000), 4u);
+  EXPECT_EQ(typematic.MillisToNext(pressed + 1000), 52);
+  typematic.Release();
+  EXPECT_EQ(typematic.TakeDue(pressed + 5000), 0u);
+  EXPECT_EQ(typematic.MillisToNext(pressed + 5000), -1);
+}
+
 struct TerminalCase {
   const char* what;
   std::string bytes;

@@ -23,11 +23,6 @@ namespace window {
 
 namespace {
 
-// A PC keyboard's typematic defaults: 500 ms before the first repeat, then
-// 10.9 repeats a second.
-constexpr uint32_t TypematicDelayMs = 500;
-constexpr uint32_t TypematicPeriodMs = 92;
-
 // Whether a renderer draws on the processor after all: SDL's software
 // renderer, or OpenGL on an emulated graphics processor (Mesa's llvmpipe,
 // softpipe, swrast). Scaling into the window's surface is cheaper then.
@@ -125,9 +120,7 @@ class WindowFront final : public Front {
   SDL_Keycode loneModifier_ = SDLK_UNKNOWN;
   Key loneKey_{KeyAction::None, 0, 0};
   // The key that repeats while held, and when it repeats next.
-  bool repeating_ = false;
-  SDL_Keycode repeatKey_ = 0;
-  uint32_t repeatAt_ = 0;
+  TypematicRepeat typematic_;
 };
 
 bool WindowFront::Open() {
@@ -187,7 +180,7 @@ void WindowFront::Close() {
   renderer_ = nullptr;
   window_ = nullptr;
   upscaledSize_ = {0, 0};
-  repeating_ = false;
+  typematic_.Release();
 }
 
 Rect WindowFront::PictureRect() {
@@ -358,20 +351,15 @@ void WindowFront::HandleKey(const SDL_KeyboardEvent& key) {
     return;
   }
   pc::PostKeystroke(mapped.code, mapped.scan);
-  repeating_ = true;
-  repeatKey_ = key.keysym.sym;
-  repeatAt_ = SDL_GetTicks() + TypematicDelayMs;
+  typematic_.Press(key.keysym.sym, SDL_GetTicks());
 }
 
 void WindowFront::Typematic() {
-  if (!repeating_) return;
-  const uint32_t now = SDL_GetTicks();
-  while (static_cast<int32_t>(now - repeatAt_) >= 0) {
-    const Key mapped = KeyFromSdl(repeatKey_, SDL_GetModState());
+  for (uint32_t due = typematic_.TakeDue(SDL_GetTicks()); due > 0; --due) {
+    const Key mapped = KeyFromSdl(typematic_.keycode, SDL_GetModState());
     if (mapped.action == KeyAction::Keystroke) {
       pc::PostKeystroke(mapped.code, mapped.scan);
     }
-    repeatAt_ += TypematicPeriodMs;
   }
 }
 
@@ -404,7 +392,7 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
           surfaceFull_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          repeating_ = false;
+          typematic_.Release();
           loneModifier_ = SDLK_UNKNOWN;
           break;
         default:
@@ -433,7 +421,7 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
       break;
     }
     case SDL_KEYUP:
-      if (repeating_ && event.key.keysym.sym == repeatKey_) repeating_ = false;
+      if (event.key.keysym.sym == typematic_.keycode) typematic_.Release();
       if (event.key.keysym.sym == loneModifier_ && loneModifier_ != 0) {
         pc::PostKeystroke(loneKey_.code, loneKey_.scan);
         loneModifier_ = SDLK_UNKNOWN;
@@ -465,11 +453,7 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
 void WindowFront::Loop(Link& link) {
   for (;;) {
     if (window_) {
-      int timeout = -1;
-      if (repeating_) {
-        const int32_t wait = static_cast<int32_t>(repeatAt_ - SDL_GetTicks());
-        timeout = wait > 0 ? wait : 0;
-      }
+      const int timeout = typematic_.MillisToNext(SDL_GetTicks());
       SDL_Event event;
       // Cleared before the state is read, so that news arriving after the
       // read brings a new wake event.
