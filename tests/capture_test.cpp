@@ -14,6 +14,7 @@
 
 #include "capture/frames.h"
 #include "capture/launch.h"
+#include "capture_child.h"
 #include "glyphs/resources/resources.h"
 #include "vga/palette.h"
 
@@ -22,15 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using capture::ReadFileBytes;
 using capture::ScratchDir;
-
-capture::Finished Capture(const std::vector<std::string>& args) {
-  capture::Launch launch;
-  launch.program = CAPTURE_PATH;
-  launch.args = args;
-  capture::Finished done = capture::RunChild(launch);
-  EXPECT_FALSE(done.killed) << "intro-capture hung";
-  return done;
-}
 
 // frames.tsv split into lines and tab-separated fields, header included.
 std::vector<std::vector<std::string>> ReadTable(const std::string& path) {
@@ -267,11 +259,6 @@ TEST(FramesFile, RealtimeColumn) {
 // A bad command line: one line on standard error that names the option,
 // exit code 64, nothing on standard output, and no directory made for the
 // --out and --dump-resources that come with it.
-struct BadCase {
-  std::vector<std::string> args;
-  std::string named;  // what the message must contain
-};
-
 TEST(Options, BadCommandLines) {
   const std::vector<BadCase> cases = {
       {{"--heap"}, "--heap"},
@@ -317,13 +304,8 @@ TEST(Options, BadCommandLines) {
     std::vector<std::string> args = {"--out", dir / "frames",
                                      "--dump-resources", dir / "dump"};
     args.insert(args.end(), row.args.begin(), row.args.end());
-    const capture::Finished done = Capture(args);
     const std::string what = row.args[0];
-    EXPECT_EQ(done.exitCode, 64) << what;
-    EXPECT_EQ(done.out, "") << what;
-    EXPECT_TRUE(done.err.starts_with("intro-capture: ")) << done.err;
-    EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
-    EXPECT_NE(done.err.find(row.named), std::string::npos) << done.err;
+    ExpectRefused(Capture(args), row.named, what);
     EXPECT_FALSE(fs::exists(dir / "frames")) << what;
     EXPECT_FALSE(fs::exists(dir / "dump")) << what;
   }
@@ -344,11 +326,7 @@ TEST(Options, UnwritableOutputs) {
   for (const BadCase& row : cases) {
     std::vector<std::string> args = row.args;
     args.insert(args.end(), {"--key-at", "300"});
-    const capture::Finished done = Capture(args);
-    EXPECT_EQ(done.exitCode, 64) << row.args[1];
-    EXPECT_EQ(done.out, "") << row.args[1];
-    EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
-    EXPECT_NE(done.err.find(row.named), std::string::npos) << done.err;
+    ExpectRefused(Capture(args), row.named, row.args[1]);
   }
   EXPECT_EQ(ReadFileBytes(dir / "plain"), "x");
 }

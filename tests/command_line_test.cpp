@@ -10,18 +10,15 @@
 #include <vector>
 
 #include "capture/launch.h"
+#include "capture_child.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Refusal {
-  std::vector<std::string> args;  // "@" stands for the scratch directory
-  std::string message;            // what standard error must contain
-};
-
 TEST(CommandLine, EveryOptionRefusesABadValue) {
-  const std::vector<Refusal> cases = {
+  // "@" stands for the scratch directory.
+  const std::vector<BadCase> cases = {
       // Missing values.
       {{"--type-ahead"}, "--type-ahead: missing value"},
       {{"--max-retraces"}, "--max-retraces: missing value"},
@@ -55,26 +52,15 @@ TEST(CommandLine, EveryOptionRefusesABadValue) {
       {{"--gif", "@/g.gif", "--from", "4294967296"}, "--from"},
       {{"--gif", "@/g.gif", "--to", "4294967296"}, "--to"},
   };
-  for (const Refusal& row : cases) {
+  for (const BadCase& row : cases) {
     capture::ScratchDir dir;
-    capture::Launch launch;
-    launch.program = CAPTURE_PATH;
-    launch.args = {"--out", dir / "frames"};
-    std::string shown;
-    for (const std::string& arg : row.args) {
-      std::string value = arg;
-      if (value.starts_with("@")) value = dir.path() + value.substr(1);
-      launch.args.push_back(value);
-      shown += arg + " ";
+    std::vector<std::string> args = {"--out", dir / "frames"};
+    for (const std::string& arg : InDir(row.args, dir.path())) {
+      args.push_back(arg);
     }
-    const capture::Finished done = capture::RunChild(launch);
-    EXPECT_FALSE(done.killed) << shown;
-    EXPECT_EQ(done.exitCode, 64) << shown;
-    EXPECT_EQ(done.out, "") << shown;
-    EXPECT_TRUE(done.err.starts_with("intro-capture: ")) << done.err;
-    EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
-    EXPECT_NE(done.err.find(row.message), std::string::npos)
-        << shown << "-> " << done.err;
+    std::string shown;
+    for (const std::string& arg : row.args) shown += arg + " ";
+    ExpectRefused(Capture(args), row.named, shown);
     EXPECT_FALSE(fs::exists(dir / "frames")) << shown;
     EXPECT_FALSE(fs::exists(dir / "g.gif")) << shown;
   }
@@ -84,20 +70,14 @@ TEST(CommandLine, EveryOptionRefusesABadValue) {
 // the key that ended the scroller is the one keystroke left unread, and a
 // run stopped by the limit before its key arrives leaves none.
 TEST(CommandLine, ReportKeysSaysWhatIsLeftOnStandardError) {
-  auto run = [](const std::vector<std::string>& args) {
-    capture::Launch launch;
-    launch.program = CAPTURE_PATH;
-    launch.args = args;
-    return capture::RunChild(launch);
-  };
-  const capture::Finished plain = run({"--key-at", "300"});
-  const capture::Finished told = run({"--key-at", "300", "--report-keys"});
+  const capture::Finished plain = Capture({"--key-at", "300"});
+  const capture::Finished told = Capture({"--key-at", "300", "--report-keys"});
   EXPECT_EQ(told.exitCode, 0);
   EXPECT_EQ(told.out, plain.out);
   EXPECT_EQ(plain.err, "");
   EXPECT_EQ(told.err, "intro-capture: keystrokes waiting: 1\n");
   const capture::Finished stopped =
-      run({"--key-at", "300", "--max-retraces", "200", "--report-keys"});
+      Capture({"--key-at", "300", "--max-retraces", "200", "--report-keys"});
   EXPECT_EQ(stopped.exitCode, 3);
   EXPECT_TRUE(stopped.err.ends_with("\nintro-capture: keystrokes waiting: 0\n"))
       << stopped.err;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "capture/launch.h"
+#include "capture_child.h"
 
 namespace {
 
@@ -33,17 +34,6 @@ using capture::ScratchDir;
 
 constexpr uint64_t DotClockHz = 25175000;
 constexpr uint64_t FrameDots = 359200;
-
-capture::Finished Capture(const std::vector<std::string>& args,
-                          const std::string& stdoutFile = "") {
-  capture::Launch launch;
-  launch.program = CAPTURE_PATH;
-  launch.args = args;
-  launch.stdoutFile = stdoutFile;
-  capture::Finished done = capture::RunChild(launch);
-  EXPECT_FALSE(done.killed) << "intro-capture hung";
-  return done;
-}
 
 std::string CrcHex(const uint8_t* bytes, size_t count) {
   char text[16];
@@ -619,7 +609,7 @@ TEST(Y4m, StandardOutputIntoFfmpeg) {
   const capture::Finished file =
       Capture({"--key-at", "150", "--y4m", dir / "file.y4m"});
   const capture::Finished piped =
-      Capture({"--key-at", "150", "--y4m", "-"}, dir / "out.y4m");
+      Capture({"--key-at", "150", "--y4m", "-"}, "", dir / "out.y4m");
   EXPECT_EQ(piped.exitCode, 0);
   EXPECT_EQ(piped.err, plain.out);
   EXPECT_EQ(ReadFileBytes(dir / "out.y4m"), ReadFileBytes(dir / "file.y4m"));
@@ -653,11 +643,6 @@ TEST(Y4m, AReaderThatLeavesEndsTheRun) {
 }
 
 // --------------------------------------------------------------- options
-
-struct BadCase {
-  std::vector<std::string> args;
-  std::string named;  // what the message must contain
-};
 
 // Bad values and combinations: exit 64 before the run, one line naming the
 // option, nothing on standard output and nothing written anywhere.
@@ -697,19 +682,10 @@ TEST(RecordingOptions, RefusedBeforeTheRun) {
   for (const BadCase& row : cases) {
     ScratchDir dir;
     { std::ofstream(dir / "kept.gif") << "untouched"; }
-    std::vector<std::string> args;
-    for (std::string arg : row.args) {
-      if (arg.starts_with("@")) arg = dir.path() + arg.substr(1);
-      args.push_back(arg);
-    }
+    std::vector<std::string> args = InDir(row.args, dir.path());
     args.insert(args.end(), {"--key-at", "100"});
-    const capture::Finished done = Capture(args);
     const std::string what = ::testing::PrintToString(row.args);
-    EXPECT_EQ(done.exitCode, 64) << what;
-    EXPECT_EQ(done.out, "") << what;
-    EXPECT_TRUE(done.err.starts_with("intro-capture: ")) << done.err;
-    EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
-    EXPECT_NE(done.err.find(row.named), std::string::npos) << done.err;
+    ExpectRefused(Capture(args), row.named, what);
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir.path()))
       left.insert(entry.path().filename().string());

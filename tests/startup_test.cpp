@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/launch.h"
+#include "capture_child.h"
 
 namespace {
 
@@ -18,19 +19,6 @@ const std::string NoMemory = "Out of memory...\r\n";
 
 using capture::ReadFileBytes;
 using TempDir = capture::ScratchDir;
-
-capture::Finished Capture(const std::vector<std::string>& args,
-                          const std::string& input = "",
-                          const std::string& stdoutFile = "") {
-  capture::Launch launch;
-  launch.program = CAPTURE_PATH;
-  launch.args = args;
-  launch.input = input;
-  launch.stdoutFile = stdoutFile;
-  capture::Finished done = capture::RunChild(launch);
-  EXPECT_FALSE(done.killed) << "intro-capture hung";
-  return done;
-}
 
 // The data lines of a frames.tsv (the header not counted).
 size_t FrameCount(const std::string& path) {
