@@ -25,6 +25,7 @@
 #include "pacing/timer.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "tests/intro_state.h"
 #include "vga/pages.h"
 #include "vga/palette.h"
 #include "vga/stretch.h"
@@ -52,17 +53,7 @@ template <typename Body>
 void OnMachine(Body body) {
   NullObserver observer;
   pc::Run(pc::Options{}, observer, [&] {
-    DrawPage = PageA;
-    PageToggle = 0;
-    TimerFlag = 0xFF;
-    FontSlot = nullptr;
-    Phase = 0;
-    LogoBitmap = HeapAlloc(LogoBitmapBytes);
-    ScrollStrip = HeapAlloc(ScrollStripBytes);
-    std::fill(LogoBitmap, LogoBitmap + LogoBitmapBytes, 0);
-    std::fill(ScrollStrip, ScrollStrip + ScrollStripBytes, 0);
-    EnterPlanarMode();
-    UploadBuiltInPalette();
+    StartIntroStages();
     body();
   });
 }
@@ -227,6 +218,15 @@ BENCHMARK(BM_ScrollerFrameFloor);
 
 // ------------------------------------------------------------- fade pass
 
+// The built-in palette with every component that is not 0 taken down by 1,
+// as one pass of the fade does it.
+void FadeStep(Palette& working) {
+  std::memcpy(working, BuiltInPalette, PaletteBytes);
+  for (uint16_t i = 0; i < PaletteBytes; i++) {
+    if (working[i] != 0) working[i]--;
+  }
+}
+
 // One pass of the fade as FadeToBlack makes it: every component that is not
 // 0 taken down by 1, the wait for the retrace, the upload of 768 bytes
 // through the DAC's data port, and the timer's interval. Each pass starts
@@ -235,10 +235,7 @@ void BM_FadePass(benchmark::State& state) {
   OnMachine([&] {
     Palette working;
     for (auto _ : state) {
-      std::memcpy(working, BuiltInPalette, PaletteBytes);
-      for (uint16_t i = 0; i < PaletteBytes; i++) {
-        if (working[i] != 0) working[i]--;
-      }
+      FadeStep(working);
       WaitRetrace();
       SetPalette(0, 256, working);
       StartTimer(FadeStepMicros);
@@ -254,10 +251,7 @@ void BM_FadeUpload(benchmark::State& state) {
   OnMachine([&] {
     Palette working;
     for (auto _ : state) {
-      std::memcpy(working, BuiltInPalette, PaletteBytes);
-      for (uint16_t i = 0; i < PaletteBytes; i++) {
-        if (working[i] != 0) working[i]--;
-      }
+      FadeStep(working);
       SetPalette(0, 256, working);
       benchmark::ClobberMemory();
     }

@@ -61,6 +61,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc/machine.h"
+
 extern char** environ;
 
 namespace {
@@ -76,12 +78,8 @@ constexpr size_t KeyboardBuffer = 15;
 
 // ------------------------------------------------------------- a case
 
-enum class Display { Color, Mono, None };
-
-struct Key {
-  uint64_t retrace;
-  uint8_t code;
-};
+using Display = pc::Display;
+using Key = pc::ScheduledKey;  // a --key-at: retrace and character code
 
 // The options of one run.
 struct Case {
