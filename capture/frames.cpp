@@ -1,6 +1,7 @@
 #include "capture/frames.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,11 +13,24 @@ namespace {
 // Large enough that a run of some thousand retraces is a handful of writes.
 constexpr size_t StreamBufferBytes = 1 << 20;
 
+// The shown picture's 64,000 colour indexes in row-major order. A word of
+// video memory holds four neighbouring pixels, plane 0 in its low byte, so
+// on a little-endian host a picture that does not wrap past offset 65,535 is
+// video memory itself; one that wraps is gathered into `scratch`
+// (PicturePixels bytes).
+const uint8_t* PictureBytes(const pc::RetraceSample& sample, uint8_t* scratch) {
+  if (std::endian::native == std::endian::little &&
+      sample.start + PicturePixels / 4 <= 65536) {
+    return reinterpret_cast<const uint8_t*>(sample.vram + sample.start);
+  }
+  pc::GatherPicture(sample.vram, sample.start, scratch);
+  return scratch;
+}
+
 }  // namespace
 
-uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample,
-                              uint8_t* scratch) {
-  const uint8_t* picture = PictureBytes(sample, scratch);
+uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample) {
+  const uint8_t* picture = PictureBytes(sample, scratch_.get());
   auto page = std::find_if(pages_.begin(), pages_.end(), [&](const Page& p) {
     return p.start == sample.start;
   });
@@ -71,17 +85,15 @@ std::unique_ptr<FramesWriter> FramesWriter::Open(const std::string& dir,
 FramesWriter::FramesWriter(std::FILE* file, std::string path, bool realtime)
     : file_(file),
       path_(std::move(path)),
-      realtime_(realtime),
       buffer_(new char[StreamBufferBytes]),
-      picture_(new uint8_t[PicturePixels]) {}
+      lines_(realtime) {}
 
 FramesWriter::~FramesWriter() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
 void FramesWriter::Retrace(const pc::RetraceSample& sample) {
-  const uint32_t pixels = crcs_.Crc(sample, picture_.get());
-  std::string line = FormatFrameLine(sample, realtime_, pixels);
+  std::string line = lines_.Line(sample);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), file_);
 }

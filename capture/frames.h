@@ -4,7 +4,6 @@
 
 #include <zlib.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -31,21 +30,6 @@ inline uint32_t Crc32(const uint8_t* bytes, size_t count) {
       crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
 }
 
-// The shown picture's 64,000 colour indexes in row-major order. A word of
-// video memory holds four neighbouring pixels, plane 0 in its low byte, so
-// on a little-endian host a picture that does not wrap past offset 65,535 is
-// video memory itself; one that wraps is gathered into `scratch`
-// (PicturePixels bytes).
-inline const uint8_t* PictureBytes(const pc::RetraceSample& sample,
-                                   uint8_t* scratch) {
-  if (std::endian::native == std::endian::little &&
-      sample.start + PicturePixels / 4 <= 65536) {
-    return reinterpret_cast<const uint8_t*>(sample.vram + sample.start);
-  }
-  pc::GatherPicture(sample.vram, sample.start, scratch);
-  return scratch;
-}
-
 // The line of frames.tsv for one sample whose picture has CRC `pixels`,
 // without its line end.
 inline std::string FormatFrameLine(const pc::RetraceSample& sample,
@@ -63,14 +47,6 @@ inline std::string FormatFrameLine(const pc::RetraceSample& sample,
   return std::string(line, static_cast<size_t>(length));
 }
 
-// The line of frames.tsv for one sample, without its line end. `scratch`
-// holds PicturePixels bytes for gathering a picture that wraps.
-inline std::string FrameLine(const pc::RetraceSample& sample, bool realtime,
-                             uint8_t* scratch) {
-  return FormatFrameLine(sample, realtime,
-                         Crc32(PictureBytes(sample, scratch), PicturePixels));
-}
-
 // Picture CRCs that cost only what changed. A picture is cut into bands of
 // 20 lines; for each start address shown lately its bands are kept with
 // their CRCs, a new sample recomputes the bands whose bytes differ, and the
@@ -78,7 +54,7 @@ inline std::string FrameLine(const pc::RetraceSample& sample, bool realtime,
 // its band of lines, so most of each picture's CRC is already known.
 class PictureCrcCache {
  public:
-  uint32_t Crc(const pc::RetraceSample& sample, uint8_t* scratch);
+  uint32_t Crc(const pc::RetraceSample& sample);
 
  private:
   static constexpr int Bands = 10;
@@ -91,6 +67,22 @@ class PictureCrcCache {
   };
   std::vector<Page> pages_;  // the most recent last
   uLong join_ = crc32_combine_gen(BandBytes);
+  // Where a picture that wraps is gathered.
+  std::unique_ptr<uint8_t[]> scratch_ =
+      std::make_unique<uint8_t[]>(PicturePixels);
+};
+
+// The lines of frames.tsv, one for each sample, without their line ends.
+class FrameLines {
+ public:
+  explicit FrameLines(bool realtime) : realtime_(realtime) {}
+  std::string Line(const pc::RetraceSample& sample) {
+    return FormatFrameLine(sample, realtime_, crcs_.Crc(sample));
+  }
+
+ private:
+  bool realtime_;
+  PictureCrcCache crcs_;
 };
 
 // Writes frames.tsv as the retraces come. Create it with Open, which makes
@@ -116,10 +108,8 @@ class FramesWriter : public pc::Observer {
 
   std::FILE* file_;
   std::string path_;
-  bool realtime_;
-  std::unique_ptr<char[]> buffer_;      // the stream's buffer
-  std::unique_ptr<uint8_t[]> picture_;  // scratch for the gathered picture
-  PictureCrcCache crcs_;
+  std::unique_ptr<char[]> buffer_;  // the stream's buffer
+  FrameLines lines_;
 };
 
 }  // namespace capture

@@ -72,7 +72,7 @@ TEST(FrameLine, CrcIsZlibCrc32) {
 // rule, whichever page it is on, changed in one band or in none.
 TEST(FrameLine, BandCachedCrcsEqualTheWholePicturesCrc) {
   std::vector<uint32_t> vram(65536);
-  std::vector<uint8_t> dac(768), scratch(64000), gathered(64000);
+  std::vector<uint8_t> dac(768), gathered(64000);
   capture::PictureCrcCache cache;
   std::mt19937 random(1994);
   const uint16_t starts[] = {0, 16128, 0, 65456, 16128, 32256, 48384};
@@ -83,8 +83,7 @@ TEST(FrameLine, BandCachedCrcsEqualTheWholePicturesCrc) {
     }
     const pc::RetraceSample sample{step, start, vram.data(), dac.data(), 0};
     pc::GatherPicture(vram.data(), start, gathered.data());
-    ASSERT_EQ(cache.Crc(sample, scratch.data()),
-              capture::Crc32(gathered.data(), 64000))
+    ASSERT_EQ(cache.Crc(sample), capture::Crc32(gathered.data(), 64000))
         << "step " << step;
   }
 }
@@ -110,12 +109,11 @@ TEST(FrameLine, FieldsOfAHandBuiltPicture) {
       expected[y * 320 + x] = static_cast<uint8_t>(vram[a] >> (8 * (x % 4)));
     }
   }
-  std::vector<uint8_t> scratch(capture::PicturePixels);
   pc::RetraceSample sample{41, start, vram.data(), dac.data(), 123456};
-  EXPECT_EQ(capture::FrameLine(sample, false, scratch.data()),
+  EXPECT_EQ(capture::FrameLines(false).Line(sample),
             "41\t61440\t" + CrcHex(expected.data(), 64000) + "\t" +
                 CrcHex(dac.data(), 768));
-  EXPECT_EQ(capture::FrameLine(sample, true, scratch.data()),
+  EXPECT_EQ(capture::FrameLines(true).Line(sample),
             "41\t61440\t" + CrcHex(expected.data(), 64000) + "\t" +
                 CrcHex(dac.data(), 768) + "\t123456");
 }
@@ -124,7 +122,6 @@ TEST(FrameLine, FieldsOfAHandBuiltPicture) {
 TEST(FrameLine, CrcKeepsLeadingZeros) {
   std::vector<uint32_t> vram(65536, 0);
   std::vector<uint8_t> dac(768, 0);
-  std::vector<uint8_t> scratch(capture::PicturePixels);
   int found = 0;
   for (int k = 0; k < 4096 && found < 3; ++k) {
     dac[0] = static_cast<uint8_t>(k);
@@ -132,7 +129,7 @@ TEST(FrameLine, CrcKeepsLeadingZeros) {
     if (capture::Crc32(dac.data(), 768) >= 0x10000000u) continue;
     ++found;
     pc::RetraceSample sample{0, 0, vram.data(), dac.data(), 0};
-    const std::string line = capture::FrameLine(sample, false, scratch.data());
+    const std::string line = capture::FrameLines(false).Line(sample);
     const std::string field = line.substr(line.rfind('\t') + 1);
     EXPECT_EQ(field.size(), 8u);
     EXPECT_EQ(field[0], '0');
