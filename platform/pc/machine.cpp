@@ -110,7 +110,6 @@ class Machine {
   Heap& heap() { return heap_; }
   Observer& observer() { return observer_; }
   const Options& options() const { return options_; }
-  bool planar() const { return planar_; }
   uint16_t latchedStart() const { return latchedStart_; }
   size_t keysWaiting() const { return keys_.size(); }
 
@@ -219,7 +218,7 @@ class Machine {
     ++epoch_;
     for (;;) {
       Sync();
-      const uint64_t now = clock_->Now();
+      const uint64_t now = Now();
       if (now >= target) return;
       clock_->WaitUntil(std::min(NextEventTime(), target));
     }
@@ -324,7 +323,7 @@ class Machine {
       const bool wasPlanar = planar_;
       planar_ = true;
       planarFirst_ = nextRetrace_;
-      modeSetTime_ = clock_->Now();
+      modeSetTime_ = Now();
       modeSetWall_ = std::chrono::steady_clock::now();
       if (!wasPlanar) observer_.PlanarMode(true);
     } else {
@@ -357,7 +356,7 @@ class Machine {
     }
     const uint64_t micros = static_cast<uint64_t>(regs.cx) << 16 | regs.dx;
     timerActive_ = true;
-    timerEnd_ = clock_->Now() + MicrosToDots(micros);
+    timerEnd_ = Now() + MicrosToDots(micros);
     timerFlag_ = regs.esbx;
     dueAt_ = NextEventTime();
     regs.carry = 0;
