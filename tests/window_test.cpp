@@ -880,48 +880,66 @@ TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
   const std::string id = AwaitWindow(server_->display(), dir_.path);
   ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
 
+  // Screenshots are taken until `shows` holds for one (or time runs out);
+  // the checks below are made on that one. Polling, not fixed sleeps, so a
+  // loaded machine that starts the window late does not fail the test.
+  Image shot;
+  const auto await = [&](const char* name, auto shows) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Screenshot(server_->display(), id, dir_.path + "/" + name, shot) &&
+          shows(Shown(shot))) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+
   // During the zoom: the backdrop's greys on the lines below the logo's
   // reach (140 and on), rows of text on lines 9k to 9k + 7, and black on
   // every line 9k + 8 and on lines 197 to 199.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  Image zoom;
+  const auto greys = [](const Shown& shown) {
+    int count = 0;
+    for (int y = 140; y < 197; ++y) {
+      for (int x = 0; x < 320; ++x) count += IsGrey(shown.At(x, y));
+    }
+    return count;
+  };
   ASSERT_TRUE(
-      Screenshot(server_->display(), id, dir_.path + "/zoom.png", zoom));
-  const Shown during(zoom);
-  int greys = 0, others = 0;
+      await("zoom.png", [&](const Shown& s) { return greys(s) > 2000; }));
+  const Shown during(shot);
+  int others = 0;
   for (int y = 140; y < 197; ++y) {
     for (int x = 0; x < 320; ++x) {
       const uint32_t c = during.At(x, y);
       if (y % 9 == 8) {
         EXPECT_EQ(c, 0u) << "line " << y << " column " << x;
-      } else if (IsGrey(c)) {
-        ++greys;
-      } else if (c != 0) {
+      } else if (!IsGrey(c) && c != 0) {
         ++others;
       }
     }
   }
   for (int y = 197; y < 200; ++y) EXPECT_EQ(during.At(160, y), 0u) << y;
-  EXPECT_GT(greys, 2000);
   EXPECT_EQ(others, 0);
 
   // After the zoom (151 frames, about 2.2 seconds): the logo baked into the
   // backdrop on lines 34 to 121, between columns 10 and 310, nowhere above.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-  Image after;
-  ASSERT_TRUE(
-      Screenshot(server_->display(), id, dir_.path + "/after.png", after));
-  const Shown baked(after);
-  int logo = 0;
-  for (int y = 0; y < 135; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      if (!IsLogo(baked.At(x, y))) continue;
-      EXPECT_TRUE(y >= 34 && y <= 121 && x >= 10 && x < 310)
-          << "logo colour at " << x << "," << y;
-      ++logo;
+  // A late start of the zoom is waited for, not a wrong place of the logo.
+  const auto baked = [](const Shown& shown) {
+    int count = 0;
+    for (int y = 0; y < 135; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if (!IsLogo(shown.At(x, y))) continue;
+        if (y < 34 || y > 121 || x < 10 || x >= 310) return false;
+        ++count;
+      }
     }
-  }
-  EXPECT_GT(logo, 5000);
+    return count > 5000;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(2400));
+  EXPECT_TRUE(await("after.png", baked));
 
   // A key ends the scroller: the fade, the closing text, exit code 0.
   bool ok = false;
@@ -1012,15 +1030,22 @@ class Tmux {
     if (escapes) args.push_back("-e");
     return Run(args, ok);
   }
-  // Waits until the pane shows `text`.
-  bool Await(const std::string& text, bool escapes = false,
-             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  // Waits until the pane satisfies `shows`.
+  template <typename Shows>
+  bool AwaitPane(bool escapes, Shows shows,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Pane(escapes).find(text) != std::string::npos) return true;
+      if (shows(Pane(escapes))) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+  }
+  // Waits until the pane shows `text`.
+  bool Await(const std::string& text, bool escapes = false) {
+    return AwaitPane(escapes, [&](const std::string& pane) {
+      return pane.find(text) != std::string::npos;
+    });
   }
 
  private:
@@ -1068,17 +1093,19 @@ TEST_F(WindowInTerminal, DrawsHalfBlocksAndEndsOnAKey) {
   // Coloured half blocks: a 24-bit colour and U+2580.
   ASSERT_TRUE(tmux_->Await("\x1b[38;2;", true)) << tmux_->Pane(false);
   ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true));
-  const std::string picture = tmux_->Pane(true);
-  // A grey of the backdrop somewhere.
-  bool grey = false;
-  for (int i = 1; i <= 8 && !grey; ++i) {
-    const uint32_t c = PaletteColour(i);
-    char rgb[32];
-    std::snprintf(rgb, sizeof rgb, "2;%u;%u;%um", c >> 16, (c >> 8) & 0xFF,
-                  c & 0xFF);
-    grey = picture.find(rgb) != std::string::npos;
-  }
-  EXPECT_TRUE(grey);
+  // A grey of the backdrop somewhere, once the terminal has drawn it: on a
+  // loaded machine the first pictures drawn may still be black.
+  const auto showsGrey = [](const std::string& picture) {
+    for (int i = 1; i <= 8; ++i) {
+      const uint32_t c = PaletteColour(i);
+      char rgb[32];
+      std::snprintf(rgb, sizeof rgb, "2;%u;%u;%um", c >> 16, (c >> 8) & 0xFF,
+                    c & 0xFF);
+      if (picture.find(rgb) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(tmux_->AwaitPane(true, showsGrey)) << tmux_->Pane(false);
 
   tmux_->Press("x");
   ASSERT_TRUE(tmux_->Await("exit=0")) << tmux_->Pane(false);
