@@ -883,17 +883,25 @@ TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
   // Screenshots are taken until `shows` holds for one (or time runs out);
   // the checks below are made on that one. Polling, not fixed sleeps, so a
   // loaded machine that starts the window late does not fail the test.
+  // `tried` says what each attempt saw, for a failure's message.
   Image shot;
+  std::string tried;
   const auto await = [&](const char* name, auto shows) {
+    tried.clear();
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Screenshot(server_->display(), id, dir_.path + "/" + name, shot) &&
-          shows(Shown(shot))) {
+      if (!Screenshot(server_->display(), id, dir_.path + "/" + name, shot)) {
+        tried += " no-screenshot";
+      } else if (shows(Shown(shot))) {
         return true;
+      } else {
+        tried += " " + std::to_string(shot.width) + "x" +
+                 std::to_string(shot.height) + ":no";
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    tried += "\nintro's stderr: " + ReadFile(dir_.path + "/intro.err");
     return false;
   };
 
@@ -907,8 +915,9 @@ TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
     }
     return count;
   };
-  ASSERT_TRUE(
-      await("zoom.png", [&](const Shown& s) { return greys(s) > 2000; }));
+  ASSERT_TRUE(await("zoom.png", [&](const Shown& s) {
+    return greys(s) > 2000;
+  })) << tried;
   const Shown during(shot);
   int others = 0;
   for (int y = 140; y < 197; ++y) {
@@ -939,7 +948,7 @@ TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
     return count > 5000;
   };
   std::this_thread::sleep_for(std::chrono::milliseconds(2400));
-  EXPECT_TRUE(await("after.png", baked));
+  EXPECT_TRUE(await("after.png", baked)) << tried;
 
   // A key ends the scroller: the fade, the closing text, exit code 0.
   bool ok = false;
