@@ -745,11 +745,13 @@ class XServer {
   std::string display_;
 };
 
-// The X window of `intro`, found by its title; 0 until it is there.
+// The X window of `intro`, found by its title once it is shown; empty until
+// then.
 std::string FindWindow(const std::string& display, const std::string& dir) {
   bool ok = false;
-  std::string id = Capture({"xdotool", "search", "--name", "MORV"},
-                           {{"DISPLAY", display.c_str()}}, dir, ok);
+  std::string id =
+      Capture({"xdotool", "search", "--onlyvisible", "--name", "MORV"},
+              {{"DISPLAY", display.c_str()}}, dir, ok);
   while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
   if (id.find('\n') != std::string::npos) id = id.substr(0, id.find('\n'));
   return ok ? id : "";

@@ -129,9 +129,12 @@ bool WindowFront::Open() {
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
     size = DefaultWindowSize({desktop.w, desktop.h});
   }
-  window_ = SDL_CreateWindow("MORV! '94", SDL_WINDOWPOS_CENTERED,
-                             SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Hidden until the way of drawing is settled: trying a renderer can make
+  // SDL replace the window with a new one, which should not flash up.
+  window_ = SDL_CreateWindow(
+      "MORV! '94", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+      size.height,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, PictureWidth, PictureWidth * 3 / 4);
   SDL_StopTextInput();
@@ -160,6 +163,7 @@ bool WindowFront::Open() {
     surface_ = nullptr;
     surfaceFull_ = true;
   }
+  SDL_ShowWindow(window_);
   visible_ = true;
   dirty_ = true;
   return true;
