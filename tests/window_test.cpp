@@ -778,7 +778,15 @@ bool Screenshot(const std::string& display, const std::string& id,
 }
 
 // What a window manager sends when the close button is clicked.
+// An X error (a window already gone) fails the call instead of ending the
+// test process, which would leave its X server and intro running.
 bool CloseWindow(const std::string& display, const std::string& id) {
+  static bool failed;
+  failed = false;
+  XSetErrorHandler([](Display*, XErrorEvent*) {
+    failed = true;
+    return 0;
+  });
   Display* x = XOpenDisplay(display.c_str());
   if (!x) return false;
   const Window w = static_cast<Window>(std::stoul(id));
@@ -794,7 +802,7 @@ bool CloseWindow(const std::string& display, const std::string& id) {
   const int sent = XSendEvent(x, w, False, NoEventMask, &event);
   XSync(x, False);
   XCloseDisplay(x);
-  return sent != 0;
+  return sent != 0 && !failed;
 }
 
 // The window's picture: the 4:3 rectangle in the screenshot, and the colour
