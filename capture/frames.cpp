@@ -29,34 +29,72 @@ const uint8_t* PictureBytes(const pc::RetraceSample& sample, uint8_t* scratch) {
 
 }  // namespace
 
+uLong PictureCrcCache::TailJoin(int k) {
+  if (tailJoin_[k] == 0) {
+    tailJoin_[k] =
+        crc32_combine_gen(static_cast<z_off_t>(Chunks - k) * ChunkBytes);
+  }
+  return tailJoin_[k];
+}
+
 uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample) {
   const uint8_t* picture = PictureBytes(sample, scratch_.get());
   auto page = std::find_if(pages_.begin(), pages_.end(), [&](const Page& p) {
     return p.start == sample.start;
   });
-  bool fresh = page == pages_.end();
+  const bool fresh = page == pages_.end();
   if (fresh) {
     if (pages_.size() == PagesKept) pages_.erase(pages_.begin());
     pages_.push_back(
-        {sample.start, std::make_unique<uint8_t[]>(PicturePixels), {}});
+        {sample.start, std::make_unique<uint8_t[]>(PicturePixels)});
     page = pages_.end() - 1;
   } else if (page != pages_.end() - 1) {
     std::rotate(page, page + 1, pages_.end());
     page = pages_.end() - 1;
   }
-  uint32_t crc = 0;
-  for (int band = 0; band < Bands; ++band) {
-    const uint8_t* now = picture + band * BandBytes;
-    uint8_t* kept = page->bytes.get() + band * BandBytes;
-    if (fresh || std::memcmp(now, kept, BandBytes) != 0) {
-      std::memcpy(kept, now, BandBytes);
-      page->bandCrc[band] = Crc32(now, BandBytes);
+  const auto chunk = [](auto* bytes, int k) { return bytes + k * ChunkBytes; };
+  uint8_t* kept = page->bytes.get();
+
+  // The chunks that differ from the page's last picture: first to last.
+  int first = 0, last = Chunks - 1;
+  if (!fresh) {
+    while (first < Chunks && std::memcmp(chunk(picture, first),
+                                         chunk(kept, first), ChunkBytes) == 0) {
+      ++first;
     }
-    crc = band == 0 ? page->bandCrc[0]
-                    : static_cast<uint32_t>(
-                          crc32_combine_op(crc, page->bandCrc[band], join_));
+    if (first == Chunks) return page->crc;
+    while (std::memcmp(chunk(picture, last), chunk(kept, last), ChunkBytes) ==
+           0) {
+      --last;
+    }
   }
-  return crc;
+  std::memcpy(chunk(kept, first), chunk(picture, first),
+              static_cast<size_t>(last - first + 1) * ChunkBytes);
+
+  // A tail that the change reaches into, or none yet: the chunks after the
+  // change become the tail.
+  if (last >= page->tailFrom || page->tailFrom == Chunks) {
+    page->tailFrom = last + 1;
+    if (page->tailFrom < Chunks) {
+      page->tailCrc = static_cast<uint32_t>(
+          crc32(crc32(0L, Z_NULL, 0), chunk(picture, page->tailFrom),
+                static_cast<uInt>(Chunks - page->tailFrom) * ChunkBytes));
+    }
+  }
+  // The running CRC goes on from the last valid one before the change up to
+  // the tail, which is then joined on.
+  first = std::min(first, page->through + 1);
+  uLong crc = first == 0 ? crc32(0L, Z_NULL, 0) : page->crcThrough[first - 1];
+  for (int k = first; k < page->tailFrom; ++k) {
+    crc = crc32(crc, chunk(picture, k), ChunkBytes);
+    page->crcThrough[k] = static_cast<uint32_t>(crc);
+  }
+  page->through = page->tailFrom - 1;
+  if (page->tailFrom < Chunks) {
+    crc = crc32_combine_op(crc, page->tailCrc, TailJoin(page->tailFrom));
+  }
+  page->crc = static_cast<uint32_t>(crc);
+  return page->crc;
 }
 
 std::unique_ptr<FramesWriter> FramesWriter::Open(const std::string& dir,

@@ -47,26 +47,35 @@ inline std::string FormatFrameLine(const pc::RetraceSample& sample,
   return std::string(line, static_cast<size_t>(length));
 }
 
-// Picture CRCs that cost only what changed. A picture is cut into bands of
-// 20 lines; for each start address shown lately its bands are kept with
-// their CRCs, a new sample recomputes the bands whose bytes differ, and the
-// band CRCs are joined with zlib's crc32_combine. The scroller redraws only
-// its band of lines, so most of each picture's CRC is already known.
+// Picture CRCs that cost only what changed. A picture is cut into chunks
+// of 5 lines. For each start address shown lately the cache keeps the
+// picture's bytes, the running CRC at the end of each chunk (valid up to
+// `through`) and the CRC of the chunks after the last change (the tail). A
+// new sample's CRC goes on from the running CRC before its first changed
+// chunk up to the tail, and zlib's crc32_combine joins the tail on: the
+// scroller redraws only lines 135 to 194, so that is all it costs.
 class PictureCrcCache {
  public:
   uint32_t Crc(const pc::RetraceSample& sample);
 
  private:
-  static constexpr int Bands = 10;
-  static constexpr int BandBytes = PicturePixels / Bands;
+  static constexpr int Chunks = 40;
+  static constexpr int ChunkBytes = PicturePixels / Chunks;
   static constexpr size_t PagesKept = 4;
   struct Page {
     uint16_t start;
     std::unique_ptr<uint8_t[]> bytes;
-    uint32_t bandCrc[Bands];
+    uint32_t crcThrough[Chunks] = {};  // the CRC of chunks 0 to k
+    int through = -1;                  // the last valid entry of crcThrough
+    int tailFrom = Chunks;             // Chunks when there is no tail
+    uint32_t tailCrc = 0;              // the CRC of chunks tailFrom to the end
+    uint32_t crc = 0;                  // the whole picture's
   };
+  // crc32_combine's operator for a tail that starts at chunk k.
+  uLong TailJoin(int k);
+
   std::vector<Page> pages_;  // the most recent last
-  uLong join_ = crc32_combine_gen(BandBytes);
+  uLong tailJoin_[Chunks] = {};
   // Where a picture that wraps is gathered.
   std::unique_ptr<uint8_t[]> scratch_ =
       std::make_unique<uint8_t[]>(PicturePixels);

@@ -67,10 +67,10 @@ TEST(FrameLine, CrcIsZlibCrc32) {
             0xCBF43926u);
 }
 
-// The writer reuses the CRCs of picture bands that did not change; every
-// picture must still get the CRC of all its bytes, gathered by the layout
-// rule, whichever page it is on, changed in one band or in none.
-TEST(FrameLine, BandCachedCrcsEqualTheWholePicturesCrc) {
+// The writer goes on from the running CRC before a picture's first change;
+// every picture must still get the CRC of all its bytes, gathered by the
+// layout rule, whichever page it is on, changed anywhere or not at all.
+TEST(FrameLine, CachedCrcsEqualTheWholePicturesCrc) {
   std::vector<uint32_t> vram(65536);
   std::vector<uint8_t> dac(768), gathered(64000);
   capture::PictureCrcCache cache;
@@ -85,6 +85,27 @@ TEST(FrameLine, BandCachedCrcsEqualTheWholePicturesCrc) {
     pc::GatherPicture(vram.data(), start, gathered.data());
     ASSERT_EQ(cache.Crc(sample), capture::Crc32(gathered.data(), 64000))
         << "step " << step;
+  }
+  // Changes to runs of lines on one page, as the scroller makes them: the
+  // same band again, inside it, below it into the last line, the whole
+  // picture, the top line only and then lines below the top, none at all,
+  // and two far apart.
+  const struct {
+    int from, to;
+  } runs[] = {{135, 194}, {135, 194}, {140, 150}, {199, 199},
+              {190, 199}, {0, 199},   {0, 0},     {30, 100},
+              {-1, -1},   {100, 100}, {60, 180}};
+  for (const uint16_t start : {uint16_t{16128}, uint16_t{65456}}) {
+    for (const auto& run : runs) {
+      for (int y = run.from; y >= 0 && y <= run.to; ++y) {
+        vram[static_cast<uint16_t>(start + 80 * y + random() % 80)] ^= 1;
+      }
+      if (run.from == 100) vram[static_cast<uint16_t>(start + 80 * 199)] ^= 2;
+      const pc::RetraceSample sample{0, start, vram.data(), dac.data(), 0};
+      pc::GatherPicture(vram.data(), start, gathered.data());
+      ASSERT_EQ(cache.Crc(sample), capture::Crc32(gathered.data(), 64000))
+          << "start " << start << ", lines " << run.from << " to " << run.to;
+    }
   }
 }
 
