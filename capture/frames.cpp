@@ -76,9 +76,9 @@ uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample) {
   if (last >= page->tailFrom || page->tailFrom == Chunks) {
     page->tailFrom = last + 1;
     if (page->tailFrom < Chunks) {
-      page->tailCrc = static_cast<uint32_t>(
-          crc32(crc32(0L, Z_NULL, 0), chunk(picture, page->tailFrom),
-                static_cast<uInt>(Chunks - page->tailFrom) * ChunkBytes));
+      page->tailCrc =
+          Crc32(chunk(picture, page->tailFrom),
+                static_cast<size_t>(Chunks - page->tailFrom) * ChunkBytes);
     }
   }
   // The running CRC goes on from the last valid one before the change up to

@@ -965,8 +965,9 @@ TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
   Capture({"xdotool", "key", "--window", id, "space"},
           {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
   ASSERT_TRUE(ok);
-  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(2000)))
-      << "still running two seconds after the key";
+  // The fade takes about a second; the rest is room for a loaded machine.
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)))
+      << "still running five seconds after the key";
   EXPECT_EQ(intro->code(), 0) << ReadFile(dir_.path + "/intro.err");
   EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), ClosingText());
   EXPECT_TRUE(FindWindow(server_->display(), dir_.path).empty());
