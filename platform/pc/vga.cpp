@@ -22,10 +22,15 @@ void VgaReset() {
   VgaSetTextMode();
 }
 
-void VgaSetTextMode() {
+// A mode set starts from all sequencer, graphics and CRTC registers at 0.
+static void ClearRegisters() {
   std::memset(vga.seq, 0, sizeof vga.seq);
   std::memset(vga.gc, 0, sizeof vga.gc);
   std::memset(vga.crtc, 0, sizeof vga.crtc);
+}
+
+void VgaSetTextMode() {
+  ClearRegisters();
   vga.seq[SeqMapMask] = 0x03;
   vga.seq[SeqMemoryMode] = 0x02;
   vga.gc[GcGraphicsMode] = 0x10;
@@ -41,9 +46,7 @@ void VgaSetMode13h() {
   // The register values a BIOS leaves for mode 13h, as far as they matter:
   // all planes enabled, chain-4, write and read mode 0, 256-colour shift,
   // bit mask FFh, no set/reset or rotation, start address 0, offset 40.
-  std::memset(vga.seq, 0, sizeof vga.seq);
-  std::memset(vga.gc, 0, sizeof vga.gc);
-  std::memset(vga.crtc, 0, sizeof vga.crtc);
+  ClearRegisters();
   vga.seq[0x00] = 0x03;
   vga.seq[0x01] = 0x01;
   vga.seq[SeqMapMask] = 0x0F;
