@@ -29,14 +29,6 @@ const uint8_t* PictureBytes(const pc::RetraceSample& sample, uint8_t* scratch) {
 
 }  // namespace
 
-uLong PictureCrcCache::TailJoin(int k) {
-  if (tailJoin_[k] == 0) {
-    tailJoin_[k] =
-        crc32_combine_gen(static_cast<z_off_t>(Chunks - k) * ChunkBytes);
-  }
-  return tailJoin_[k];
-}
-
 uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample) {
   const uint8_t* picture = PictureBytes(sample, scratch_.get());
   auto page = std::find_if(pages_.begin(), pages_.end(), [&](const Page& p) {
@@ -52,49 +44,25 @@ uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample) {
     std::rotate(page, page + 1, pages_.end());
     page = pages_.end() - 1;
   }
-  const auto chunk = [](auto* bytes, int k) { return bytes + k * ChunkBytes; };
+  // The first chunk that differs from the page's last picture.
   uint8_t* kept = page->bytes.get();
-
-  // The chunks that differ from the page's last picture: first to last.
-  int first = 0, last = Chunks - 1;
+  int first = 0;
   if (!fresh) {
-    while (first < Chunks && std::memcmp(chunk(picture, first),
-                                         chunk(kept, first), ChunkBytes) == 0) {
+    while (first < Chunks &&
+           std::memcmp(picture + first * ChunkBytes, kept + first * ChunkBytes,
+                       ChunkBytes) == 0) {
       ++first;
     }
-    if (first == Chunks) return page->crc;
-    while (std::memcmp(chunk(picture, last), chunk(kept, last), ChunkBytes) ==
-           0) {
-      --last;
-    }
+    if (first == Chunks) return page->crcThrough[Chunks - 1];
   }
-  std::memcpy(chunk(kept, first), chunk(picture, first),
-              static_cast<size_t>(last - first + 1) * ChunkBytes);
-
-  // A tail that the change reaches into, or none yet: the chunks after the
-  // change become the tail.
-  if (last >= page->tailFrom || page->tailFrom == Chunks) {
-    page->tailFrom = last + 1;
-    if (page->tailFrom < Chunks) {
-      page->tailCrc =
-          Crc32(chunk(picture, page->tailFrom),
-                static_cast<size_t>(Chunks - page->tailFrom) * ChunkBytes);
-    }
+  std::memcpy(kept + first * ChunkBytes, picture + first * ChunkBytes,
+              static_cast<size_t>(Chunks - first) * ChunkBytes);
+  uint32_t crc = first == 0 ? 0 : page->crcThrough[first - 1];
+  for (int k = first; k < Chunks; ++k) {
+    crc = libdeflate_crc32(crc, picture + k * ChunkBytes, ChunkBytes);
+    page->crcThrough[k] = crc;
   }
-  // The running CRC goes on from the last valid one before the change up to
-  // the tail, which is then joined on.
-  first = std::min(first, page->through + 1);
-  uLong crc = first == 0 ? crc32(0L, Z_NULL, 0) : page->crcThrough[first - 1];
-  for (int k = first; k < page->tailFrom; ++k) {
-    crc = crc32(crc, chunk(picture, k), ChunkBytes);
-    page->crcThrough[k] = static_cast<uint32_t>(crc);
-  }
-  page->through = page->tailFrom - 1;
-  if (page->tailFrom < Chunks) {
-    crc = crc32_combine_op(crc, page->tailCrc, TailJoin(page->tailFrom));
-  }
-  page->crc = static_cast<uint32_t>(crc);
-  return page->crc;
+  return crc;
 }
 
 std::unique_ptr<FramesWriter> FramesWriter::Open(const std::string& dir,

@@ -2,7 +2,7 @@
 // and CRC-32s of the shown picture and of the DAC.
 #pragma once
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +24,10 @@ inline std::string FramesHeader(bool realtime) {
                   : "retrace\tstart\tpixels\tdac";
 }
 
-// CRC-32 of a byte block, as zlib's crc32() computes it.
+// CRC-32 of a byte block, as zlib's crc32() computes it (libdeflate's is the
+// same CRC, several times as fast).
 inline uint32_t Crc32(const uint8_t* bytes, size_t count) {
-  return static_cast<uint32_t>(
-      crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
+  return libdeflate_crc32(0, bytes, count);
 }
 
 // The line of frames.tsv for one sample whose picture has CRC `pixels`,
@@ -49,11 +49,11 @@ inline std::string FormatFrameLine(const pc::RetraceSample& sample,
 
 // Picture CRCs that cost only what changed. A picture is cut into chunks
 // of 5 lines. For each start address shown lately the cache keeps the
-// picture's bytes, the running CRC at the end of each chunk (valid up to
-// `through`) and the CRC of the chunks after the last change (the tail). A
-// new sample's CRC goes on from the running CRC before its first changed
-// chunk up to the tail, and zlib's crc32_combine joins the tail on: the
-// scroller redraws only lines 135 to 194, so that is all it costs.
+// picture's bytes and the running CRC at the end of each chunk; a new
+// sample's CRC goes on from the running CRC before its first changed chunk
+// to the end. The scroller redraws lines 135 to 194, so one of its pictures
+// costs the CRC of the last 65 lines, and a picture that did not change
+// costs only the comparison.
 class PictureCrcCache {
  public:
   uint32_t Crc(const pc::RetraceSample& sample);
@@ -66,16 +66,9 @@ class PictureCrcCache {
     uint16_t start;
     std::unique_ptr<uint8_t[]> bytes;
     uint32_t crcThrough[Chunks] = {};  // the CRC of chunks 0 to k
-    int through = -1;                  // the last valid entry of crcThrough
-    int tailFrom = Chunks;             // Chunks when there is no tail
-    uint32_t tailCrc = 0;              // the CRC of chunks tailFrom to the end
-    uint32_t crc = 0;                  // the whole picture's
   };
-  // crc32_combine's operator for a tail that starts at chunk k.
-  uLong TailJoin(int k);
 
   std::vector<Page> pages_;  // the most recent last
-  uLong tailJoin_[Chunks] = {};
   // Where a picture that wraps is gathered.
   std::unique_ptr<uint8_t[]> scratch_ =
       std::make_unique<uint8_t[]>(PicturePixels);

@@ -3,9 +3,9 @@
 # missing: as root with apt-get, else through sudo, else it prints the command
 # to run and stops.
 set -e
-packages="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libgif-dev
-  libsdl2-dev libgtest-dev libbenchmark-dev clang-format ffmpeg valgrind
-  xvfb xdotool imagemagick tmux $EXTRA_PACKAGES"
+packages="cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libpng-dev
+  libgif-dev libsdl2-dev libgtest-dev libbenchmark-dev clang-format ffmpeg
+  valgrind xvfb xdotool imagemagick tmux $EXTRA_PACKAGES"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
