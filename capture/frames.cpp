@@ -17,10 +17,10 @@ constexpr size_t StreamBufferBytes = 1 << 20;
 // video memory holds four neighbouring pixels, plane 0 in its low byte, so
 // on a little-endian host a picture that does not wrap past offset 65,535 is
 // video memory itself; one that wraps is gathered into `scratch`
-// (PicturePixels bytes).
+// (picture::Pixels bytes).
 const uint8_t* PictureBytes(const pc::RetraceSample& sample, uint8_t* scratch) {
   if (std::endian::native == std::endian::little &&
-      sample.start + PicturePixels / 4 <= 65536) {
+      sample.start + picture::Pixels / 4 <= 65536) {
     return reinterpret_cast<const uint8_t*>(sample.vram + sample.start);
   }
   pc::GatherPicture(sample.vram, sample.start, scratch);
@@ -38,7 +38,7 @@ uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample) {
   if (fresh) {
     if (pages_.size() == PagesKept) pages_.erase(pages_.begin());
     pages_.push_back(
-        {sample.start, std::make_unique<uint8_t[]>(PicturePixels)});
+        {sample.start, std::make_unique<uint8_t[]>(picture::Pixels)});
     page = pages_.end() - 1;
   } else if (page != pages_.end() - 1) {
     std::rotate(page, page + 1, pages_.end());

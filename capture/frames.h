@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture.h"
 #include "platform/pc/machine.h"
 
 namespace capture {
 
 constexpr const char* FramesFileName = "frames.tsv";
-constexpr int PicturePixels = 320 * 200;
-constexpr int DacBytes = 768;
 
 // The header line, without its line end; --realtime adds the `us` column.
 inline std::string FramesHeader(bool realtime) {
@@ -39,7 +38,7 @@ inline std::string FormatFrameLine(const pc::RetraceSample& sample,
       line, sizeof line, "%llu\t%u\t%08x\t%08x",
       static_cast<unsigned long long>(sample.retrace),
       static_cast<unsigned>(sample.start), static_cast<unsigned>(pixels),
-      static_cast<unsigned>(Crc32(sample.dac, DacBytes)));
+      static_cast<unsigned>(Crc32(sample.dac, picture::DacBytes)));
   if (realtime) {
     length += std::snprintf(line + length, sizeof line - length, "\t%lld",
                             static_cast<long long>(sample.startMicros));
@@ -60,7 +59,7 @@ class PictureCrcCache {
 
  private:
   static constexpr int Chunks = 40;
-  static constexpr int ChunkBytes = PicturePixels / Chunks;
+  static constexpr int ChunkBytes = picture::Pixels / Chunks;
   static constexpr size_t PagesKept = 4;
   struct Page {
     uint16_t start;
@@ -71,7 +70,7 @@ class PictureCrcCache {
   std::vector<Page> pages_;  // the most recent last
   // Where a picture that wraps is gathered.
   std::unique_ptr<uint8_t[]> scratch_ =
-      std::make_unique<uint8_t[]>(PicturePixels);
+      std::make_unique<uint8_t[]>(picture::Pixels);
 };
 
 // The lines of frames.tsv, one for each sample, without their line ends.

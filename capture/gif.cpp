@@ -25,13 +25,13 @@ int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
 }
 
 // A colour table of the DAC's 256 colours.
-ColorMapObject* ColourTable(const std::vector<uint8_t>& dac) {
-  uint8_t rgb[DacBytes];
-  DacColours(dac.data(), rgb);
-  GifColorType colours[DacEntries];
-  for (int i = 0; i < DacEntries; ++i)
+ColorMapObject* ColourTable(const uint8_t* dac) {
+  uint8_t rgb[picture::DacBytes];
+  picture::DacColours(dac, rgb);
+  GifColorType colours[picture::DacEntries];
+  for (int i = 0; i < picture::DacEntries; ++i)
     colours[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
-  return GifMakeMapObject(DacEntries, colours);
+  return GifMakeMapObject(picture::DacEntries, colours);
 }
 
 // The first and last image position (columns or rows) whose picture
@@ -46,11 +46,11 @@ std::pair<int, int> Span(const std::vector<uint16_t>& map, int low, int high) {
 }  // namespace
 
 int GifWidth(unsigned scale, bool aspect) {
-  return static_cast<int>(scale) * (aspect ? 640 : PictureWidth);
+  return static_cast<int>(scale) * (aspect ? 640 : picture::Width);
 }
 
 int GifHeight(unsigned scale, bool aspect) {
-  return static_cast<int>(scale) * (aspect ? 480 : PictureHeight);
+  return static_cast<int>(scale) * (aspect ? 480 : picture::Height);
 }
 
 std::unique_ptr<GifWriter> GifWriter::Open(const std::string& path,
@@ -125,7 +125,7 @@ bool GifWriter::Begin() {
   gif_ = EGifOpen(file_, WriteBytes, &error);
   if (gif_ == nullptr) return Fail("start", error);
   EGifSetGifVersion(gif_, true);
-  global_ = pending_.dac;
+  std::memcpy(global_, pending_.dac, picture::DacBytes);
   ColorMapObject* table = ColourTable(global_);
   const int put =
       EGifPutScreenDesc(gif_, layout_.width, layout_.height, 8, 0, table);
@@ -143,13 +143,13 @@ bool GifWriter::Emit() {
   if (gif_ == nullptr && !Begin()) return false;
   // A pixel changed where its index or its colour did; the colours compare
   // through each picture's own DAC.
-  uint8_t now[DacBytes], before[DacBytes];
-  DacColours(pending_.dac.data(), now);
-  DacColours(shown_.dac.data(), before);
-  int x0 = PictureWidth, x1 = -1, y0 = PictureHeight, y1 = -1;
-  for (int y = 0; y < PictureHeight; ++y) {
-    for (int x = 0; x < PictureWidth; ++x) {
-      const int p = PictureWidth * y + x;
+  uint8_t now[picture::DacBytes], before[picture::DacBytes];
+  picture::DacColours(pending_.dac, now);
+  picture::DacColours(shown_.dac, before);
+  int x0 = picture::Width, x1 = -1, y0 = picture::Height, y1 = -1;
+  for (int y = 0; y < picture::Height; ++y) {
+    for (int x = 0; x < picture::Width; ++x) {
+      const int p = picture::Width * y + x;
       const int a = pending_.pixels[p], b = shown_.pixels[p];
       const bool changed = !shownValid_ || a != b ||
                            std::memcmp(now + 3 * a, before + 3 * b, 3) != 0;
@@ -168,11 +168,11 @@ bool GifWriter::Emit() {
   }
   // An index that no changed pixel of the rectangle uses marks the pixels
   // that stay as they are.
-  bool used[DacEntries] = {};
+  bool used[picture::DacEntries] = {};
   bool unchanged = false;
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
-      const int p = PictureWidth * y + x;
+      const int p = picture::Width * y + x;
       if (changed_[p]) {
         used[pending_.pixels[p]] = true;
       } else {
@@ -182,7 +182,7 @@ bool GifWriter::Emit() {
   }
   int transparent = NO_TRANSPARENT_COLOR;
   if (unchanged) {
-    for (int i = DacEntries - 1; i >= 0; --i) {
+    for (int i = picture::DacEntries - 1; i >= 0; --i) {
       if (!used[i]) {
         transparent = i;
         break;
@@ -206,13 +206,15 @@ bool GifWriter::Emit() {
   const auto [top, bottom] = Span(layout_.row, y0, y1);
   const int width = right - left + 1;
   ColorMapObject* local =
-      pending_.dac == global_ ? nullptr : ColourTable(pending_.dac);
+      std::memcmp(pending_.dac, global_, picture::DacBytes) == 0
+          ? nullptr
+          : ColourTable(pending_.dac);
   const int put =
       EGifPutImageDesc(gif_, left, top, width, bottom - top + 1, false, local);
   if (local != nullptr) GifFreeMapObject(local);
   if (put == GIF_ERROR) return Fail("frame", gif_->Error);
   for (int y = top; y <= bottom; ++y) {
-    const int row = PictureWidth * layout_.row[y];
+    const int row = picture::Width * layout_.row[y];
     for (int i = 0; i < width; ++i) {
       const int p = row + layout_.column[left + i];
       line_[i] = transparent != NO_TRANSPARENT_COLOR && !changed_[p]

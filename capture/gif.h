@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/picture.h"
+#include "picture/picture.h"
 #include "platform/pc/machine.h"
 
 namespace capture {
@@ -83,20 +83,20 @@ class GifWriter : public pc::Observer {
   uint64_t from_;
   std::optional<uint64_t> to_;
   unsigned fps_;
-  ImageLayout layout_;
+  picture::ImageLayout layout_;
   GifFileType* gif_ = nullptr;  // the encoder, from the first frame on
   bool failed_ = false;
   std::optional<uint64_t> last_;
-  uint64_t next_ = 0;            // the next kept picture's number
-  uint64_t frames_ = 0;          // frames written
-  bool pendingValid_ = false;    // whether pending_ holds a picture
-  uint64_t pendingDelay_ = 0;    // its delay so far, in centiseconds
-  bool shownValid_ = false;      // whether a frame has been written
-  Picture pending_;              // the frame being merged
-  Picture shown_;                // what the GIF shows after its last frame
-  Picture scratch_;              // the newest kept picture
-  std::vector<uint8_t> global_;  // the global colour table's DAC
-  std::vector<uint8_t> changed_ = std::vector<uint8_t>(PicturePixels);
+  uint64_t next_ = 0;          // the next kept picture's number
+  uint64_t frames_ = 0;        // frames written
+  bool pendingValid_ = false;  // whether pending_ holds a picture
+  uint64_t pendingDelay_ = 0;  // its delay so far, in centiseconds
+  bool shownValid_ = false;    // whether a frame has been written
+  picture::Picture pending_;   // the frame being merged
+  picture::Picture shown_;     // what the GIF shows after its last frame
+  picture::Picture scratch_;   // the newest kept picture
+  uint8_t global_[picture::DacBytes] = {};  // the global colour table's DAC
+  std::vector<uint8_t> changed_ = std::vector<uint8_t>(picture::Pixels);
   std::vector<GifPixelType> line_;
 };
 

@@ -6,25 +6,19 @@
 #include <string>
 
 #include "capture/options.h"
-#include "capture/picture.h"
+#include "picture/picture.h"
 #include "platform/pc/machine.h"
 
 namespace capture {
 
 // The width and height of the PNGs: 320 x 200 times `scale`, or with
 // `aspect` 1,600 x 1,200 times `scale` (each picture pixel 5 x 6, square
-// pixels at 4:3).
+// pixels at 4:3). Every PNG carries the pixel aspect that shows it at 4:3.
 int PngWidth(unsigned scale, bool aspect);
 int PngHeight(unsigned scale, bool aspect);
 
 // The file name of retrace `retrace`'s picture: retrace-NNNNNN.png.
 std::string PngFileName(uint64_t retrace);
-
-// Writes `picture` as a palette PNG at `path`: 256 entries, the DAC widened
-// to 8 bits, and a pHYs chunk with the pixel aspect (5:6, or 1:1 with
-// `aspect`). Returns false with a message in `error` when it fails.
-bool WritePng(const std::string& path, const Picture& picture, unsigned scale,
-              bool aspect, std::string& error);
 
 // Writes DIR/retrace-NNNNNN.png for each retrace of the range as it comes.
 // A picture that cannot be written ends the run (exit code 74).
@@ -44,12 +38,11 @@ class PngWriter : public pc::Observer {
  private:
   std::string dir_;
   RetraceRange range_;
-  unsigned scale_;
-  bool aspect_;
+  picture::ImageLayout layout_;
   bool failed_ = false;
   bool complete_ = false;
   uint64_t written_ = 0;
-  Picture picture_;
+  picture::Picture picture_;
 };
 
 }  // namespace capture

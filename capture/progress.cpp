@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "capture/frames.h"
+#include "picture/picture.h"
 
 namespace capture {
 namespace {
@@ -37,7 +37,7 @@ Progress::Progress(bool enabled)
     : enabled_(enabled),
       start_(std::chrono::steady_clock::now()),
       nextDraw_(start_ + QuietTime),
-      firstDac_(DacBytes) {}
+      firstDac_(picture::DacBytes) {}
 
 void Progress::Count(std::string label, std::function<uint64_t()> count) {
   counters_.push_back({std::move(label), std::move(count)});
@@ -51,11 +51,11 @@ void Progress::Retrace(const pc::RetraceSample& sample) {
   if (!enabled_) return;
   retraces_ = sample.retrace + 1;
   if (!haveDac_) {
-    std::memcpy(firstDac_.data(), sample.dac, DacBytes);
+    std::memcpy(firstDac_.data(), sample.dac, picture::DacBytes);
     haveDac_ = true;
   }
-  stage_ = StageName(sample.retrace,
-                     std::memcmp(firstDac_.data(), sample.dac, DacBytes) == 0);
+  stage_ = StageName(sample.retrace, std::memcmp(firstDac_.data(), sample.dac,
+                                                 picture::DacBytes) == 0);
   const auto now = std::chrono::steady_clock::now();
   if (now < nextDraw_) return;
   nextDraw_ = now + RedrawTime;

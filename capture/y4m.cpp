@@ -20,8 +20,8 @@ uint8_t Clamp(double v, double low, double high) {
 }  // namespace
 
 std::string Y4mHeader(unsigned scale) {
-  return "YUV4MPEG2 W" + std::to_string(PictureWidth * scale) + " H" +
-         std::to_string(PictureHeight * scale) +
+  return "YUV4MPEG2 W" + std::to_string(picture::Width * scale) + " H" +
+         std::to_string(picture::Height * scale) +
          " F25175000:359200 Ip A5:6 C420jpeg\n";
 }
 
@@ -47,8 +47,8 @@ Y4mWriter::Y4mWriter(std::FILE* file, std::string path, unsigned scale)
     : file_(file),
       path_(std::move(path)),
       toStdout_(file == stdout),
-      layout_(PictureWidth * static_cast<int>(scale),
-              PictureHeight * static_cast<int>(scale)),
+      layout_(picture::Width * static_cast<int>(scale),
+              picture::Height * static_cast<int>(scale)),
       frame_(FrameMarkerBytes +
              static_cast<size_t>(layout_.width * layout_.height) * 3 / 2) {
   std::memcpy(frame_.data(), FrameMarker, FrameMarkerBytes);
@@ -61,10 +61,10 @@ Y4mWriter::~Y4mWriter() {
 void Y4mWriter::Retrace(const pc::RetraceSample& sample) {
   if (failed_) return;
   picture_.Take(sample);
-  uint8_t rgb[DacBytes];
-  DacColours(picture_.dac.data(), rgb);
-  Yuv colours[DacEntries];
-  for (int i = 0; i < DacEntries; ++i)
+  uint8_t rgb[picture::DacBytes];
+  picture::DacColours(picture_.dac, rgb);
+  Yuv colours[picture::DacEntries];
+  for (int i = 0; i < picture::DacEntries; ++i)
     colours[i] = ToYuv(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
 
   const int w = layout_.width, h = layout_.height;
@@ -73,15 +73,15 @@ void Y4mWriter::Retrace(const pc::RetraceSample& sample) {
   uint8_t* cr = cb + (w / 2) * (h / 2);
   for (int y = 0; y < h; ++y) {
     uint8_t* line = luma + w * y;
-    layout_.DrawRow(picture_.pixels.data(), y, 0, w, line);
+    layout_.DrawRow(picture_.pixels, y, 0, w, line);
     for (int x = 0; x < w; ++x) line[x] = colours[line[x]].y;
   }
   // Each chroma sample stands for a 2 x 2 block of image pixels, centred
   // between them: the mean of their four values, rounded.
   for (int cy = 0; cy < h / 2; ++cy) {
     const uint8_t* rows[2] = {
-        picture_.pixels.data() + PictureWidth * layout_.row[2 * cy],
-        picture_.pixels.data() + PictureWidth * layout_.row[2 * cy + 1]};
+        picture_.pixels + picture::Width * layout_.row[2 * cy],
+        picture_.pixels + picture::Width * layout_.row[2 * cy + 1]};
     for (int cx = 0; cx < w / 2; ++cx) {
       int sumB = 0, sumR = 0;
       for (const uint8_t* row : rows) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/picture.h"
+#include "picture/picture.h"
 #include "platform/pc/machine.h"
 
 namespace capture {
@@ -47,10 +47,10 @@ class Y4mWriter : public pc::Observer {
   std::FILE* file_;
   std::string path_;
   bool toStdout_;
-  ImageLayout layout_;
+  picture::ImageLayout layout_;
   bool failed_ = false;
   uint64_t frames_ = 0;
-  Picture picture_;
+  picture::Picture picture_;
   std::vector<uint8_t> frame_;  // "FRAME\n", Y, Cb, Cr
 };
 

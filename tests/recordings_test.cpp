@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +24,7 @@
 
 #include "capture/launch.h"
 #include "capture_child.h"
+#include "png_file.h"
 
 namespace {
 
@@ -119,53 +119,6 @@ std::vector<uint8_t> Shrink(const std::vector<uint8_t>& image, int bw, int bh) {
 }
 
 // ------------------------------------------------------------------- PNG
-
-struct DecodedPng {
-  bool ok = false;
-  png_uint_32 width = 0, height = 0;
-  int depth = 0, colourType = 0;
-  std::vector<uint8_t> palette;  // 8-bit RGB triples
-  bool hasPhys = false;
-  png_uint_32 physX = 0, physY = 0;
-  int physUnit = -1;
-  std::vector<uint8_t> pixels;
-};
-
-// Reads a PNG as it is stored: nothing converted.
-DecodedPng ReadPng(const std::string& path) {
-  DecodedPng out;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return out;
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_get_IHDR(png, info, &out.width, &out.height, &out.depth,
-                 &out.colourType, nullptr, nullptr, nullptr);
-    png_colorp colours = nullptr;
-    int count = 0;
-    if (png_get_PLTE(png, info, &colours, &count) != 0) {
-      for (int i = 0; i < count; ++i)
-        out.palette.insert(out.palette.end(),
-                           {colours[i].red, colours[i].green, colours[i].blue});
-    }
-    out.hasPhys =
-        png_get_pHYs(png, info, &out.physX, &out.physY, &out.physUnit) != 0;
-    out.pixels.resize(size_t(out.width) * out.height);
-    rows.resize(out.height);
-    for (png_uint_32 y = 0; y < out.height; ++y)
-      rows[y] = out.pixels.data() + size_t(y) * out.width;
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    out.ok = true;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return out;
-}
 
 std::string PngName(uint64_t retrace) {
   char name[32];

@@ -1,0 +1,40 @@
+// The one PNG writer of the programs: 8 bits a channel, indexed or RGB,
+// drawn row by row, so that no image is ever held whole.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "picture/picture.h"
+
+namespace picture {
+
+struct PngImage {
+  int width = 0;
+  int height = 0;
+  // Indexed: `paletteEntries` 8-bit RGB triples, one byte a pixel. Null:
+  // RGB, three bytes a pixel.
+  const uint8_t* palette = nullptr;
+  int paletteEntries = 0;
+  // The pixel aspect (pHYs): this many pixels across for `down` pixels
+  // down cover the same length. 0: no pHYs chunk.
+  uint32_t across = 0;
+  uint32_t down = 0;
+  // Fills `line` with image row y.
+  std::function<void(int y, uint8_t* line)> drawRow;
+};
+
+// Writes `image` to `path`. Returns false with a message in `error` when it
+// fails.
+bool WritePng(const std::string& path, const PngImage& image,
+              std::string& error);
+
+// Writes `picture` enlarged by `layout` as a palette PNG: 256 entries, the
+// DAC widened to 8 bits, and the pixel aspect that shows the image at 4:3
+// as a monitor shows the picture (5:6 for whole multiples of 320 x 200,
+// square at 1,600 x 1,200).
+bool WritePicturePng(const std::string& path, const Picture& picture,
+                     const ImageLayout& layout, std::string& error);
+
+}  // namespace picture
