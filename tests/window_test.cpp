@@ -22,14 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "picture/picture.h"
 #include "platform/pc/machine.h"
 #include "vga/palette.h"
 #include "window/front.h"
 #include "window/keymap.h"
 #include "window/layout.h"
 #include "window/link.h"
-#include "window/picture.h"
 #include "window/scaler.h"
+#include "window/screenshot.h"
 
 // Last, and its macros that clash with GoogleTest's names undone.
 #include <X11/Xlib.h>
@@ -326,17 +327,6 @@ TEST(WindowLayout, TerminalPictureFitsAtFourByThree) {
   }
 }
 
-TEST(WindowLayout, DacComponentsWidenWithRounding) {
-  // v * 255 / 63, rounded to the nearest.
-  EXPECT_EQ(window::DacTo8(0), 0);
-  EXPECT_EQ(window::DacTo8(1), 4);     // 4.05
-  EXPECT_EQ(window::DacTo8(2), 8);     // 8.10
-  EXPECT_EQ(window::DacTo8(12), 49);   // 48.57
-  EXPECT_EQ(window::DacTo8(32), 130);  // 129.52
-  EXPECT_EQ(window::DacTo8(62), 251);  // 250.95
-  EXPECT_EQ(window::DacTo8(63), 255);
-}
-
 // ---------------------------------------------------------------- scaling
 
 TEST(WindowScaler, AnExactMultipleIsNearestNeighbour) {
@@ -378,8 +368,7 @@ TEST(WindowScaler, FilteringBlendsAtMostOneOutputPixelPerEdge) {
 TEST(WindowScaler, OnlyChangedRowsAreRedrawn) {
   window::Scaler scaler;
   scaler.Resize({960, 720});
-  window::Picture picture;
-  std::memset(&picture, 0, sizeof picture);
+  picture::Picture picture;
   picture.dac[3 * 1 + 0] = 63;  // colour 1: red
   picture.dac[3 * 2 + 2] = 63;  // colour 2: blue
   for (int y = 0; y < 200; ++y) {
@@ -421,8 +410,7 @@ TEST(WindowScaler, OnlyChangedRowsAreRedrawn) {
 TEST(WindowScaler, ChannelsGoWhereTheSurfaceWantsThem) {
   window::Scaler scaler;
   scaler.Resize({320, 240});
-  window::Picture picture;
-  std::memset(&picture, 0, sizeof picture);
+  picture::Picture picture;
   picture.dac[3] = 63;      // colour 1: red
   picture.dac[3 + 1] = 32;  // and some green
   std::memset(picture.pixels, 1, sizeof picture.pixels);
@@ -475,7 +463,7 @@ struct TempDir {
 };
 
 TEST(WindowScreenshot, IsA1600By1200PngOf5By6Blocks) {
-  window::Picture picture;
+  picture::Picture picture;
   for (int i = 0; i < 64000; ++i) {
     picture.pixels[i] = static_cast<uint8_t>(i % 320 + i / 320);
   }
@@ -536,7 +524,7 @@ TEST(WindowLink, HandsOverTheShownPictureOnly) {
   for (int i = 0; i < 768; ++i) dac[i] = static_cast<uint8_t>(i % 64);
   const pc::RetraceSample sample{0, start, vram.data(), dac, 0};
 
-  window::Picture picture;
+  picture::Picture picture;
   uint64_t serial = 0;
   EXPECT_FALSE(link.TakePicture(serial, picture));
   link.Retrace(sample);

@@ -28,7 +28,7 @@ struct Stats {
   double firstContentMs = -1;  // the first one that is not all black
   uint64_t presented = 0;      // pictures presented (or redrawn)
   std::string how;             // renderer, vsync, terminal size
-  void Presented(const Picture& picture);
+  void Presented(const picture::Picture& picture);
   void Print(uint64_t received) const;
 };
 

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include "picture/picture.h"
 
 namespace window {
 
@@ -27,9 +30,10 @@ Rect FitFourByThree(Size output) {
 }
 
 Size PrescaleFactors(Size target) {
-  const int fx = std::max(1, (target.width + PictureWidth - 1) / PictureWidth);
+  const int fx =
+      std::max(1, (target.width + picture::Width - 1) / picture::Width);
   const int fy =
-      std::max(1, (target.height + PictureHeight - 1) / PictureHeight);
+      std::max(1, (target.height + picture::Height - 1) / picture::Height);
   return {fx, fy};
 }
 

@@ -3,13 +3,7 @@
 // keeps pixels sharp before the last filtered step.
 #pragma once
 
-#include <cstdint>
-
 namespace window {
-
-constexpr int PictureWidth = 320;
-constexpr int PictureHeight = 200;
-constexpr int PicturePixels = PictureWidth * PictureHeight;
 
 struct Size {
   int width;
@@ -41,10 +35,5 @@ Size PrescaleFactors(Size target);
 // height of a cell divided by its width (about 2 for most fonts). The result
 // fits the terminal and shows the picture at 4:3.
 Size TerminalPictureCells(Size terminal, double cellAspect);
-
-// One colour of the 6-bit DAC as 8 bits: v * 255 / 63, rounded.
-constexpr uint8_t DacTo8(uint8_t v) {
-  return static_cast<uint8_t>((v * 255 + 31) / 63);
-}
 
 }  // namespace window

@@ -4,13 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace window {
 
-Link::Link(std::function<void()> wake) : wake_(std::move(wake)) {
-  std::memset(&latest_, 0, sizeof latest_);
-}
+Link::Link(std::function<void()> wake) : wake_(std::move(wake)) {}
 
 void Link::WriteOut(const char* bytes, size_t count) {
   while (count > 0) {
@@ -48,8 +45,7 @@ void Link::Retrace(const pc::RetraceSample& sample) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!wantPictures_) return;
-    pc::GatherPicture(sample.vram, sample.start, latest_.pixels);
-    std::memcpy(latest_.dac, sample.dac, sizeof latest_.dac);
+    latest_.Take(sample);
     ++serial_;
   }
   wake_();
@@ -77,10 +73,10 @@ void Link::SetDisplayOpen(bool open) {
   if (!open) displayGone_.notify_all();
 }
 
-bool Link::TakePicture(uint64_t& serial, Picture& picture) {
+bool Link::TakePicture(uint64_t& serial, picture::Picture& picture) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (serial_ == serial) return false;
-  std::memcpy(&picture, &latest_, sizeof picture);
+  picture = latest_;
   serial = serial_;
   return true;
 }

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "picture/picture.h"
 #include "platform/pc/machine.h"
-#include "window/picture.h"
 
 namespace window {
 
@@ -38,7 +38,7 @@ class Link final : public pc::Observer {
   void SetDisplayOpen(bool open);
   // Copies the newest picture into `picture` when it is newer than
   // `serial`, which is then updated. Returns whether it copied.
-  bool TakePicture(uint64_t& serial, Picture& picture);
+  bool TakePicture(uint64_t& serial, picture::Picture& picture);
   // Pictures are wanted (a display shows them) or not (none is open, or it
   // is minimised): while not, Retrace copies nothing.
   void WantPictures(bool wanted);
@@ -64,7 +64,7 @@ class Link final : public pc::Observer {
   bool finished_ = false;
   pc::Outcome outcome_{0, ""};
   uint64_t serial_ = 0;
-  Picture latest_;
+  picture::Picture latest_;
 };
 
 }  // namespace window

@@ -78,7 +78,7 @@ int PendingEnd() {
   return pendingEnd.load();
 }
 
-void Stats::Presented(const Picture& picture) {
+void Stats::Presented(const picture::Picture& picture) {
   ++presented;
   const double ms = std::chrono::duration<double, std::milli>(
                         std::chrono::steady_clock::now() - start)
@@ -86,7 +86,7 @@ void Stats::Presented(const Picture& picture) {
   if (firstPresentMs < 0) firstPresentMs = ms;
   if (firstContentMs < 0) {
     uint32_t rgb[256];
-    PaletteToRgb(picture.dac, rgb);
+    picture::DacColourWords(picture.dac, rgb);
     for (uint8_t index : picture.pixels) {
       if (rgb[index] != 0) {
         firstContentMs = ms;

@@ -38,9 +38,9 @@ std::vector<Scaler::Tap> Scaler::Taps(int count, int source, int factor) {
 void Scaler::Resize(Size size) {
   size_ = size;
   const Size factors = PrescaleFactors(size);
-  columns_ = Taps(size.width, PictureWidth, factors.width);
-  rows_ = Taps(size.height, PictureHeight, factors.height);
-  wide_.assign(static_cast<size_t>(PictureHeight) * size.width, 0);
+  columns_ = Taps(size.width, picture::Width, factors.width);
+  rows_ = Taps(size.height, picture::Height, factors.height);
+  wide_.assign(static_cast<size_t>(picture::Height) * size.width, 0);
 }
 
 namespace {
@@ -58,19 +58,19 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
 
 }  // namespace
 
-void Scaler::Render(const Picture& picture, const bool* changed, uint8_t* out,
-                    int pitch, int redShift, int greenShift, int blueShift,
-                    int& firstRow, int& lastRow) {
+void Scaler::Render(const picture::Picture& picture, const bool* changed,
+                    uint8_t* out, int pitch, int redShift, int greenShift,
+                    int blueShift, int& firstRow, int& lastRow) {
   firstRow = lastRow = 0;
   if (size_.width <= 0 || size_.height <= 0) return;
   uint32_t rgb[256];
-  PaletteToRgb(picture.dac, rgb);
+  picture::DacColourWords(picture.dac, rgb);
   const bool plain = redShift == 16 && greenShift == 8 && blueShift == 0;
   const int width = size_.width;
 
-  for (int y = 0; y < PictureHeight; ++y) {
+  for (int y = 0; y < picture::Height; ++y) {
     if (changed && !changed[y]) continue;
-    const uint8_t* src = picture.pixels + y * PictureWidth;
+    const uint8_t* src = picture.pixels + y * picture::Width;
     uint32_t* dst = &wide_[static_cast<size_t>(y) * width];
     for (int x = 0; x < width; ++x) {
       const Tap& t = columns_[static_cast<size_t>(x)];

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "picture/picture.h"
 #include "window/layout.h"
-#include "window/picture.h"
 
 namespace window {
 
@@ -31,9 +31,9 @@ class Scaler {
   // differs from what `out` holds; all rows are done when it is null.
   // Returns the range [first, last) of output rows written (empty: first ==
   // last).
-  void Render(const Picture& picture, const bool* changed, uint8_t* out,
-              int pitch, int redShift, int greenShift, int blueShift,
-              int& firstRow, int& lastRow);
+  void Render(const picture::Picture& picture, const bool* changed,
+              uint8_t* out, int pitch, int redShift, int greenShift,
+              int blueShift, int& firstRow, int& lastRow);
 
   // The taps of one axis: `count` output pixels from `source` ones
   // enlarged `factor` times.

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture.h"
 #include "window/front.h"
 #include "window/keymap.h"
 #include "window/layout.h"
-#include "window/picture.h"
 
 namespace window {
 
@@ -125,7 +125,7 @@ class TerminalFront final : public Front {
   std::vector<Cell> drawn_;  // what the terminal shows now
   std::vector<Cell> next_;
 
-  Picture picture_;
+  picture::Picture picture_;
   uint64_t serial_ = 0;
   bool fresh_ = false;  // a picture not yet drawn
   int64_t lastRedraw_ = 0;
@@ -204,23 +204,23 @@ void TerminalFront::Measure() {
 
 void TerminalFront::Redraw() {
   uint32_t rgb[256];
-  PaletteToRgb(picture_.dac, rgb);
+  picture::DacColourWords(picture_.dac, rgb);
   const int columns = cells_.width;
   const int lines = 2 * cells_.height;  // pixel rows: two to a cell
   next_.resize(drawn_.size());
   // Each terminal pixel is the mean colour of the picture pixels it covers.
   std::vector<int> x0(columns + 1);
-  for (int i = 0; i <= columns; ++i) x0[i] = i * PictureWidth / columns;
+  for (int i = 0; i <= columns; ++i) x0[i] = i * picture::Width / columns;
   for (int row = 0; row < lines; ++row) {
-    int ya = row * PictureHeight / lines;
-    int yb = (row + 1) * PictureHeight / lines;
+    int ya = row * picture::Height / lines;
+    int yb = (row + 1) * picture::Height / lines;
     if (yb <= ya) yb = ya + 1;
     for (int col = 0; col < columns; ++col) {
       const int xa = x0[col];
       const int xb = x0[col + 1] > xa ? x0[col + 1] : xa + 1;
       uint32_t r = 0, g = 0, b = 0;
       for (int y = ya; y < yb; ++y) {
-        const uint8_t* src = picture_.pixels + y * PictureWidth;
+        const uint8_t* src = picture_.pixels + y * picture::Width;
         for (int x = xa; x < xb; ++x) {
           const uint32_t c = rgb[src[x]];
           r += c >> 16;

@@ -18,6 +18,7 @@
 #include "window/keymap.h"
 #include "window/layout.h"
 #include "window/scaler.h"
+#include "window/screenshot.h"
 
 namespace window {
 
@@ -105,15 +106,15 @@ class WindowFront final : public Front {
   bool dirty_ = false;
   bool haveShown_ = false;
   uint64_t serial_ = 0;
-  Picture incoming_;
-  Picture shown_;
+  picture::Picture incoming_;
+  picture::Picture shown_;
   // Without a graphics processor: the window's own surface, scaled into on
   // the processor, and what it shows now.
   SDL_Surface* surface_ = nullptr;
   SDL_Surface* staging_ = nullptr;  // for surfaces of other than 32 bits
   bool surfaceFull_ = true;         // everything must be drawn again
   Scaler scaler_;
-  Picture drawn_;
+  picture::Picture drawn_;
   uint32_t rgb_[256];
 
   // A modifier pressed with no other key since, and its keystroke.
@@ -136,7 +137,7 @@ bool WindowFront::Open() {
       size.height,
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) return false;
-  SDL_SetWindowMinimumSize(window_, PictureWidth, PictureWidth * 3 / 4);
+  SDL_SetWindowMinimumSize(window_, picture::Width, picture::Width * 3 / 4);
   SDL_StopTextInput();
   renderer_ = SDL_CreateRenderer(
       window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -151,8 +152,8 @@ bool WindowFront::Open() {
                 info.name + ", vsync " +
                 ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? "on" : "off");
     picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, PictureWidth,
-                                 PictureHeight);
+                                 SDL_TEXTUREACCESS_STREAMING, picture::Width,
+                                 picture::Height);
     if (!picture_) return false;
     SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
   } else {
@@ -219,13 +220,13 @@ void WindowFront::DrawOnSurface() {
     scaler_.Resize({rect.width, rect.height});
     surfaceFull_ = true;
   }
-  bool changed[PictureHeight];
+  bool changed[picture::Height];
   const bool all =
       surfaceFull_ || std::memcmp(shown_.dac, drawn_.dac, sizeof shown_.dac);
-  for (int y = 0; y < PictureHeight; ++y) {
-    changed[y] =
-        all || std::memcmp(shown_.pixels + y * PictureWidth,
-                           drawn_.pixels + y * PictureWidth, PictureWidth) != 0;
+  for (int y = 0; y < picture::Height; ++y) {
+    changed[y] = all || std::memcmp(shown_.pixels + y * picture::Width,
+                                    drawn_.pixels + y * picture::Width,
+                                    picture::Width) != 0;
   }
   const bool direct = surface_->format->BytesPerPixel == 4;
   if (!direct &&
@@ -262,26 +263,28 @@ void WindowFront::DrawOnSurface() {
     SDL_UpdateWindowSurfaceRects(window_, &band, 1);
   }
   surfaceFull_ = false;
-  std::memcpy(&drawn_, &shown_, sizeof drawn_);
+  drawn_ = shown_;
 }
 
 void WindowFront::DrawRendered() {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
-  PaletteToRgb(shown_.dac, rgb_);
-  for (int y = 0; y < PictureHeight; ++y) {
+  picture::DacColourWords(shown_.dac, rgb_);
+  for (int y = 0; y < picture::Height; ++y) {
     uint32_t* row =
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    const uint8_t* src = shown_.pixels + y * PictureWidth;
-    for (int x = 0; x < PictureWidth; ++x) row[x] = 0xFF000000u | rgb_[src[x]];
+    const uint8_t* src = shown_.pixels + y * picture::Width;
+    for (int x = 0; x < picture::Width; ++x)
+      row[x] = 0xFF000000u | rgb_[src[x]];
   }
   SDL_UnlockTexture(picture_);
 
   const Rect rect = PictureRect();
   const SDL_Rect dst{rect.x, rect.y, rect.width, rect.height};
   const Size factors = PrescaleFactors({rect.width, rect.height});
-  const Size up{PictureWidth * factors.width, PictureHeight * factors.height};
+  const Size up{picture::Width * factors.width,
+                picture::Height * factors.height};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (!targets_ || (up.width == rect.width && up.height == rect.height)) {
@@ -444,8 +447,8 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
       upscaled_ = nullptr;
       upscaledSize_ = {0, 0};
       picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, PictureWidth,
-                                   PictureHeight);
+                                   SDL_TEXTUREACCESS_STREAMING, picture::Width,
+                                   picture::Height);
       if (picture_) SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
       dirty_ = true;
       break;
