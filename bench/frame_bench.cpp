@@ -23,6 +23,7 @@
 #include "intro/stages.h"
 #include "intro/waves.h"
 #include "pacing/timer.h"
+#include "picture/picture.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
 #include "tests/intro_state.h"
@@ -39,7 +40,6 @@ constexpr uint16_t BandBytes = 60 * BytesPerLine;
 constexpr int16_t LogoLeft = 50;
 constexpr uint16_t NewColumnsX = StripColumns - 2;
 constexpr uint32_t FadeStepMicros = 10000;
-constexpr int PicturePixels = 320 * 200;
 
 // Throws everything away.
 struct NullObserver final : pc::Observer {
@@ -77,7 +77,7 @@ uint16_t LogoRowOffset(int16_t swing) {
 // The backdrop (as a linear picture) and the logo bitmap as the intro draws
 // them, so that the floors move the same bytes and skip the same zeros.
 struct IntroPictures {
-  std::vector<uint8_t> backdrop = std::vector<uint8_t>(PicturePixels);
+  std::vector<uint8_t> backdrop = std::vector<uint8_t>(picture::Pixels);
   std::vector<uint8_t> logo = std::vector<uint8_t>(LogoBitmapBytes);
 };
 
@@ -129,13 +129,13 @@ void BM_ZoomFrameFloor(benchmark::State& state) {
   const IntroPictures pictures = DrawIntroPictures();
   const std::vector<uint8_t>& backdrop = pictures.backdrop;
   const std::vector<uint8_t>& logo = pictures.logo;
-  std::vector<uint8_t> page(PicturePixels);
+  std::vector<uint8_t> page(picture::Pixels);
   const uint8_t phase = LargestSwingPhase();
   const int16_t swing = SwingTable[phase];
   const int lines = swing + 60;
   const int top = (swing + 40) >> 1;
   for (auto _ : state) {
-    std::memcpy(page.data(), backdrop.data(), PicturePixels);
+    std::memcpy(page.data(), backdrop.data(), picture::Pixels);
     for (int i = 0; i < lines; ++i) {
       const int d = SwingTable[phase + i];
       const int width = LogoWidth + 2 * d;
@@ -188,7 +188,7 @@ BENCHMARK(BM_ScrollerFrame);
 void BM_ScrollerFrameFloor(benchmark::State& state) {
   const std::vector<uint8_t> backdrop = DrawIntroPictures().backdrop;
   BuildWaveTables();
-  std::vector<uint8_t> page(PicturePixels);
+  std::vector<uint8_t> page(picture::Pixels);
   std::vector<uint8_t> strip(ScrollStripBytes), glyph(2 * StripRows);
   for (size_t k = 0; k < glyph.size(); ++k)
     glyph[k] = static_cast<uint8_t>(k % 2 == 0 ? 0 : 201 + k % 16);
@@ -293,22 +293,11 @@ std::vector<uint32_t> SampleVram() {
   return vram;
 }
 
-// The 6-bit DAC widened to 8 bits as a front end does it: v * 255 / 63,
-// rounded.
-void PaletteToRgb(const uint8_t* dac, uint32_t* rgb) {
-  for (int i = 0; i < 256; ++i) {
-    uint32_t colour = 0;
-    for (int c = 0; c < 3; ++c)
-      colour = colour << 8 | (dac[3 * i + c] * 255u + 31) / 63;
-    rgb[i] = colour;
-  }
-}
-
 // The display's sampling of one retrace: the shown page gathered from the
 // planes into 64,000 colour indexes.
 void BM_SampleIndexed(benchmark::State& state) {
   const std::vector<uint32_t> vram = SampleVram();
-  std::vector<uint8_t> pixels(PicturePixels);
+  std::vector<uint8_t> pixels(picture::Pixels);
   for (auto _ : state) {
     pc::GatherPicture(vram.data(), PageB, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
@@ -319,10 +308,10 @@ BENCHMARK(BM_SampleIndexed);
 
 // The floor: memcpy of 64,000 bytes of a linear picture.
 void BM_SampleIndexedFloor(benchmark::State& state) {
-  const std::vector<uint8_t> linear(PicturePixels, 7);
-  std::vector<uint8_t> pixels(PicturePixels);
+  const std::vector<uint8_t> linear(picture::Pixels, 7);
+  std::vector<uint8_t> pixels(picture::Pixels);
   for (auto _ : state) {
-    std::memcpy(pixels.data(), linear.data(), PicturePixels);
+    std::memcpy(pixels.data(), linear.data(), picture::Pixels);
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }
@@ -333,13 +322,13 @@ BENCHMARK(BM_SampleIndexedFloor);
 // DAC's 256 colours.
 void BM_SampleRgb(benchmark::State& state) {
   const std::vector<uint32_t> vram = SampleVram();
-  std::vector<uint8_t> pixels(PicturePixels);
-  std::vector<uint32_t> rgb(PicturePixels);
+  std::vector<uint8_t> pixels(picture::Pixels);
+  std::vector<uint32_t> rgb(picture::Pixels);
   uint32_t colours[256];
   for (auto _ : state) {
     pc::GatherPicture(vram.data(), PageB, pixels.data());
-    PaletteToRgb(BuiltInPalette, colours);
-    for (int k = 0; k < PicturePixels; ++k) rgb[k] = colours[pixels[k]];
+    picture::DacColourWords(BuiltInPalette, colours);
+    for (int k = 0; k < picture::Pixels; ++k) rgb[k] = colours[pixels[k]];
     benchmark::DoNotOptimize(rgb.data());
     benchmark::ClobberMemory();
   }
@@ -348,14 +337,14 @@ BENCHMARK(BM_SampleRgb);
 
 // The floor: the same lookup from a linear picture of indexes.
 void BM_SampleRgbFloor(benchmark::State& state) {
-  std::vector<uint8_t> linear(PicturePixels);
-  for (int k = 0; k < PicturePixels; ++k)
+  std::vector<uint8_t> linear(picture::Pixels);
+  for (int k = 0; k < picture::Pixels; ++k)
     linear[k] = static_cast<uint8_t>(k * 2654435761u >> 24);
-  std::vector<uint32_t> rgb(PicturePixels);
+  std::vector<uint32_t> rgb(picture::Pixels);
   uint32_t colours[256];
   for (auto _ : state) {
-    PaletteToRgb(BuiltInPalette, colours);
-    for (int k = 0; k < PicturePixels; ++k) rgb[k] = colours[linear[k]];
+    picture::DacColourWords(BuiltInPalette, colours);
+    for (int k = 0; k < picture::Pixels; ++k) rgb[k] = colours[linear[k]];
     benchmark::DoNotOptimize(rgb.data());
     benchmark::ClobberMemory();
   }

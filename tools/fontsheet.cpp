@@ -11,8 +11,6 @@
 // between glyphs); SmallFont's glyphs, "MORV! '94" and a few rows of the
 // backdrop's repeated signature; ScrollFont's glyphs and two lines of text.
 // The sheet is enlarged by a whole factor with nearest-neighbour scaling.
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +19,7 @@
 
 #include "glyphs/font.h"
 #include "glyphs/resources/resources.h"
+#include "picture/png.h"
 #include "platform/pc/machine.h"
 #include "vga/palette.h"
 
@@ -148,46 +147,25 @@ void DrawBackdropRows(Sheet& sheet, const Font* font, int y, int rows,
 }
 
 // Colours the sheet, enlarges it and writes it as an RGB PNG.
-bool WritePng(const Sheet& sheet, const char* path) {
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  const int width = sheet.width * Scale, height = sheet.height * Scale;
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> line(3 * width);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
+bool WriteSheet(const Sheet& sheet, const char* path, std::string& error) {
+  picture::PngImage image;
+  image.width = sheet.width * Scale;
+  image.height = sheet.height * Scale;
+  image.drawRow = [&sheet](int y, uint8_t* line) {
+    for (int x = 0; x < sheet.width * Scale; ++x, line += 3) {
       const int value = sheet.pixels[(y / Scale) * sheet.width + x / Scale];
       for (int c = 0; c < 3; ++c) {
-        uint8_t rgb;
         if (value == SheetBackground) {
-          rgb = SheetRgb[c];
+          line[c] = SheetRgb[c];
         } else if (value == CellBackground) {
-          rgb = CellRgb[c];
+          line[c] = CellRgb[c];
         } else {
-          // 6-bit DAC components widened to 8 bits, rounded.
-          rgb = static_cast<uint8_t>(
-              (BuiltInPalette[3 * value + c] * 255 + 31) / 63);
+          line[c] = picture::WidenComponent(BuiltInPalette[3 * value + c]);
         }
-        line[3 * x + c] = rgb;
       }
     }
-    png_write_row(png, line.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  };
+  return picture::WritePng(path, image, error);
 }
 
 }  // namespace
@@ -253,8 +231,9 @@ int main(int argc, char** argv) {
   FreeFont(scroll);
   FreeFont(small);
   FreeFont(logo);
-  if (!WritePng(sheet, argv[1])) {
-    std::fprintf(stderr, "fontsheet: cannot write %s\n", argv[1]);
+  std::string error;
+  if (!WriteSheet(sheet, argv[1], error)) {
+    std::fprintf(stderr, "fontsheet: %s\n", error.c_str());
     return 1;
   }
   return 0;
