@@ -1,6 +1,7 @@
 // What a capture run does with the machine's output: the intro's standard
 // output bytes go unchanged to the tool's standard output, and the display's
-// events go to every attached writer (frames.tsv, and later image outputs).
+// events go to every attached writer (frames.tsv, the PNGs, the GIF, the
+// y4m stream and the progress line).
 #pragma once
 
 #include <unistd.h>
