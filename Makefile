@@ -27,6 +27,7 @@ USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 # folder is never configured twice at once.
 WHOLE_GOALS := build test test-release test-sanitize media
 
+.DEFAULT_GOAL := build
 .PHONY: deps build run test test-release test-sanitize bench media format clean
 
 deps:
