@@ -1,19 +1,50 @@
-# Set-up, build, run and test. Every target first installs what is missing.
+# Set-up, build, run and test. Every goal first installs what it needs and
+# is missing (tools/install-deps.sh), once for all the goals on the command
+# line and before anything else, so the goals are safe alone and under -j.
 BUILD := build
 SANITIZE_BUILD := build-sanitize
+BENCH_BUILD := build-bench
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -G Ninja -DINTRO_WERROR=ON
+# Everything a native build makes: both programs and the test suite.
+WHOLE := -DINTRO_CAPTURE=ON -DINTRO_PLAYER=ON -DINTRO_TESTS=ON
 
+# What each goal needs installed (tools/install-deps.sh's uses); plain
+# `make` is `make build`.
+uses_build := build
+uses_run := run
+uses_test := test
+uses_test-release := test
+uses_test-sanitize := test
+uses_bench := bench
+uses_media := build
+uses_format := format
+uses_deps := build
+USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
+
+# Goals that configure $(BUILD) whole; `run`, which configures it for the
+# player alone, waits for them when one is on the command line too, so one
+# folder is never configured twice at once.
+WHOLE_GOALS := build test test-release test-sanitize media
+
+.DEFAULT_GOAL := build
 .PHONY: deps build run test test-release test-sanitize bench media format clean
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh $(USES)
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release $(WHOLE)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The player and what it needs. A folder configured before keeps its
+# options, so `make run` after `make build` leaves the test suite in place.
+PLAYER_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,\
+  -DINTRO_CAPTURE=OFF -DINTRO_TESTS=OFF)
+run: deps $(if $(filter $(WHOLE_GOALS),$(MAKECMDGOALS)),build)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
+	  -DINTRO_PLAYER=ON $(PLAYER_ONLY)
+	cmake --build $(BUILD) -j $(JOBS) --target intro
 	@tools/run.sh $(BUILD)
 
 test: test-release test-sanitize
@@ -21,19 +52,20 @@ test: test-release test-sanitize
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test-sanitize: deps
+# The sanitizer build also compares its runs with the Release build's.
+test-sanitize: build
 	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug \
-	  -DINTRO_SANITIZE=ON -DINTRO_PEER_CAPTURE=$(CURDIR)/$(BUILD)/intro-capture
+	  $(WHOLE) -DINTRO_SANITIZE=ON \
+	  -DINTRO_PEER_CAPTURE=$(CURDIR)/$(BUILD)/intro-capture
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 # Benchmarks (figures for the README, never asserted): the per-frame
 # figures beside their floors, then whole runs of intro-capture.
-BENCH_BUILD := build-bench
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
-	  -DINTRO_BENCH=ON -DINTRO_TESTS=OFF
+	  -DINTRO_CAPTURE=ON -DINTRO_PLAYER=OFF -DINTRO_TESTS=OFF -DINTRO_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target intro-capture frame_bench \
 	  run-stats
 	$(BENCH_BUILD)/bench/frame_bench --benchmark_repetitions=5 \
@@ -55,7 +87,7 @@ media: build
 	cp $(BUILD)/font-sheet.png media/font-sheet.png
 	@ls -l media
 
-format:
+format: deps
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:

@@ -4,6 +4,7 @@
 // SmallFont as built into the program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,16 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// fontpack is built next to intro-capture, in the top of the build tree.
-std::string FontpackPath() {
-  return (fs::path(CAPTURE_PATH).parent_path() / "fontpack").string();
-}
-
-// A scratch directory of its own for each test.
+// A scratch directory of its own for each test, and for each process (the
+// Release and sanitizer builds' tests may run at the same time).
 fs::path ScratchDir() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   const fs::path dir = fs::temp_directory_path() /
-                       (std::string("fontpack_test_") + info->name());
+                       (std::string("fontpack_test_") + info->name() + "_" +
+                        std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -43,7 +41,8 @@ struct PackRun {
 // Runs fontpack on art files in `dir` (written from `arts`, name -> text).
 PackRun Pack(const fs::path& dir,
              const std::vector<std::pair<std::string, std::string>>& arts) {
-  std::string command = FontpackPath() + " " + (dir / "out.cpp").string();
+  std::string command =
+      std::string(FONTPACK_PATH) + " " + (dir / "out.cpp").string();
   for (const auto& [name, text] : arts) {
     std::ofstream(dir / name) << text;
     command += " " + (dir / name).string();
