@@ -6,13 +6,15 @@ SANITIZE_BUILD := build-sanitize
 BENCH_BUILD := build-bench
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -G Ninja -DINTRO_WERROR=ON
-# Everything a native build makes: both programs and the test suite.
-WHOLE := -DINTRO_CAPTURE=ON -DINTRO_PLAYER=ON -DINTRO_TESTS=ON
+# What `make build` makes: both programs and the tools, without the test
+# suite, which `make test` adds to the same folder.
+PROGRAMS := -DINTRO_CAPTURE=ON -DINTRO_PLAYER=ON
+WHOLE := $(PROGRAMS) -DINTRO_TESTS=ON
 
 # What each goal needs installed (tools/install-deps.sh's uses); plain
 # `make` is `make build`.
 uses_build := build
-uses_run := run
+uses_run := build
 uses_test := test
 uses_test-release := test
 uses_test-sanitize := test
@@ -22,29 +24,21 @@ uses_format := format
 uses_deps := build
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
-# Goals that configure $(BUILD) whole; `run`, which configures it for the
-# player alone, waits for them when one is on the command line too, so one
-# folder is never configured twice at once.
-WHOLE_GOALS := build test test-release test-sanitize media
-
 .DEFAULT_GOAL := build
 .PHONY: deps build run test test-release test-sanitize bench media format clean
 
 deps:
 	@tools/install-deps.sh $(USES)
 
+# With `make test` on the same command line the folder is configured once,
+# with the test suite.
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release $(WHOLE)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
+	  $(if $(filter test test-release test-sanitize,$(MAKECMDGOALS)),$(WHOLE),\
+	  $(PROGRAMS) -DINTRO_TESTS=OFF)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The player and what it needs. A folder configured before keeps its
-# options, so `make run` after `make build` leaves the test suite in place.
-PLAYER_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,\
-  -DINTRO_CAPTURE=OFF -DINTRO_TESTS=OFF)
-run: deps $(if $(filter $(WHOLE_GOALS),$(MAKECMDGOALS)),build)
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
-	  -DINTRO_PLAYER=ON $(PLAYER_ONLY)
-	cmake --build $(BUILD) -j $(JOBS) --target intro
+run: build
 	@tools/run.sh $(BUILD)
 
 test: test-release test-sanitize

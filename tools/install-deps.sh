@@ -5,8 +5,7 @@
 #
 #   tools/install-deps.sh USE...
 #
-#   run     build and play build/intro (make run)
-#   build   build everything: both programs and the test suite (make build)
+#   build   build both programs and the tools (make build, make run)
 #   test    build and run the test suite (make test)
 #   bench   the benchmarks (make bench)
 #   format  clang-format (make format)
@@ -23,8 +22,7 @@ emscripten="emscripten node-acorn"
 packages=""
 for use in "$@"; do
   case $use in
-    run) packages="$packages $toolchain $player" ;;
-    build) packages="$packages $toolchain $player $capture libgtest-dev libx11-dev" ;;
+    build) packages="$packages $toolchain $player $capture" ;;
     test) packages="$packages $toolchain $player $capture libgtest-dev libx11-dev
             clang-format ffmpeg valgrind xvfb xdotool imagemagick tmux $emscripten" ;;
     bench) packages="$packages $toolchain $capture libbenchmark-dev" ;;
@@ -32,7 +30,7 @@ for use in "$@"; do
     web) packages="$packages $toolchain $emscripten" ;;
     dos) packages="$packages $toolchain dosbox" ;;
     *)
-      echo "install-deps.sh: unknown use '$use' (run, build, test, bench, format, web, dos)" >&2
+      echo "install-deps.sh: unknown use '$use' (build, test, bench, format, web, dos)" >&2
       exit 64 ;;
   esac
 done
