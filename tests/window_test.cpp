@@ -147,6 +147,56 @@ TEST(WindowKeys, SdlKeysGiveTheBiosCodesOfAUsKeyboard) {
   }
 }
 
+// The browser names a key by its place (KeyboardEvent.code); each place
+// must give what the desktop window gives for the same key and shift state.
+TEST(WindowKeys, PlacesGiveTheCodesOfTheSameSdlKeys) {
+  struct PlaceCase {
+    const char* position;
+    int32_t keycode;
+    uint16_t mod;
+  };
+  constexpr PlaceCase Cases[] = {
+      {"KeyA", SDLK_a, KMOD_LSHIFT},
+      {"KeyZ", SDLK_z, KMOD_CAPS},
+      {"KeyC", SDLK_c, KMOD_LCTRL},
+      {"KeyX", SDLK_x, KMOD_LALT},
+      {"Digit2", SDLK_2, KMOD_LSHIFT},
+      {"Backquote", SDLK_BACKQUOTE, KMOD_LSHIFT},
+      {"Slash", SDLK_SLASH, KMOD_NONE},
+      {"Space", SDLK_SPACE, KMOD_NONE},
+      {"Enter", SDLK_RETURN, KMOD_LCTRL},
+      {"Enter", SDLK_RETURN, KMOD_LALT},
+      {"Backspace", SDLK_BACKSPACE, KMOD_LCTRL},
+      {"Escape", SDLK_ESCAPE, KMOD_NONE},
+      {"F1", SDLK_F1, KMOD_NONE},
+      {"F11", SDLK_F11, KMOD_NONE},
+      {"ArrowLeft", SDLK_LEFT, KMOD_NONE},
+      {"Delete", SDLK_DELETE, KMOD_NONE},
+      {"ShiftRight", SDLK_RSHIFT, KMOD_RSHIFT},
+      {"AltLeft", SDLK_LALT, KMOD_LALT},
+      {"Numpad7", SDLK_KP_7, KMOD_NUM},
+      {"Numpad7", SDLK_KP_7, KMOD_NONE},
+      {"NumpadDecimal", SDLK_KP_PERIOD, KMOD_NUM | KMOD_LSHIFT},
+      {"NumpadEnter", SDLK_KP_ENTER, KMOD_NONE},
+      {"NumpadMultiply", SDLK_KP_MULTIPLY, KMOD_NONE},
+      {"PrintScreen", SDLK_PRINTSCREEN, KMOD_NONE},
+      {"MediaPlayPause", SDLK_AUDIOPLAY, KMOD_NONE},
+  };
+  for (const PlaceCase& c : Cases) {
+    const window::Modifiers mods{
+        (c.mod & KMOD_SHIFT) != 0, (c.mod & KMOD_CTRL) != 0,
+        (c.mod & KMOD_ALT) != 0, (c.mod & KMOD_CAPS) != 0,
+        (c.mod & KMOD_NUM) != 0};
+    const Key place = window::KeyFromPosition(c.position, mods);
+    const Key sdl = window::KeyFromSdl(c.keycode, c.mod);
+    EXPECT_EQ(place.action, sdl.action) << c.position;
+    EXPECT_EQ(place.code, sdl.code) << c.position;
+    EXPECT_EQ(place.scan, sdl.scan) << c.position;
+  }
+  EXPECT_TRUE(window::IsModifierPosition("ControlRight"));
+  EXPECT_FALSE(window::IsModifierPosition("KeyA"));
+}
+
 TEST(WindowKeys, ModifiersAloneDoNotRepeat) {
   EXPECT_TRUE(window::IsModifierKey(SDLK_LSHIFT));
   EXPECT_TRUE(window::IsModifierKey(SDLK_RALT));

@@ -2,8 +2,6 @@
 // character a key types with the shift state, and the key's set-1 scan code.
 #include "window/keymap.h"
 
-#include <SDL_keycode.h>
-
 namespace window {
 
 namespace {
@@ -14,22 +12,36 @@ struct TypingKey {
   uint8_t plain;
   uint8_t shifted;
   uint8_t scan;
+  std::string_view position;
 };
 
-// The typing keys of a US keyboard, in scan-code order.
+// The typing keys of a US keyboard, in scan-code order, with the names of
+// their places.
 constexpr TypingKey TypingKeys[] = {
-    {'1', '!', 0x02},  {'2', '@', 0x03}, {'3', '#', 0x04},  {'4', '$', 0x05},
-    {'5', '%', 0x06},  {'6', '^', 0x07}, {'7', '&', 0x08},  {'8', '*', 0x09},
-    {'9', '(', 0x0A},  {'0', ')', 0x0B}, {'-', '_', 0x0C},  {'=', '+', 0x0D},
-    {'q', 'Q', 0x10},  {'w', 'W', 0x11}, {'e', 'E', 0x12},  {'r', 'R', 0x13},
-    {'t', 'T', 0x14},  {'y', 'Y', 0x15}, {'u', 'U', 0x16},  {'i', 'I', 0x17},
-    {'o', 'O', 0x18},  {'p', 'P', 0x19}, {'[', '{', 0x1A},  {']', '}', 0x1B},
-    {'a', 'A', 0x1E},  {'s', 'S', 0x1F}, {'d', 'D', 0x20},  {'f', 'F', 0x21},
-    {'g', 'G', 0x22},  {'h', 'H', 0x23}, {'j', 'J', 0x24},  {'k', 'K', 0x25},
-    {'l', 'L', 0x26},  {';', ':', 0x27}, {'\'', '"', 0x28}, {'`', '~', 0x29},
-    {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D},  {'c', 'C', 0x2E},
-    {'v', 'V', 0x2F},  {'b', 'B', 0x30}, {'n', 'N', 0x31},  {'m', 'M', 0x32},
-    {',', '<', 0x33},  {'.', '>', 0x34}, {'/', '?', 0x35},  {' ', ' ', 0x39},
+    {'1', '!', 0x02, "Digit1"},      {'2', '@', 0x03, "Digit2"},
+    {'3', '#', 0x04, "Digit3"},      {'4', '$', 0x05, "Digit4"},
+    {'5', '%', 0x06, "Digit5"},      {'6', '^', 0x07, "Digit6"},
+    {'7', '&', 0x08, "Digit7"},      {'8', '*', 0x09, "Digit8"},
+    {'9', '(', 0x0A, "Digit9"},      {'0', ')', 0x0B, "Digit0"},
+    {'-', '_', 0x0C, "Minus"},       {'=', '+', 0x0D, "Equal"},
+    {'q', 'Q', 0x10, "KeyQ"},        {'w', 'W', 0x11, "KeyW"},
+    {'e', 'E', 0x12, "KeyE"},        {'r', 'R', 0x13, "KeyR"},
+    {'t', 'T', 0x14, "KeyT"},        {'y', 'Y', 0x15, "KeyY"},
+    {'u', 'U', 0x16, "KeyU"},        {'i', 'I', 0x17, "KeyI"},
+    {'o', 'O', 0x18, "KeyO"},        {'p', 'P', 0x19, "KeyP"},
+    {'[', '{', 0x1A, "BracketLeft"}, {']', '}', 0x1B, "BracketRight"},
+    {'a', 'A', 0x1E, "KeyA"},        {'s', 'S', 0x1F, "KeyS"},
+    {'d', 'D', 0x20, "KeyD"},        {'f', 'F', 0x21, "KeyF"},
+    {'g', 'G', 0x22, "KeyG"},        {'h', 'H', 0x23, "KeyH"},
+    {'j', 'J', 0x24, "KeyJ"},        {'k', 'K', 0x25, "KeyK"},
+    {'l', 'L', 0x26, "KeyL"},        {';', ':', 0x27, "Semicolon"},
+    {'\'', '"', 0x28, "Quote"},      {'`', '~', 0x29, "Backquote"},
+    {'\\', '|', 0x2B, "Backslash"},  {'z', 'Z', 0x2C, "KeyZ"},
+    {'x', 'X', 0x2D, "KeyX"},        {'c', 'C', 0x2E, "KeyC"},
+    {'v', 'V', 0x2F, "KeyV"},        {'b', 'B', 0x30, "KeyB"},
+    {'n', 'N', 0x31, "KeyN"},        {'m', 'M', 0x32, "KeyM"},
+    {',', '<', 0x33, "Comma"},       {'.', '>', 0x34, "Period"},
+    {'/', '?', 0x35, "Slash"},       {' ', ' ', 0x39, "Space"},
 };
 
 const TypingKey* FindTypingKey(uint8_t plain) {
@@ -44,68 +56,71 @@ bool IsLetter(uint8_t c) {
 }
 
 // A key without a character of its own, or one whose character does not
-// depend on Shift: its SDL keycode, its character (0 for none) and scan code.
+// depend on Shift: the name of its place, its character (0 for none) and
+// its scan code.
 struct OtherKey {
-  int32_t keycode;
+  std::string_view position;
   uint8_t code;
   uint8_t scan;
 };
 
 constexpr OtherKey OtherKeys[] = {
-    {SDLK_RETURN, 13, 0x1C},
-    {SDLK_ESCAPE, 27, 0x01},
-    {SDLK_BACKSPACE, 8, 0x0E},
-    {SDLK_TAB, 9, 0x0F},
-    {SDLK_F1, 0, 0x3B},
-    {SDLK_F2, 0, 0x3C},
-    {SDLK_F3, 0, 0x3D},
-    {SDLK_F4, 0, 0x3E},
-    {SDLK_F5, 0, 0x3F},
-    {SDLK_F6, 0, 0x40},
-    {SDLK_F7, 0, 0x41},
-    {SDLK_F8, 0, 0x42},
-    {SDLK_F9, 0, 0x43},
-    {SDLK_F10, 0, 0x44},
-    {SDLK_F12, 0, 0x58},
-    {SDLK_UP, 0, 0x48},
-    {SDLK_DOWN, 0, 0x50},
-    {SDLK_LEFT, 0, 0x4B},
-    {SDLK_RIGHT, 0, 0x4D},
-    {SDLK_HOME, 0, 0x47},
-    {SDLK_END, 0, 0x4F},
-    {SDLK_PAGEUP, 0, 0x49},
-    {SDLK_PAGEDOWN, 0, 0x51},
-    {SDLK_INSERT, 0, 0x52},
-    {SDLK_DELETE, 0, 0x53},
-    {SDLK_LSHIFT, 0, 0x2A},
-    {SDLK_RSHIFT, 0, 0x36},
-    {SDLK_LCTRL, 0, 0x1D},
-    {SDLK_RCTRL, 0, 0x1D},
-    {SDLK_LALT, 0, 0x38},
-    {SDLK_RALT, 0, 0x38},
-    {SDLK_CAPSLOCK, 0, 0x3A},
-    {SDLK_NUMLOCKCLEAR, 0, 0x45},
-    {SDLK_SCROLLLOCK, 0, 0x46},
-    {SDLK_KP_ENTER, 13, 0x1C},
-    {SDLK_KP_DIVIDE, '/', 0x35},
-    {SDLK_KP_MULTIPLY, '*', 0x37},
-    {SDLK_KP_MINUS, '-', 0x4A},
-    {SDLK_KP_PLUS, '+', 0x4E},
+    {"Enter", 13, 0x1C},
+    {"Escape", 27, 0x01},
+    {"Backspace", 8, 0x0E},
+    {"Tab", 9, 0x0F},
+    {"F1", 0, 0x3B},
+    {"F2", 0, 0x3C},
+    {"F3", 0, 0x3D},
+    {"F4", 0, 0x3E},
+    {"F5", 0, 0x3F},
+    {"F6", 0, 0x40},
+    {"F7", 0, 0x41},
+    {"F8", 0, 0x42},
+    {"F9", 0, 0x43},
+    {"F10", 0, 0x44},
+    {"F12", 0, 0x58},
+    {"ArrowUp", 0, 0x48},
+    {"ArrowDown", 0, 0x50},
+    {"ArrowLeft", 0, 0x4B},
+    {"ArrowRight", 0, 0x4D},
+    {"Home", 0, 0x47},
+    {"End", 0, 0x4F},
+    {"PageUp", 0, 0x49},
+    {"PageDown", 0, 0x51},
+    {"Insert", 0, 0x52},
+    {"Delete", 0, 0x53},
+    {"ShiftLeft", 0, 0x2A},
+    {"ShiftRight", 0, 0x36},
+    {"ControlLeft", 0, 0x1D},
+    {"ControlRight", 0, 0x1D},
+    {"AltLeft", 0, 0x38},
+    {"AltRight", 0, 0x38},
+    {"CapsLock", 0, 0x3A},
+    {"NumLock", 0, 0x45},
+    {"ScrollLock", 0, 0x46},
+    {"NumpadEnter", 13, 0x1C},
+    {"NumpadDivide", '/', 0x35},
+    {"NumpadMultiply", '*', 0x37},
+    {"NumpadSubtract", '-', 0x4A},
+    {"NumpadAdd", '+', 0x4E},
 };
 
 // The keypad keys that type a digit or the point with Num Lock on, and
 // move the cursor without it.
 struct KeypadKey {
-  int32_t keycode;
+  std::string_view position;
   uint8_t code;
   uint8_t scan;
 };
 
 constexpr KeypadKey KeypadKeys[] = {
-    {SDLK_KP_7, '7', 0x47}, {SDLK_KP_8, '8', 0x48},      {SDLK_KP_9, '9', 0x49},
-    {SDLK_KP_4, '4', 0x4B}, {SDLK_KP_5, '5', 0x4C},      {SDLK_KP_6, '6', 0x4D},
-    {SDLK_KP_1, '1', 0x4F}, {SDLK_KP_2, '2', 0x50},      {SDLK_KP_3, '3', 0x51},
-    {SDLK_KP_0, '0', 0x52}, {SDLK_KP_PERIOD, '.', 0x53},
+    {"Numpad7", '7', 0x47},       {"Numpad8", '8', 0x48},
+    {"Numpad9", '9', 0x49},       {"Numpad4", '4', 0x4B},
+    {"Numpad5", '5', 0x4C},       {"Numpad6", '6', 0x4D},
+    {"Numpad1", '1', 0x4F},       {"Numpad2", '2', 0x50},
+    {"Numpad3", '3', 0x51},       {"Numpad0", '0', 0x52},
+    {"NumpadDecimal", '.', 0x53},
 };
 
 constexpr Key Press(uint8_t code, uint8_t scan) {
@@ -179,41 +194,35 @@ Key KeyFromByte(uint8_t byte) {
 
 }  // namespace
 
-Key KeyFromSdl(int32_t keycode, uint16_t mod) {
-  const bool shift = (mod & KMOD_SHIFT) != 0;
-  const bool ctrl = (mod & KMOD_CTRL) != 0;
-  const bool alt = (mod & KMOD_ALT) != 0;
-  const bool caps = (mod & KMOD_CAPS) != 0;
-  const bool num = (mod & KMOD_NUM) != 0;
-
-  if (keycode == SDLK_F11 || (alt && keycode == SDLK_RETURN) ||
-      (alt && keycode == SDLK_KP_ENTER)) {
+Key KeyFromPosition(std::string_view position, Modifiers mods) {
+  const bool enter = position == "Enter" || position == "NumpadEnter";
+  if (position == "F11" || (mods.alt && enter)) {
     return Key{KeyAction::ToggleFullscreen, 0, 0};
   }
-  if (keycode == SDLK_PRINTSCREEN) return Key{KeyAction::SaveScreenshot, 0, 0};
+  if (position == "PrintScreen") return Key{KeyAction::SaveScreenshot, 0, 0};
 
-  if (keycode >= 0 && keycode < 128) {
-    if (const TypingKey* key = FindTypingKey(static_cast<uint8_t>(keycode))) {
-      if (alt) return Press(0, key->scan);
-      if (ctrl) return Press(ControlCode(key->plain), key->scan);
-      bool upper = shift;
-      if (IsLetter(key->plain) && caps) upper = !upper;
-      return Press(upper ? key->shifted : key->plain, key->scan);
+  for (const TypingKey& key : TypingKeys) {
+    if (key.position == position) {
+      if (mods.alt) return Press(0, key.scan);
+      if (mods.ctrl) return Press(ControlCode(key.plain), key.scan);
+      bool upper = mods.shift;
+      if (IsLetter(key.plain) && mods.caps) upper = !upper;
+      return Press(upper ? key.shifted : key.plain, key.scan);
     }
   }
   for (const KeypadKey& key : KeypadKeys) {
-    if (key.keycode == keycode) {
+    if (key.position == position) {
       // Shift inverts Num Lock on the keypad, as on a PC.
-      const bool digits = num != shift;
-      return Press(digits && !ctrl && !alt ? key.code : 0, key.scan);
+      const bool digits = mods.num != mods.shift;
+      return Press(digits && !mods.ctrl && !mods.alt ? key.code : 0, key.scan);
     }
   }
   for (const OtherKey& key : OtherKeys) {
-    if (key.keycode == keycode) {
+    if (key.position == position) {
       uint8_t code = key.code;
-      if (alt) code = 0;
-      if (ctrl && keycode == SDLK_RETURN) code = 10;
-      if (ctrl && keycode == SDLK_BACKSPACE) code = 127;
+      if (mods.alt) code = 0;
+      if (mods.ctrl && position == "Enter") code = 10;
+      if (mods.ctrl && position == "Backspace") code = 127;
       return Press(code, key.scan);
     }
   }
@@ -221,24 +230,21 @@ Key KeyFromSdl(int32_t keycode, uint16_t mod) {
   return Press(0, 0);
 }
 
-bool IsModifierKey(int32_t keycode) {
-  switch (keycode) {
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-    case SDLK_LALT:
-    case SDLK_RALT:
-    case SDLK_LGUI:
-    case SDLK_RGUI:
-    case SDLK_MODE:
-    case SDLK_CAPSLOCK:
-    case SDLK_NUMLOCKCLEAR:
-    case SDLK_SCROLLLOCK:
-      return true;
-    default:
-      return false;
+std::string_view TypingPosition(uint8_t plain) {
+  const TypingKey* key = FindTypingKey(plain);
+  return key != nullptr ? key->position : std::string_view();
+}
+
+bool IsModifierPosition(std::string_view position) {
+  constexpr std::string_view Modifiers[] = {
+      "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight",
+      "AltLeft",   "AltRight",   "MetaLeft",    "MetaRight",
+      "CapsLock",  "NumLock",    "ScrollLock",
+  };
+  for (std::string_view m : Modifiers) {
+    if (m == position) return true;
   }
+  return false;
 }
 
 uint8_t ScanForCharacter(uint8_t code) {

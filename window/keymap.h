@@ -1,11 +1,14 @@
 // Keys as a PC with a US keyboard gives them to the BIOS: a character code
-// and a scan code for every keystroke. Two sources feed it: SDL key events
-// (keycode and modifiers) and the bytes a terminal sends. Both are pure
-// functions so that a table of cases can check them without a display.
+// and a scan code for every keystroke. Three sources feed it: a key named by
+// its place on the keyboard (as browsers name them), SDL key events (keycode
+// and modifiers; in keymap_sdl.cpp, the only part that needs SDL) and the
+// bytes a terminal sends. All are pure functions so that a table of cases
+// can check them without a display.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace window {
@@ -24,6 +27,28 @@ struct Key {
   uint8_t code;  // BIOS character code, 0 for keys without a character
   uint8_t scan;  // BIOS scan code (set 1), 0 where the key has none
 };
+
+// The shift state of a key press.
+struct Modifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool caps = false;  // Caps Lock on
+  bool num = false;   // Num Lock on
+};
+
+// A key press by the name of the key's place on a US keyboard, as the W3C's
+// UI Events name them for KeyboardEvent.code: "KeyA", "Digit1", "Minus",
+// "Enter", "F1", "ArrowUp", "Numpad7", "ShiftLeft" and so on.
+Key KeyFromPosition(std::string_view position, Modifiers mods);
+
+// The place of the typing key whose unshifted character is `plain`, empty
+// when no key of the main block types it.
+std::string_view TypingPosition(uint8_t plain);
+
+// True for the places of the keys that only modify others: see
+// IsModifierKey.
+bool IsModifierPosition(std::string_view position);
 
 // An SDL key press: `keycode` is an SDL_Keycode, `mod` its SDL_Keymod bits.
 Key KeyFromSdl(int32_t keycode, uint16_t mod);
