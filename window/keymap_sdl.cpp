@@ -73,7 +73,8 @@ constexpr SdlPlace SdlPlaces[] = {
 // the other keys come from the table.
 std::string_view SdlPosition(int32_t keycode) {
   if (keycode >= 0 && keycode < 128) {
-    const std::string_view typing = TypingPosition(static_cast<uint8_t>(keycode));
+    const std::string_view typing =
+        TypingPosition(static_cast<uint8_t>(keycode));
     if (!typing.empty()) return typing;
   }
   for (const SdlPlace& place : SdlPlaces) {
