@@ -321,11 +321,6 @@ bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
     given.insert(rule->name);
   }
   if (!CheckCombinations(inv, given, error)) return false;
-  // Keystrokes at the same retrace keep the order they were given in.
-  std::stable_sort(inv.machine.keys.begin(), inv.machine.keys.end(),
-                   [](const pc::ScheduledKey& a, const pc::ScheduledKey& b) {
-                     return a.retrace < b.retrace;
-                   });
   invocation = std::move(inv);
   return true;
 }

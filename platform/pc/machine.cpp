@@ -99,6 +99,7 @@ class Machine {
     VgaReset();
     videoMode_ = options.display == Display::Mono ? 0x07 : 0x03;
     for (uint8_t code : options.typeAhead) PushKey(code);
+    // Keystrokes at the same retrace keep the order they were given in.
     schedule_ = options.keys;
     std::stable_sort(schedule_.begin(), schedule_.end(),
                      [](const ScheduledKey& a, const ScheduledKey& b) {
