@@ -9,6 +9,12 @@
 
 namespace pc {
 
+// Microseconds to dot clocks, rounded up (25.175 dot clocks a microsecond is
+// 1007 every 40).
+constexpr uint64_t MicrosToDots(uint64_t micros) {
+  return (micros * 1007 + 39) / 40;
+}
+
 class Clock {
  public:
   virtual ~Clock() = default;

@@ -31,9 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <deque>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -46,9 +44,10 @@
 
 namespace pc {
 
+Machine* current = nullptr;
+
 namespace {
 
-constexpr uint64_t Never = std::numeric_limits<uint64_t>::max();
 constexpr size_t KeyboardBufferSize = 15;
 constexpr uint8_t RetraceBit = 0x08;
 
@@ -59,13 +58,10 @@ uint64_t RetraceEnd(uint64_t n) {
   return FrameDots * (n + 1);
 }
 
-// Dot clocks to microseconds, rounded down; microseconds to dot clocks,
-// rounded up (25.175 dot clocks a microsecond is 1007 every 40).
+// Dot clocks to microseconds, rounded down (25.175 dot clocks a
+// microsecond is 1007 every 40).
 int64_t DotsToMicros(uint64_t dots) {
   return static_cast<int64_t>(dots * 40 / 1007);
-}
-uint64_t MicrosToDots(uint64_t micros) {
-  return (micros * 1007 + 39) / 40;
 }
 
 // What other threads hand to a run on the wall clock.
@@ -79,368 +75,180 @@ struct Inbox {
 };
 Inbox inbox;
 
-class Machine;
-// The machine the platform functions act on; null when none runs.
-Machine* current = nullptr;
 std::mutex currentMutex;  // guards `current` against PostKeystroke's Wake
 
-class Machine {
- public:
-  Machine(const Options& options, Observer& observer)
-      : options_(options), observer_(observer), heap_(options.heapBytes) {
-    if (options.realtime) {
-      clock_ = std::make_unique<WallClock>();
-    } else {
-      auto clock = std::make_unique<VirtualClock>();
-      virtualClock_ = clock.get();
-      clock_ = std::move(clock);
-    }
-    dueAt_ = NextEventTime();
-    VgaReset();
-    videoMode_ = options.display == Display::Mono ? 0x07 : 0x03;
-    for (uint8_t code : options.typeAhead) PushKey(code);
-    // Keystrokes at the same retrace keep the order they were given in.
-    schedule_ = options.keys;
-    std::stable_sort(schedule_.begin(), schedule_.end(),
-                     [](const ScheduledKey& a, const ScheduledKey& b) {
-                       return a.retrace < b.retrace;
-                     });
+}  // namespace
+
+Machine::Machine(const Options& options, Observer& observer)
+    : options_(options), observer_(observer), heap_(options.heapBytes) {
+  if (options.realtime) {
+    clock_ = std::make_unique<WallClock>();
+  } else {
+    auto clock = std::make_unique<VirtualClock>();
+    virtualClock_ = clock.get();
+    clock_ = std::move(clock);
   }
+  dueAt_ = NextEventTime();
+  VgaReset();
+  videoMode_ = options.display == Display::Mono ? 0x07 : 0x03;
+  for (uint8_t code : options.typeAhead) PushKey(code);
+  // Keystrokes at the same retrace keep the order they were given in.
+  schedule_ = options.keys;
+  std::stable_sort(schedule_.begin(), schedule_.end(),
+                   [](const ScheduledKey& a, const ScheduledKey& b) {
+                     return a.retrace < b.retrace;
+                   });
+}
 
-  Clock& clock() { return *clock_; }
-  Heap& heap() { return heap_; }
-  Observer& observer() { return observer_; }
-  const Options& options() const { return options_; }
-  uint16_t latchedStart() const { return latchedStart_; }
-  size_t keysWaiting() const { return keys_.size(); }
+// Brings the machine up to the clock's present: outside requests first,
+// then every event due by now. Every port access and BIOS call comes
+// here, so the usual case, nothing due yet, is one compare against the
+// next event's time, kept in dueAt_.
+void Machine::Sync() {
+  if (inbox.pending.load(std::memory_order_acquire)) TakeInbox();
+  const uint64_t now = Now();
+  if (now >= dueAt_) ProcessEventsUpTo(now);
+}
 
-  // Brings the machine up to the clock's present: outside requests first,
-  // then every event due by now. Every port access and BIOS call comes
-  // here, so the usual case, nothing due yet, is one compare against the
-  // next event's time, kept in dueAt_.
-  void Sync() {
-    if (inbox.pending.load(std::memory_order_acquire)) TakeInbox();
-    const uint64_t now = Now();
-    if (now >= dueAt_) ProcessEventsUpTo(now);
+// The clock's time; the virtual clock's without a virtual call.
+uint64_t Machine::Now() {
+  return virtualClock_ != nullptr ? virtualClock_->Now() : clock_->Now();
+}
+
+uint8_t Machine::In(uint16_t port) {
+  Sync();
+  if (port == 0x3DA) return ReadInputStatus();
+  return VgaPortIn(port);
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  Sync();
+  VgaPortOut(port, value);
+}
+
+// The program polls for the outside world: move on to the next event.
+void Machine::Idle() {
+  const uint64_t before = events_;
+  Sync();
+  if (events_ == before) AdvanceTo(NextEventTime());
+}
+
+void Machine::PushKey(uint16_t key) {
+  // A keystroke that arrives while the buffer is full is lost, as on a PC.
+  if (keys_.size() < KeyboardBufferSize) keys_.push_back(key);
+}
+
+// Ends planar-mode reporting when a run stops inside it.
+void Machine::Shutdown() {
+  if (planar_) {
+    planar_ = false;
+    observer_.PlanarMode(false);
   }
+}
 
-  // The clock's time; the virtual clock's without a virtual call.
-  uint64_t Now() {
-    return virtualClock_ != nullptr ? virtualClock_->Now() : clock_->Now();
-  }
+uint64_t Machine::NextRetraceEdge() const {
+  return inRetrace_ ? RetraceEnd(nextRetrace_ - 1) : RetraceStart(nextRetrace_);
+}
 
-  uint8_t In(uint16_t port) {
-    Sync();
-    if (port == 0x3DA) return ReadInputStatus();
-    return VgaPortIn(port);
-  }
+uint64_t Machine::NextEventTime() const {
+  return std::min(NextRetraceEdge(), timerActive_ ? timerEnd_ : Never);
+}
 
-  void Out(uint16_t port, uint8_t value) {
-    Sync();
-    VgaPortOut(port, value);
-  }
-
-  void Interrupt(uint8_t vector, BiosRegs& regs) {
-    Sync();
-    switch (vector) {
-      case 0x10:
-        VideoService(regs);
-        break;
-      case 0x15:
-        SystemService(regs);
-        break;
-      case 0x16:
-        KeyboardService(regs);
-        break;
-      default:
-        regs.carry = 1;
-        break;
-    }
-  }
-
-  // The program polls for the outside world: move on to the next event.
-  void Idle() {
-    const uint64_t before = events_;
-    Sync();
-    if (events_ == before) AdvanceTo(NextEventTime());
-  }
-
-  void PushKey(uint16_t key) {
-    // A keystroke that arrives while the buffer is full is lost, as on a PC.
-    if (keys_.size() < KeyboardBufferSize) keys_.push_back(key);
-  }
-
-  // Ends planar-mode reporting when a run stops inside it.
-  void Shutdown() {
-    if (planar_) {
-      planar_ = false;
-      observer_.PlanarMode(false);
-    }
-  }
-
- private:
-  // ------------------------------------------------------------ the clock
-
-  uint64_t NextRetraceEdge() const {
-    return inRetrace_ ? RetraceEnd(nextRetrace_ - 1)
-                      : RetraceStart(nextRetrace_);
-  }
-
-  uint64_t NextEventTime() const {
-    return std::min(NextRetraceEdge(), timerActive_ ? timerEnd_ : Never);
-  }
-
-  // Processes every event at or before t; leaves dueAt_ at the next one. A
-  // Halt thrown by an event leaves dueAt_ earlier than that, which only
-  // costs the next Sync a look. Kept out of line so that Sync stays small
-  // enough to inline into every port access.
-  [[gnu::noinline]] void ProcessEventsUpTo(uint64_t t) {
-    for (;; ++events_) {
-      const uint64_t edge = NextRetraceEdge();
-      const uint64_t timer = timerActive_ ? timerEnd_ : Never;
-      dueAt_ = std::min(edge, timer);
-      if (edge <= timer) {
-        if (edge > t) return;
-        if (inRetrace_) {
-          EndRetrace();
-        } else {
-          BeginRetrace();
-        }
+// Processes every event at or before t; leaves dueAt_ at the next one. A
+// Halt thrown by an event leaves dueAt_ earlier than that, which only
+// costs the next Sync a look. Kept out of line so that Sync stays small
+// enough to inline into every port access.
+[[gnu::noinline]] void Machine::ProcessEventsUpTo(uint64_t t) {
+  for (;; ++events_) {
+    const uint64_t edge = NextRetraceEdge();
+    const uint64_t timer = timerActive_ ? timerEnd_ : Never;
+    dueAt_ = std::min(edge, timer);
+    if (edge <= timer) {
+      if (edge > t) return;
+      if (inRetrace_) {
+        EndRetrace();
       } else {
-        if (timer > t) return;
-        timerActive_ = false;
-        *timerFlag_ = static_cast<uint8_t>(*timerFlag_ | 0x80);
+        BeginRetrace();
       }
-    }
-  }
-
-  // Waits until `target`, processing every event on the way.
-  void AdvanceTo(uint64_t target) {
-    ++epoch_;
-    for (;;) {
-      Sync();
-      const uint64_t now = Now();
-      if (now >= target) return;
-      clock_->WaitUntil(std::min(NextEventTime(), target));
-    }
-  }
-
-  void BeginRetrace() {
-    const uint64_t n = nextRetrace_++;
-    inRetrace_ = true;
-    latchedStart_ = VgaStartAddress();
-    if (!planar_ || n < planarFirst_) return;
-    const uint64_t relative = n - planarFirst_;
-    if (clock_->IsVirtual()) {
-      startMicros_ = DotsToMicros(RetraceStart(n) - modeSetTime_);
     } else {
-      startMicros_ = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::steady_clock::now() - modeSetWall_)
-                         .count();
-    }
-    while (nextKey_ < schedule_.size() &&
-           schedule_[nextKey_].retrace <= relative) {
-      PushKey(schedule_[nextKey_++].code);
-    }
-  }
-
-  void EndRetrace() {
-    const uint64_t n = nextRetrace_ - 1;
-    inRetrace_ = false;
-    if (!planar_ || n < planarFirst_) return;
-    const RetraceSample sample{n - planarFirst_, latchedStart_, vga.vram,
-                               vga.dac, startMicros_};
-    observer_.Retrace(sample);
-    ++samples_;
-    if (options_.maxRetraces && samples_ >= *options_.maxRetraces) {
-      throw Halt{StoppedExitCode,
-                 "stopped after " + std::to_string(samples_) + " retraces"};
-    }
-  }
-
-  uint8_t ReadInputStatus() {
-    const bool pollContinues = statusValid_ && statusEpoch_ == epoch_;
-    uint8_t bit = inRetrace_ ? RetraceBit : 0;
-    if (pollContinues && bit == statusValue_) {
-      // The read answers with the bit as it stands just after the change it
-      // waited for. On the virtual clock that is where the clock now is; on
-      // the wall clock the sleep may end after the 1,600 dot clocks of a
-      // retrace are over, and the poll must still see the retrace begin.
-      const uint8_t changed = bit ^ RetraceBit;
-      AdvanceTo(NextRetraceEdge());
-      bit = changed;
-    }
-    statusValid_ = true;
-    statusEpoch_ = epoch_;
-    statusValue_ = bit;
-    return bit;
-  }
-
-  [[gnu::noinline]] void TakeInbox() {
-    std::lock_guard<std::mutex> lock(inbox.mutex);
-    inbox.pending.store(false, std::memory_order_relaxed);
-    for (uint16_t key : inbox.keys) PushKey(key);
-    inbox.keys.clear();
-    if (inbox.haltRequested) {
-      inbox.haltRequested = false;
-      throw Halt{inbox.haltCode, inbox.haltReason};
-    }
-  }
-
-  // ------------------------------------------------------- BIOS services
-
-  void VideoService(BiosRegs& regs) {
-    const uint8_t ah = regs.ax >> 8;
-    const uint8_t al = regs.ax & 0xFF;
-    switch (ah) {
-      case 0x00:
-        SetMode(al & 0x7F);
-        break;
-      case 0x0F: {
-        const uint8_t columns = videoMode_ == 0x13 ? 40 : 80;
-        regs.ax = static_cast<uint16_t>(columns << 8 | videoMode_);
-        regs.bx &= 0x00FF;
-        break;
-      }
-      case 0x1A:
-        // Read display combination: a VGA answers with the function code
-        // in AL and the active display in BL; an older adapter does not
-        // know the call and leaves the registers alone.
-        if (al == 0x00 && options_.display != Display::None) {
-          regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | 0x1A);
-          regs.bx = options_.display == Display::Color ? 0x0008 : 0x0007;
-        }
-        break;
-      default:
-        break;
-    }
-  }
-
-  void SetMode(uint8_t mode) {
-    videoMode_ = mode;
-    if (mode == 0x13) {
-      VgaSetMode13h();
-      latchedStart_ = 0;
-      const bool wasPlanar = planar_;
-      planar_ = true;
-      planarFirst_ = nextRetrace_;
-      modeSetTime_ = Now();
-      modeSetWall_ = std::chrono::steady_clock::now();
-      if (!wasPlanar) observer_.PlanarMode(true);
-    } else {
-      VgaSetTextMode();
-      if (planar_) {
-        planar_ = false;
-        observer_.PlanarMode(false);
-      }
-    }
-  }
-
-  void SystemService(BiosRegs& regs) {
-    const uint8_t ah = regs.ax >> 8;
-    const uint8_t al = regs.ax & 0xFF;
-    if (ah != 0x83) {
-      regs.ax = static_cast<uint16_t>(0x8600 | al);  // function not supported
-      regs.carry = 1;
-      return;
-    }
-    if (al == 0x01) {  // cancel the event wait
+      if (timer > t) return;
       timerActive_ = false;
-      dueAt_ = NextEventTime();
-      regs.carry = 0;
-      return;
-    }
-    if (timerActive_ || regs.esbx == nullptr) {
-      // An interval is already running: the BIOS refuses, as a PC does.
-      regs.carry = 1;
-      return;
-    }
-    const uint64_t micros = static_cast<uint64_t>(regs.cx) << 16 | regs.dx;
-    timerActive_ = true;
-    timerEnd_ = Now() + MicrosToDots(micros);
-    timerFlag_ = regs.esbx;
-    dueAt_ = NextEventTime();
-    regs.carry = 0;
-  }
-
-  void KeyboardService(BiosRegs& regs) {
-    const uint8_t ah = regs.ax >> 8;
-    switch (ah) {
-      case 0x00:
-      case 0x10:
-        while (keys_.empty()) {
-          if (clock_->IsVirtual() && !KeyCanArrive()) {
-            throw Halt{StoppedExitCode,
-                       "the program waits for a keystroke that no option "
-                       "provides"};
-          }
-          AdvanceTo(NextEventTime());
-        }
-        regs.ax = keys_.front();
-        keys_.pop_front();
-        break;
-      case 0x01:
-      case 0x11:
-        regs.zero = keys_.empty() ? 1 : 0;
-        if (!keys_.empty()) regs.ax = keys_.front();
-        break;
-      case 0x02:
-        regs.ax &= 0xFF00;  // no shift key held
-        break;
-      default:
-        break;
+      *timerFlag_ = static_cast<uint8_t>(*timerFlag_ | 0x80);
     }
   }
+}
 
-  // Scheduled keystrokes arrive only in the planar mode.
-  bool KeyCanArrive() const { return planar_ && nextKey_ < schedule_.size(); }
+// Waits until `target`, processing every event on the way.
+void Machine::AdvanceTo(uint64_t target) {
+  ++epoch_;
+  for (;;) {
+    Sync();
+    const uint64_t now = Now();
+    if (now >= target) return;
+    clock_->WaitUntil(std::min(NextEventTime(), target));
+  }
+}
 
-  Options options_;
-  Observer& observer_;
-  std::unique_ptr<Clock> clock_;
-  VirtualClock* virtualClock_ = nullptr;  // clock_ when it is the virtual one
-  // The time of the next retrace edge or timer end: nothing is due before.
-  uint64_t dueAt_ = 0;
-  Heap heap_;
-  uint8_t videoMode_ = 0x03;
+void Machine::BeginRetrace() {
+  const uint64_t n = nextRetrace_++;
+  inRetrace_ = true;
+  latchedStart_ = VgaStartAddress();
+  if (!planar_ || n < planarFirst_) return;
+  const uint64_t relative = n - planarFirst_;
+  if (clock_->IsVirtual()) {
+    startMicros_ = DotsToMicros(RetraceStart(n) - modeSetTime_);
+  } else {
+    startMicros_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now() - modeSetWall_)
+                       .count();
+  }
+  while (nextKey_ < schedule_.size() &&
+         schedule_[nextKey_].retrace <= relative) {
+    PushKey(schedule_[nextKey_++].code);
+  }
+}
 
-  // The retrace: the absolute number of the next retrace whose start is
-  // still to come, and whether the one before it is under way.
-  uint64_t nextRetrace_ = 0;
-  bool inRetrace_ = false;
-  uint16_t latchedStart_ = 0;
+void Machine::EndRetrace() {
+  const uint64_t n = nextRetrace_ - 1;
+  inRetrace_ = false;
+  if (!planar_ || n < planarFirst_) return;
+  const RetraceSample sample{n - planarFirst_, latchedStart_, vga.vram, vga.dac,
+                             startMicros_};
+  observer_.Retrace(sample);
+  ++samples_;
+  if (options_.maxRetraces && samples_ >= *options_.maxRetraces) {
+    throw Halt{StoppedExitCode,
+               "stopped after " + std::to_string(samples_) + " retraces"};
+  }
+}
 
-  // The planar mode: retraces are counted from the first one that starts
-  // after the mode set.
-  bool planar_ = false;
-  uint64_t planarFirst_ = 0;
-  uint64_t modeSetTime_ = 0;
-  std::chrono::steady_clock::time_point modeSetWall_;
-  int64_t startMicros_ = 0;
-  uint64_t samples_ = 0;
+uint8_t Machine::ReadInputStatus() {
+  const bool pollContinues = statusValid_ && statusEpoch_ == epoch_;
+  uint8_t bit = inRetrace_ ? RetraceBit : 0;
+  if (pollContinues && bit == statusValue_) {
+    // The read answers with the bit as it stands just after the change it
+    // waited for. On the virtual clock that is where the clock now is; on
+    // the wall clock the sleep may end after the 1,600 dot clocks of a
+    // retrace are over, and the poll must still see the retrace begin.
+    const uint8_t changed = bit ^ RetraceBit;
+    AdvanceTo(NextRetraceEdge());
+    bit = changed;
+  }
+  statusValid_ = true;
+  statusEpoch_ = epoch_;
+  statusValue_ = bit;
+  return bit;
+}
 
-  // The BIOS event wait.
-  bool timerActive_ = false;
-  uint64_t timerEnd_ = 0;
-  volatile uint8_t* timerFlag_ = nullptr;
-
-  // The keyboard buffer and the keystrokes still to arrive.
-  std::deque<uint16_t> keys_;
-  std::vector<ScheduledKey> schedule_;
-  size_t nextKey_ = 0;
-
-  // Events processed so far.
-  uint64_t events_ = 0;
-
-  // Input Status 1 polling: a wait counter, and the last read.
-  uint64_t epoch_ = 0;
-  bool statusValid_ = false;
-  uint64_t statusEpoch_ = 0;
-  uint8_t statusValue_ = 0;
-};
-
-Machine& M() {
-  return *current;
+[[gnu::noinline]] void Machine::TakeInbox() {
+  std::lock_guard<std::mutex> lock(inbox.mutex);
+  inbox.pending.store(false, std::memory_order_relaxed);
+  for (uint16_t key : inbox.keys) PushKey(key);
+  inbox.keys.clear();
+  if (inbox.haltRequested) {
+    inbox.haltRequested = false;
+    throw Halt{inbox.haltCode, inbox.haltReason};
+  }
 }
 
 void SetCurrent(Machine* machine) {
@@ -454,8 +262,6 @@ void ClearInbox() {
   inbox.haltRequested = false;
   inbox.pending.store(false);
 }
-
-}  // namespace
 
 void MachineFault(const std::string& what) {
   throw Halt{FaultExitCode, "fault: " + what};
@@ -506,105 +312,6 @@ Outcome Run(const Options& options, Observer& observer,
   return outcome;
 }
 
-void GatherPicture(const uint32_t* vram, uint16_t start, uint8_t* pixels) {
-  // Plane p of a word holds pixel 4k + p, and the words are little-endian,
-  // so a word's bytes in memory order are four neighbouring pixels.
-  for (int y = 0; y < 200; ++y) {
-    const uint16_t line = static_cast<uint16_t>(start + 80 * y);
-    const int first = std::min(80, 65536 - line);
-    std::memcpy(pixels, vram + line, 4 * first);
-    std::memcpy(pixels + 4 * first, vram, 4 * (80 - first));
-    pixels += 320;
-  }
-}
-
-// ------------------------------------------------------------ TestMachine
-
-namespace {
-
-// Keeps what a test wants to look at afterwards.
-struct RecordingObserver final : Observer {
-  std::string output;
-  std::vector<RetraceSample> samples;
-  std::function<void(const RetraceSample&)> hook;
-  void Output(const char* bytes, size_t count) override {
-    output.append(bytes, count);
-  }
-  void Retrace(const RetraceSample& sample) override {
-    if (hook) hook(sample);
-    samples.push_back(
-        {sample.retrace, sample.start, nullptr, nullptr, sample.startMicros});
-  }
-};
-
-RecordingObserver* testObserver = nullptr;
-
-}  // namespace
-
-TestMachine::TestMachine(const Options& options) {
-  ClearInbox();
-  testObserver = new RecordingObserver;
-  SetCurrent(new Machine(options, *testObserver));
-}
-
-TestMachine::~TestMachine() {
-  Machine* machine = current;
-  SetCurrent(nullptr);
-  delete machine;
-  delete testObserver;
-  testObserver = nullptr;
-}
-
-uint64_t TestMachine::Now() const {
-  return M().clock().Now();
-}
-uint32_t* TestMachine::Vram() {
-  return vga.vram;
-}
-const uint8_t* TestMachine::Dac() const {
-  return vga.dac;
-}
-uint16_t TestMachine::ShownStart() const {
-  return M().latchedStart();
-}
-uint8_t TestMachine::Sequencer(uint8_t index) const {
-  return vga.seq[index & 7];
-}
-uint8_t TestMachine::Graphics(uint8_t index) const {
-  return vga.gc[index & 15];
-}
-uint8_t TestMachine::Crtc(uint8_t index) const {
-  return vga.crtc[index & 31];
-}
-void TestMachine::PushKey(uint8_t code) {
-  M().PushKey(code);
-}
-size_t TestMachine::KeysWaiting() const {
-  return M().keysWaiting();
-}
-uint32_t TestMachine::HeapInUse() const {
-  return M().heap().InUse();
-}
-std::string TestMachine::Output() const {
-  return testObserver->output;
-}
-const std::vector<RetraceSample>& TestMachine::Samples() const {
-  return testObserver->samples;
-}
-
-void TestMachine::OnRetrace(std::function<void(const RetraceSample&)> hook) {
-  testObserver->hook = std::move(hook);
-}
-
-int TestMachine::Call(const std::function<void()>& program) {
-  try {
-    program();
-  } catch (const Halt& halt) {
-    return halt.code;
-  }
-  return -1;
-}
-
 }  // namespace pc
 
 // ------------------------------------------------- the platform interface
@@ -614,9 +321,6 @@ uint8_t PortIn(uint16_t port) {
 }
 void PortOut(uint16_t port, uint8_t value) {
   pc::M().Out(port, value);
-}
-void BiosInterrupt(uint8_t vector, BiosRegs& regs) {
-  pc::M().Interrupt(vector, regs);
 }
 void PlatformIdle() {
   pc::M().Idle();
