@@ -26,6 +26,8 @@ void Machine::Interrupt(uint8_t vector, BiosRegs& regs) {
   }
 }
 
+// ----------------------------------------------------------------- int 10h
+
 void Machine::VideoService(BiosRegs& regs) {
   const uint8_t ah = regs.ax >> 8;
   const uint8_t al = regs.ax & 0xFF;
@@ -40,9 +42,9 @@ void Machine::VideoService(BiosRegs& regs) {
       break;
     }
     case 0x1A:
-      // Read display combination: a VGA answers with the function code
-      // in AL and the active display in BL; an older adapter does not
-      // know the call and leaves the registers alone.
+      // Read display combination: a VGA answers with the function code in
+      // AL and the active display in BL; an older adapter does not know the
+      // call and leaves the registers alone.
       if (al == 0x00 && options_.display != Display::None) {
         regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | 0x1A);
         regs.bx = options_.display == Display::Color ? 0x0008 : 0x0007;
@@ -61,8 +63,7 @@ void Machine::SetMode(uint8_t mode) {
     const bool wasPlanar = planar_;
     planar_ = true;
     planarFirst_ = nextRetrace_;
-    modeSetTime_ = Now();
-    modeSetWall_ = std::chrono::steady_clock::now();
+    if (wall_ != nullptr) modeSetWall_ = wall_->Now();
     if (!wasPlanar) observer_.PlanarMode(true);
   } else {
     VgaSetTextMode();
@@ -72,6 +73,8 @@ void Machine::SetMode(uint8_t mode) {
     }
   }
 }
+
+// ----------------------------------------------------------------- int 15h
 
 void Machine::SystemService(BiosRegs& regs) {
   const uint8_t ah = regs.ax >> 8;
@@ -83,7 +86,7 @@ void Machine::SystemService(BiosRegs& regs) {
   }
   if (al == 0x01) {  // cancel the event wait
     timerActive_ = false;
-    dueAt_ = NextEventTime();
+    hot.dueAt = NextEventTime();
     regs.carry = 0;
     return;
   }
@@ -94,11 +97,13 @@ void Machine::SystemService(BiosRegs& regs) {
   }
   const uint64_t micros = static_cast<uint64_t>(regs.cx) << 16 | regs.dx;
   timerActive_ = true;
-  timerEnd_ = Now() + MicrosToDots(micros);
+  timerEnd_ = hot.now + MicrosToDots(micros);
   timerFlag_ = regs.esbx;
-  dueAt_ = NextEventTime();
+  hot.dueAt = NextEventTime();
   regs.carry = 0;
 }
+
+// ----------------------------------------------------------------- int 16h
 
 void Machine::KeyboardService(BiosRegs& regs) {
   const uint8_t ah = regs.ax >> 8;
@@ -106,12 +111,12 @@ void Machine::KeyboardService(BiosRegs& regs) {
     case 0x00:
     case 0x10:
       while (keys_.empty()) {
-        if (clock_->IsVirtual() && !KeyCanArrive()) {
+        if (!KeyCanArrive()) {
           throw Halt{StoppedExitCode,
                      "the program waits for a keystroke that no option "
                      "provides"};
         }
-        AdvanceTo(NextEventTime());
+        AdvanceTo(NextEventTime(), true);
       }
       regs.ax = keys_.front();
       keys_.pop_front();
@@ -129,9 +134,11 @@ void Machine::KeyboardService(BiosRegs& regs) {
   }
 }
 
-// Scheduled keystrokes arrive only in the planar mode.
+// A person may type on a paced run; otherwise only the scheduled keystrokes
+// can come, and only in the planar mode.
 bool Machine::KeyCanArrive() const {
-  return planar_ && nextKey_ < schedule_.size();
+  if (wall_ != nullptr && options_.keyboard) return true;
+  return !arrivals_.empty() || (planar_ && nextKey_ < schedule_.size());
 }
 
 }  // namespace pc

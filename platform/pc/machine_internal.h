@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,11 +32,40 @@ constexpr int FaultExitCode = 70;
 
 constexpr uint64_t Never = std::numeric_limits<uint64_t>::max();
 
+// The machine's state that every port access looks at.
+struct HotState {
+  // The virtual clock, in dot clocks since power-on. It moves only in waits.
+  uint64_t now;
+  // The time of the next event: nothing is due before it.
+  uint64_t dueAt;
+  // Non-zero while another thread has left something in the machine's inbox
+  // (a keystroke, a request to end). Written and read with the atomic
+  // builtins; the inbox itself is behind a lock in the slow path.
+  uint8_t inboxPending;
+};
+extern HotState hot;
+
+// Takes what the inbox holds and processes every event due by now. Ends the
+// run (it throws) when a request to end is among them.
+void SyncSlow();
+
+// Brings the machine up to its present before a port access or BIOS call:
+// in the usual case, nothing due and nothing sent, a load and two compares.
+inline void Sync() {
+  if (__atomic_load_n(&hot.inboxPending, __ATOMIC_RELAXED) != 0 ||
+      hot.now >= hot.dueAt) {
+    SyncSlow();
+  }
+}
+
 class Machine {
  public:
+  // Powers the machine on and makes it the current one.
   Machine(const Options& options, Observer& observer);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
-  Clock& clock() { return *clock_; }
   Heap& heap() { return heap_; }
   Observer& observer() { return observer_; }
   const Options& options() const { return options_; }
@@ -46,13 +74,11 @@ class Machine {
 
   // ------------------------------------------- the clock (machine.cpp)
 
-  // Brings the machine up to the clock's present: outside requests first,
-  // then every event due by now.
-  void Sync();
-  // The clock's time.
-  uint64_t Now();
-  uint8_t In(uint16_t port);
-  void Out(uint16_t port, uint8_t value);
+  // The slow path of Sync: takes what the inbox holds, then processes every
+  // event due by now.
+  void CatchUp();
+  // Input Status 1.
+  uint8_t ReadInputStatus();
   // The program polls for the outside world: move on to the next event.
   void Idle();
   // A keystroke enters the keyboard buffer now.
@@ -68,11 +94,11 @@ class Machine {
   uint64_t NextRetraceEdge() const;
   uint64_t NextEventTime() const;
   void ProcessEventsUpTo(uint64_t t);
-  void AdvanceTo(uint64_t target);
+  void AdvanceTo(uint64_t target, bool untilKey = false);
+  uint64_t Pace(uint64_t moment);
+  void TakeInbox(bool sleeping);
   void BeginRetrace();
   void EndRetrace();
-  uint8_t ReadInputStatus();
-  void TakeInbox();
 
   void VideoService(BiosRegs& regs);
   void SetMode(uint8_t mode);
@@ -82,12 +108,13 @@ class Machine {
 
   Options options_;
   Observer& observer_;
-  std::unique_ptr<Clock> clock_;
-  VirtualClock* virtualClock_ = nullptr;  // clock_ when it is the virtual one
-  // The time of the next retrace edge or timer end: nothing is due before.
-  uint64_t dueAt_ = 0;
   Heap heap_;
   uint8_t videoMode_ = 0x03;
+
+  // The wall clock a paced run keeps step with (null on the virtual clock
+  // alone), and where the run stands against it.
+  WallClock* wall_;
+  Pacer pacer_;
 
   // The retrace: the absolute number of the next retrace whose start is
   // still to come, and whether the one before it is under way.
@@ -99,8 +126,7 @@ class Machine {
   // after the mode set.
   bool planar_ = false;
   uint64_t planarFirst_ = 0;
-  uint64_t modeSetTime_ = 0;
-  std::chrono::steady_clock::time_point modeSetWall_;
+  int64_t modeSetWall_ = 0;  // the wall clock at the mode set, when paced
   int64_t startMicros_ = 0;
   uint64_t samples_ = 0;
 
@@ -109,10 +135,17 @@ class Machine {
   uint64_t timerEnd_ = 0;
   volatile uint8_t* timerFlag_ = nullptr;
 
-  // The keyboard buffer and the keystrokes still to arrive.
+  // The keyboard buffer, the scheduled keystrokes still to arrive, and the
+  // keystrokes a person posted during a sleep, each due at the virtual
+  // moment that matches its posting.
+  struct Arrival {
+    uint64_t moment;
+    uint16_t key;
+  };
   std::deque<uint16_t> keys_;
   std::vector<ScheduledKey> schedule_;
   size_t nextKey_ = 0;
+  std::deque<Arrival> arrivals_;
 
   // Events processed so far.
   uint64_t events_ = 0;
@@ -129,9 +162,5 @@ extern Machine* current;
 inline Machine& M() {
   return *current;
 }
-// Makes `machine` the current one, guarded against PostKeystroke's Wake.
-void SetCurrent(Machine* machine);
-// Drops whatever other threads have sent.
-void ClearInbox();
 
 }  // namespace pc

@@ -33,21 +33,18 @@ RecordingObserver* testObserver = nullptr;
 }  // namespace
 
 TestMachine::TestMachine(const Options& options) {
-  ClearInbox();
   testObserver = new RecordingObserver;
-  SetCurrent(new Machine(options, *testObserver));
+  new Machine(options, *testObserver);
 }
 
 TestMachine::~TestMachine() {
-  Machine* machine = current;
-  SetCurrent(nullptr);
-  delete machine;
+  delete current;
   delete testObserver;
   testObserver = nullptr;
 }
 
 uint64_t TestMachine::Now() const {
-  return M().clock().Now();
+  return hot.now;
 }
 uint32_t* TestMachine::Vram() {
   return vga.vram;
