@@ -6,6 +6,15 @@
 // stands in for a PC. It includes nothing but fixed-width integers, so the
 // same modules build against any backend that implements it: the emulated PC
 // under platform/pc, and later a real-mode DOS or a browser backend.
+//
+// The calls a drawing loop makes for every byte (PortIn, PortOut, VideoRead,
+// VideoWrite, VideoWrite16) are defined by each backend in its own
+// "platform_inline.h", which ends this header: the backend's include folder
+// (platform/pc/include for the emulated PC) is on the modules' include path,
+// so the modules compile those calls inline with no conditionals of their
+// own. The header is compiled in the modules' dialect: C++17, freestanding
+// headers only, no exceptions, no RTTI. A backend that keeps the calls out
+// of line gives it no definitions. Every other call here is out of line.
 #pragma once
 
 #include <stdint.h>
@@ -77,3 +86,6 @@ uint8_t* HeapAlloc(uint16_t size);
 
 // Gives back a block taken by HeapAlloc, with the size it was taken with.
 void HeapFree(uint8_t* block, uint16_t size);
+
+// The backend's inline definitions of the hot calls above.
+#include "platform_inline.h"

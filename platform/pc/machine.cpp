@@ -325,19 +325,14 @@ Outcome Run(const Options& options, Observer& observer,
   return outcome;
 }
 
+uint8_t ReadInputStatus() {
+  return M().ReadInputStatus();
+}
+
 }  // namespace pc
 
 // ------------------------------------------------- the platform interface
 
-uint8_t PortIn(uint16_t port) {
-  pc::Sync();
-  if (port == 0x3DA) return pc::M().ReadInputStatus();
-  return pc::VgaPortIn(port);
-}
-void PortOut(uint16_t port, uint8_t value) {
-  pc::Sync();
-  pc::VgaPortOut(port, value);
-}
 void PlatformIdle() {
   pc::M().Idle();
 }

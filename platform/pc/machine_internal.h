@@ -32,32 +32,6 @@ constexpr int FaultExitCode = 70;
 
 constexpr uint64_t Never = std::numeric_limits<uint64_t>::max();
 
-// The machine's state that every port access looks at.
-struct HotState {
-  // The virtual clock, in dot clocks since power-on. It moves only in waits.
-  uint64_t now;
-  // The time of the next event: nothing is due before it.
-  uint64_t dueAt;
-  // Non-zero while another thread has left something in the machine's inbox
-  // (a keystroke, a request to end). Written and read with the atomic
-  // builtins; the inbox itself is behind a lock in the slow path.
-  uint8_t inboxPending;
-};
-extern HotState hot;
-
-// Takes what the inbox holds and processes every event due by now. Ends the
-// run (it throws) when a request to end is among them.
-void SyncSlow();
-
-// Brings the machine up to its present before a port access or BIOS call:
-// in the usual case, nothing due and nothing sent, a load and two compares.
-inline void Sync() {
-  if (__atomic_load_n(&hot.inboxPending, __ATOMIC_RELAXED) != 0 ||
-      hot.now >= hot.dueAt) {
-    SyncSlow();
-  }
-}
-
 class Machine {
  public:
   // Powers the machine on and makes it the current one.
