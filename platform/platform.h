@@ -77,7 +77,15 @@ uint8_t ProcessorClass();
 // Writes bytes unchanged to standard output (DOS handle 1).
 void PlatformWrite(const char* bytes, uint16_t count);
 
-// Ends the process at once with an exit code.
+// Ends the process at once with an exit code, from any depth of the intro's
+// calls. It never returns, and nothing of the intro runs afterwards: no
+// statement after the call, no caller's. The intro's frames hold nothing to
+// clean up (no destructors), so a backend may leave them as it likes: the
+// emulated PC throws through them (the modules are built without
+// exceptions; their unwind tables still let the throw pass) and catches it
+// where it started the program; a DOS backend ends the process through
+// int 21h function 4Ch; a browser backend may throw a JavaScript exception
+// that its page catches.
 [[noreturn]] void PlatformExit(uint8_t code);
 
 // Takes a block of exactly `size` bytes from the fixed heap, or returns null
