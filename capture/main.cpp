@@ -1,5 +1,5 @@
-// intro-capture: the intro on the emulated PC's virtual clock, for tests,
-// checks and recordings.
+// intro-capture: the intro on the emulated PC's virtual clock (paced to the
+// wall clock with --realtime), for tests, checks and recordings.
 #include <signal.h>
 #include <unistd.h>
 
@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
   capture::Recorder recorder;
   std::unique_ptr<capture::FramesWriter> frames;
   if (!inv.outDir.empty()) {
-    frames =
-        capture::FramesWriter::Open(inv.outDir, inv.machine.realtime, error);
+    frames = capture::FramesWriter::Open(inv.outDir, inv.realtime, error);
     if (!frames) {
       Complain("--out: " + error);
       return capture::UsageExitCode;
@@ -109,6 +108,8 @@ int main(int argc, char** argv) {
   if (y4m) progress.Count("y4m frames", [&y4m] { return y4m->Frames(); });
   recorder.Attach(progress);
 
+  pc::ThreadWallClock wall;
+  if (inv.realtime) inv.machine.pacedBy = &wall;
   const pc::Outcome outcome =
       pc::Run(inv.machine, recorder, [] { RunIntro(); });
   progress.Clear();

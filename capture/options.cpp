@@ -162,7 +162,7 @@ const std::vector<OptionRule>& OptionTable() {
        }},
       {"--realtime", false,
        [](std::string_view, Invocation& inv, std::string&) {
-         inv.machine.realtime = true;
+         inv.realtime = true;
          return true;
        }},
       {"--dump-resources", true,
@@ -321,11 +321,6 @@ bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
     given.insert(rule->name);
   }
   if (!CheckCombinations(inv, given, error)) return false;
-  // Keystrokes at the same retrace keep the order they were given in.
-  std::stable_sort(inv.machine.keys.begin(), inv.machine.keys.end(),
-                   [](const pc::ScheduledKey& a, const pc::ScheduledKey& b) {
-                     return a.retrace < b.retrace;
-                   });
   invocation = std::move(inv);
   return true;
 }
@@ -355,7 +350,9 @@ std::string Usage() {
          "                        color)\n"
          "  --heap BYTES          the heap's size, 0 to 16777216 (default\n"
          "                        196608)\n"
-         "  --realtime            run on the wall clock; frames.tsv gets a\n"
+         "  --realtime            pace the run to the wall clock, as the\n"
+         "                        intro shows it to a person: the same\n"
+         "                        pictures at 70.086 Hz; frames.tsv gets a\n"
          "                        fifth column, us: microseconds from the\n"
          "                        mode set to the start of that retrace\n"
          "  --report-keys         when the run ends, write \"keystrokes\n"

@@ -46,6 +46,8 @@ struct Invocation {
   bool version = false;  // --version
   // --report-keys: the keystrokes left unread, on standard error at the end
   bool reportKeys = false;
+  // --realtime: the run paced to the wall clock, frames.tsv with `us`
+  bool realtime = false;
 
   std::optional<RetraceRange> png;  // --png: pictures written into outDir
   std::string gifPath;              // --gif: empty for none

@@ -72,6 +72,7 @@ void CompositeStrip() {
    its last two columns. */
 void AdvanceStrip() {
   const uint16_t moved = ScrollStripBytes - 2 * StripRows;
-  for (uint16_t k = 0; k < moved; ++k) ScrollStrip[k] = ScrollStrip[k + 32];
-  for (uint16_t k = moved; k < ScrollStripBytes; ++k) ScrollStrip[k] = 0;
+  uint8_t* strip = ScrollStrip;
+  for (uint16_t k = 0; k < moved; ++k) strip[k] = strip[k + 32];
+  for (uint16_t k = moved; k < ScrollStripBytes; ++k) strip[k] = 0;
 }

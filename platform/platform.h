@@ -6,6 +6,15 @@
 // stands in for a PC. It includes nothing but fixed-width integers, so the
 // same modules build against any backend that implements it: the emulated PC
 // under platform/pc, and later a real-mode DOS or a browser backend.
+//
+// The calls a drawing loop makes for every byte (PortIn, PortOut, VideoRead,
+// VideoWrite, VideoWrite16) are defined by each backend in its own
+// "platform_inline.h", which ends this header: the backend's include folder
+// (platform/pc/include for the emulated PC) is on the modules' include path,
+// so the modules compile those calls inline with no conditionals of their
+// own. The header is compiled in the modules' dialect: C++17, freestanding
+// headers only, no exceptions, no RTTI. A backend that keeps the calls out
+// of line gives it no definitions. Every other call here is out of line.
 #pragma once
 
 #include <stdint.h>
@@ -68,7 +77,15 @@ uint8_t ProcessorClass();
 // Writes bytes unchanged to standard output (DOS handle 1).
 void PlatformWrite(const char* bytes, uint16_t count);
 
-// Ends the process at once with an exit code.
+// Ends the process at once with an exit code, from any depth of the intro's
+// calls. It never returns, and nothing of the intro runs afterwards: no
+// statement after the call, no caller's. The intro's frames hold nothing to
+// clean up (no destructors), so a backend may leave them as it likes: the
+// emulated PC throws through them (the modules are built without
+// exceptions; their unwind tables still let the throw pass) and catches it
+// where it started the program; a DOS backend ends the process through
+// int 21h function 4Ch; a browser backend may throw a JavaScript exception
+// that its page catches.
 [[noreturn]] void PlatformExit(uint8_t code);
 
 // Takes a block of exactly `size` bytes from the fixed heap, or returns null
@@ -77,3 +94,6 @@ uint8_t* HeapAlloc(uint16_t size);
 
 // Gives back a block taken by HeapAlloc, with the size it was taken with.
 void HeapFree(uint8_t* block, uint16_t size);
+
+// The backend's inline definitions of the hot calls above.
+#include "platform_inline.h"

@@ -243,6 +243,46 @@ TEST(Pacing, AnIntervalEndsExactlyWhenItHasElapsed) {
   }
 }
 
+// Int 15h function 83h with CX:DX microseconds and ES:BX the flag byte.
+uint8_t StartEventWait(uint32_t micros, volatile uint8_t* flag) {
+  BiosRegs regs = {};
+  regs.ax = 0x8300;
+  regs.cx = static_cast<uint16_t>(micros >> 16);
+  regs.dx = static_cast<uint16_t>(micros);
+  regs.esbx = flag;
+  BiosInterrupt(0x15, regs);
+  return regs.carry;
+}
+
+// Polls a flag as WaitTimer does, but gives up after a few events.
+void AwaitFlag(volatile uint8_t& flag) {
+  for (int polls = 0; flag == 0 && polls < 10; ++polls) PlatformIdle();
+}
+
+TEST(Pacing, TheBiosRefusesASecondEventWaitWhileOneRuns) {
+  pc::TestMachine machine;
+  volatile uint8_t first = 0;
+  volatile uint8_t second = 0;
+  ASSERT_EQ(StartEventWait(1000, &first), 0);
+  EXPECT_EQ(StartEventWait(10, &second), 1);  // refused, with carry set
+  // The running interval keeps its own end; the refused one never ends.
+  AwaitFlag(first);
+  EXPECT_EQ(first, 0x80);
+  EXPECT_EQ(machine.Now(), 25175u);  // 1,000 us
+  EXPECT_EQ(second, 0);
+  // Once it has ended, or been cancelled (AL = 01h), a new one is taken.
+  EXPECT_EQ(StartEventWait(10, &second), 0);
+  BiosRegs cancel = {};
+  cancel.ax = 0x8301;
+  BiosInterrupt(0x15, cancel);
+  EXPECT_EQ(cancel.carry, 0);
+  first = 0;
+  EXPECT_EQ(StartEventWait(10, &first), 0);
+  AwaitFlag(first);
+  EXPECT_EQ(first, 0x80);
+  EXPECT_EQ(second, 0);  // the cancelled interval set nothing
+}
+
 TEST(Pacing, KeyAvailableLooksWithoutTakingAndGetKeyTakesTheOldest) {
   pc::Options options;
   options.typeAhead = {'a', 0, 255};

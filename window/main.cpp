@@ -1,5 +1,5 @@
 // intro: the program for a person. The intro runs on the emulated PC on the
-// wall clock, on a thread of its own; the main thread shows its picture in
+// paced clock, on a thread of its own; the main thread shows its picture in
 // a window, or in the terminal where no window can be opened, and feeds it
 // keys. Standard output carries the intro's bytes unchanged, and the exit
 // code is the intro's (or one of the front end's own, see front.h).
@@ -136,9 +136,11 @@ int main() {
   }).detach();
 
   window::Link link([&shown] { shown.Wake(); });
-  std::thread intro([&link] {
+  pc::ThreadWallClock wall;
+  std::thread intro([&link, &wall] {
     pc::Options options;
-    options.realtime = true;
+    options.pacedBy = &wall;
+    options.keyboard = true;
     const pc::Outcome outcome = pc::Run(options, link, [] {
       // A request to end made before the machine ran reaches it now.
       if (const int code = window::PendingEnd()) {

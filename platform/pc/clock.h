@@ -1,58 +1,37 @@
-// The two clocks that move the emulated PC's time: the virtual one, which
-// jumps to whatever moment a wait asks for, and the wall clock, which sleeps.
+// The emulated PC's time: dot clocks of 25.175 MHz, 1007 of them every
+// 40,000 nanoseconds, and the arithmetic that paces them to a wall clock.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 namespace pc {
 
-class Clock {
- public:
-  virtual ~Clock() = default;
-  // The current time in dot clocks since power-on.
-  virtual uint64_t Now() = 0;
-  // Waits until `moment`. The wall clock may return earlier, when Wake is
-  // called from another thread; the virtual clock is at `moment` afterwards.
-  virtual void WaitUntil(uint64_t moment) = 0;
-  // Ends a WaitUntil early; safe from any thread.
-  virtual void Wake() {}
-  // True when time passes only in waits.
-  virtual bool IsVirtual() const = 0;
-};
+// Microseconds to dot clocks, rounded up.
+constexpr uint64_t MicrosToDots(uint64_t micros) {
+  return (micros * 1007 + 39) / 40;
+}
 
-// Deterministic time: the program's code between waits takes none.
-class VirtualClock final : public Clock {
+// Where a paced run stands against its wall clock: the wall-clock moment at
+// which each virtual moment is due, counted from the start of the run, and
+// how far the run has fallen behind.
+class Pacer {
  public:
-  uint64_t Now() override { return now_; }
-  void WaitUntil(uint64_t moment) override {
-    if (moment > now_) now_ = moment;
-  }
-  bool IsVirtual() const override { return true; }
+  explicit Pacer(int64_t origin) : origin_(origin) {}
+
+  // The wall-clock moment, in nanoseconds, at which virtual `moment` is due;
+  // rounded up, so that a wait never ends before its moment.
+  int64_t Deadline(uint64_t moment) const;
+  // The virtual moment due at wall-clock `wall`, rounded down; 0 before the
+  // start.
+  uint64_t MomentAt(int64_t wall) const;
+  // A moment was reached `late` nanoseconds after its deadline. Of a delay
+  // longer than a frame the run keeps one frame to catch up and falls behind
+  // by the rest: it runs late rather than racing, and never catches up by
+  // more than one frame at a time.
+  void Reached(int64_t late);
 
  private:
-  uint64_t now_ = 0;
-};
-
-// The same model on the wall clock: waits block on a condition variable, so
-// the process does not spin while the program waits.
-class WallClock final : public Clock {
- public:
-  WallClock() : origin_(std::chrono::steady_clock::now()) {}
-  uint64_t Now() override;
-  void WaitUntil(uint64_t moment) override;
-  void Wake() override;
-  bool IsVirtual() const override { return false; }
-  // The steady-clock instant of a moment in dot clocks.
-  std::chrono::steady_clock::time_point WallTime(uint64_t moment) const;
-
- private:
-  std::chrono::steady_clock::time_point origin_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool woken_ = false;
+  int64_t origin_;  // the start of the run, plus what it has fallen behind
 };
 
 }  // namespace pc

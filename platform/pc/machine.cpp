@@ -1,6 +1,6 @@
-// The emulated PC: its clock and the events it drives (the retrace, the
-// BIOS event wait, scheduled keystrokes), the BIOS services, the keyboard
-// buffer and the heap, and the platform functions of platform.h over them.
+// The emulated PC's clock and the events it drives (the retrace, the BIOS
+// event wait, keystrokes), the ways in from other threads, Run, and the
+// platform functions of platform.h that are not inline.
 //
 // Timing model. Time is counted in dot clocks of 25.175 MHz. Frame n starts
 // at n * 359,200; its vertical retrace covers the last 1,600 dot clocks (two
@@ -11,32 +11,33 @@
 //     keystrokes scheduled for it;
 //   - a retrace end hands the display its sample (the picture at the latched
 //     address and the DAC, as they stand then);
-//   - the end of a BIOS event wait sets bit 7 of the caller's flag byte.
+//   - the end of a BIOS event wait sets bit 7 of the caller's flag byte;
+//   - a keystroke a person posted during a sleep enters the buffer.
 // All events at or before an instant are processed before a port access or
 // BIOS call at that instant: a retrace that begins at an instant is already
 // under way, its start address already latched, and a write at that instant
 // counts from the next retrace.
 //
-// On the virtual clock the program's code between waits takes no time; only
-// waits move the clock. A read of Input Status 1 at the same instant as the
-// read before it (no wait in between) moves the clock on to the next change
-// of the retrace bit, so a poll loop ends exactly where the bit changes. On
-// the wall clock the same read sleeps until that change instead of spinning.
+// The program's code between waits takes no time; only waits move the clock.
+// A read of Input Status 1 at the same instant as the read before it (no
+// wait in between) moves the clock on to the next change of the retrace bit,
+// so a poll loop ends exactly where the bit changes.
+//
+// Paced runs. With a wall clock in the options, every wait that moves the
+// clock to a moment also sleeps until that moment arrives on the wall clock,
+// counted from the start of the run; the virtual clock, and so every
+// picture, stays what it is without one. A moment whose time has already
+// passed is reached at once, and of a delay longer than a frame the run
+// keeps only one frame to catch up (see Pacer). A keystroke posted during a
+// sleep wakes it and becomes an event at the moment that matches its
+// posting, where a key read's wait ends; one posted while the program runs
+// enters at once. A request to end wakes the sleep and ends the run.
 #include "platform/pc/machine.h"
 
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstring>
 #include <deque>
-#include <limits>
-#include <memory>
 #include <mutex>
-#include <utility>
+#include <string>
 
 #include "platform/pc/clock.h"
 #include "platform/pc/heap.h"
@@ -46,9 +47,11 @@
 
 namespace pc {
 
+HotState hot;
+Machine* current = nullptr;
+
 namespace {
 
-constexpr uint64_t Never = std::numeric_limits<uint64_t>::max();
 constexpr size_t KeyboardBufferSize = 15;
 constexpr uint8_t RetraceBit = 0x08;
 
@@ -59,564 +62,277 @@ uint64_t RetraceEnd(uint64_t n) {
   return FrameDots * (n + 1);
 }
 
-// Dot clocks to microseconds, rounded down; microseconds to dot clocks,
-// rounded up (25.175 dot clocks a microsecond is 1007 every 40).
-int64_t DotsToMicros(uint64_t dots) {
-  return static_cast<int64_t>(dots * 40 / 1007);
-}
-uint64_t MicrosToDots(uint64_t micros) {
-  return (micros * 1007 + 39) / 40;
-}
-
-// What other threads hand to a run on the wall clock.
+// What other threads hand to the run under way.
 struct Inbox {
   std::mutex mutex;
-  std::deque<uint16_t> keys;
+  struct PostedKey {
+    uint16_t key;
+    int64_t wall;  // the wall clock when it was posted; 0 when not paced
+  };
+  std::deque<PostedKey> keys;
   bool haltRequested = false;
   int haltCode = 0;
   std::string haltReason;
-  std::atomic<bool> pending{false};
+  // The wall clock of the paced run under way, to stamp keystrokes with and
+  // to wake; null when no run is paced.
+  WallClock* wall = nullptr;
 };
 Inbox inbox;
 
-class Machine;
-// The machine the platform functions act on; null when none runs.
-Machine* current = nullptr;
-std::mutex currentMutex;  // guards `current` against PostKeystroke's Wake
-
-class Machine {
- public:
-  Machine(const Options& options, Observer& observer)
-      : options_(options), observer_(observer), heap_(options.heapBytes) {
-    if (options.realtime) {
-      clock_ = std::make_unique<WallClock>();
-    } else {
-      auto clock = std::make_unique<VirtualClock>();
-      virtualClock_ = clock.get();
-      clock_ = std::move(clock);
-    }
-    dueAt_ = NextEventTime();
-    VgaReset();
-    videoMode_ = options.display == Display::Mono ? 0x07 : 0x03;
-    for (uint8_t code : options.typeAhead) PushKey(code);
-    schedule_ = options.keys;
-    std::stable_sort(schedule_.begin(), schedule_.end(),
-                     [](const ScheduledKey& a, const ScheduledKey& b) {
-                       return a.retrace < b.retrace;
-                     });
-  }
-
-  Clock& clock() { return *clock_; }
-  Heap& heap() { return heap_; }
-  Observer& observer() { return observer_; }
-  const Options& options() const { return options_; }
-  uint16_t latchedStart() const { return latchedStart_; }
-  size_t keysWaiting() const { return keys_.size(); }
-
-  // Brings the machine up to the clock's present: outside requests first,
-  // then every event due by now. Every port access and BIOS call comes
-  // here, so the usual case, nothing due yet, is one compare against the
-  // next event's time, kept in dueAt_.
-  void Sync() {
-    if (inbox.pending.load(std::memory_order_acquire)) TakeInbox();
-    const uint64_t now = Now();
-    if (now >= dueAt_) ProcessEventsUpTo(now);
-  }
-
-  // The clock's time; the virtual clock's without a virtual call.
-  uint64_t Now() {
-    return virtualClock_ != nullptr ? virtualClock_->Now() : clock_->Now();
-  }
-
-  uint8_t In(uint16_t port) {
-    Sync();
-    if (port == 0x3DA) return ReadInputStatus();
-    return VgaPortIn(port);
-  }
-
-  void Out(uint16_t port, uint8_t value) {
-    Sync();
-    VgaPortOut(port, value);
-  }
-
-  void Interrupt(uint8_t vector, BiosRegs& regs) {
-    Sync();
-    switch (vector) {
-      case 0x10:
-        VideoService(regs);
-        break;
-      case 0x15:
-        SystemService(regs);
-        break;
-      case 0x16:
-        KeyboardService(regs);
-        break;
-      default:
-        regs.carry = 1;
-        break;
-    }
-  }
-
-  // The program polls for the outside world: move on to the next event.
-  void Idle() {
-    const uint64_t before = events_;
-    Sync();
-    if (events_ == before) AdvanceTo(NextEventTime());
-  }
-
-  void PushKey(uint16_t key) {
-    // A keystroke that arrives while the buffer is full is lost, as on a PC.
-    if (keys_.size() < KeyboardBufferSize) keys_.push_back(key);
-  }
-
-  // Ends planar-mode reporting when a run stops inside it.
-  void Shutdown() {
-    if (planar_) {
-      planar_ = false;
-      observer_.PlanarMode(false);
-    }
-  }
-
- private:
-  // ------------------------------------------------------------ the clock
-
-  uint64_t NextRetraceEdge() const {
-    return inRetrace_ ? RetraceEnd(nextRetrace_ - 1)
-                      : RetraceStart(nextRetrace_);
-  }
-
-  uint64_t NextEventTime() const {
-    return std::min(NextRetraceEdge(), timerActive_ ? timerEnd_ : Never);
-  }
-
-  // Processes every event at or before t; leaves dueAt_ at the next one. A
-  // Halt thrown by an event leaves dueAt_ earlier than that, which only
-  // costs the next Sync a look. Kept out of line so that Sync stays small
-  // enough to inline into every port access.
-  [[gnu::noinline]] void ProcessEventsUpTo(uint64_t t) {
-    for (;; ++events_) {
-      const uint64_t edge = NextRetraceEdge();
-      const uint64_t timer = timerActive_ ? timerEnd_ : Never;
-      dueAt_ = std::min(edge, timer);
-      if (edge <= timer) {
-        if (edge > t) return;
-        if (inRetrace_) {
-          EndRetrace();
-        } else {
-          BeginRetrace();
-        }
-      } else {
-        if (timer > t) return;
-        timerActive_ = false;
-        *timerFlag_ = static_cast<uint8_t>(*timerFlag_ | 0x80);
-      }
-    }
-  }
-
-  // Waits until `target`, processing every event on the way.
-  void AdvanceTo(uint64_t target) {
-    ++epoch_;
-    for (;;) {
-      Sync();
-      const uint64_t now = Now();
-      if (now >= target) return;
-      clock_->WaitUntil(std::min(NextEventTime(), target));
-    }
-  }
-
-  void BeginRetrace() {
-    const uint64_t n = nextRetrace_++;
-    inRetrace_ = true;
-    latchedStart_ = VgaStartAddress();
-    if (!planar_ || n < planarFirst_) return;
-    const uint64_t relative = n - planarFirst_;
-    if (clock_->IsVirtual()) {
-      startMicros_ = DotsToMicros(RetraceStart(n) - modeSetTime_);
-    } else {
-      startMicros_ = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::steady_clock::now() - modeSetWall_)
-                         .count();
-    }
-    while (nextKey_ < schedule_.size() &&
-           schedule_[nextKey_].retrace <= relative) {
-      PushKey(schedule_[nextKey_++].code);
-    }
-  }
-
-  void EndRetrace() {
-    const uint64_t n = nextRetrace_ - 1;
-    inRetrace_ = false;
-    if (!planar_ || n < planarFirst_) return;
-    const RetraceSample sample{n - planarFirst_, latchedStart_, vga.vram,
-                               vga.dac, startMicros_};
-    observer_.Retrace(sample);
-    ++samples_;
-    if (options_.maxRetraces && samples_ >= *options_.maxRetraces) {
-      throw Halt{StoppedExitCode,
-                 "stopped after " + std::to_string(samples_) + " retraces"};
-    }
-  }
-
-  uint8_t ReadInputStatus() {
-    const bool pollContinues = statusValid_ && statusEpoch_ == epoch_;
-    uint8_t bit = inRetrace_ ? RetraceBit : 0;
-    if (pollContinues && bit == statusValue_) {
-      // The read answers with the bit as it stands just after the change it
-      // waited for. On the virtual clock that is where the clock now is; on
-      // the wall clock the sleep may end after the 1,600 dot clocks of a
-      // retrace are over, and the poll must still see the retrace begin.
-      const uint8_t changed = bit ^ RetraceBit;
-      AdvanceTo(NextRetraceEdge());
-      bit = changed;
-    }
-    statusValid_ = true;
-    statusEpoch_ = epoch_;
-    statusValue_ = bit;
-    return bit;
-  }
-
-  [[gnu::noinline]] void TakeInbox() {
-    std::lock_guard<std::mutex> lock(inbox.mutex);
-    inbox.pending.store(false, std::memory_order_relaxed);
-    for (uint16_t key : inbox.keys) PushKey(key);
-    inbox.keys.clear();
-    if (inbox.haltRequested) {
-      inbox.haltRequested = false;
-      throw Halt{inbox.haltCode, inbox.haltReason};
-    }
-  }
-
-  // ------------------------------------------------------- BIOS services
-
-  void VideoService(BiosRegs& regs) {
-    const uint8_t ah = regs.ax >> 8;
-    const uint8_t al = regs.ax & 0xFF;
-    switch (ah) {
-      case 0x00:
-        SetMode(al & 0x7F);
-        break;
-      case 0x0F: {
-        const uint8_t columns = videoMode_ == 0x13 ? 40 : 80;
-        regs.ax = static_cast<uint16_t>(columns << 8 | videoMode_);
-        regs.bx &= 0x00FF;
-        break;
-      }
-      case 0x1A:
-        // Read display combination: a VGA answers with the function code
-        // in AL and the active display in BL; an older adapter does not
-        // know the call and leaves the registers alone.
-        if (al == 0x00 && options_.display != Display::None) {
-          regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | 0x1A);
-          regs.bx = options_.display == Display::Color ? 0x0008 : 0x0007;
-        }
-        break;
-      default:
-        break;
-    }
-  }
-
-  void SetMode(uint8_t mode) {
-    videoMode_ = mode;
-    if (mode == 0x13) {
-      VgaSetMode13h();
-      latchedStart_ = 0;
-      const bool wasPlanar = planar_;
-      planar_ = true;
-      planarFirst_ = nextRetrace_;
-      modeSetTime_ = Now();
-      modeSetWall_ = std::chrono::steady_clock::now();
-      if (!wasPlanar) observer_.PlanarMode(true);
-    } else {
-      VgaSetTextMode();
-      if (planar_) {
-        planar_ = false;
-        observer_.PlanarMode(false);
-      }
-    }
-  }
-
-  void SystemService(BiosRegs& regs) {
-    const uint8_t ah = regs.ax >> 8;
-    const uint8_t al = regs.ax & 0xFF;
-    if (ah != 0x83) {
-      regs.ax = static_cast<uint16_t>(0x8600 | al);  // function not supported
-      regs.carry = 1;
-      return;
-    }
-    if (al == 0x01) {  // cancel the event wait
-      timerActive_ = false;
-      dueAt_ = NextEventTime();
-      regs.carry = 0;
-      return;
-    }
-    if (timerActive_ || regs.esbx == nullptr) {
-      // An interval is already running: the BIOS refuses, as a PC does.
-      regs.carry = 1;
-      return;
-    }
-    const uint64_t micros = static_cast<uint64_t>(regs.cx) << 16 | regs.dx;
-    timerActive_ = true;
-    timerEnd_ = Now() + MicrosToDots(micros);
-    timerFlag_ = regs.esbx;
-    dueAt_ = NextEventTime();
-    regs.carry = 0;
-  }
-
-  void KeyboardService(BiosRegs& regs) {
-    const uint8_t ah = regs.ax >> 8;
-    switch (ah) {
-      case 0x00:
-      case 0x10:
-        while (keys_.empty()) {
-          if (clock_->IsVirtual() && !KeyCanArrive()) {
-            throw Halt{StoppedExitCode,
-                       "the program waits for a keystroke that no option "
-                       "provides"};
-          }
-          AdvanceTo(NextEventTime());
-        }
-        regs.ax = keys_.front();
-        keys_.pop_front();
-        break;
-      case 0x01:
-      case 0x11:
-        regs.zero = keys_.empty() ? 1 : 0;
-        if (!keys_.empty()) regs.ax = keys_.front();
-        break;
-      case 0x02:
-        regs.ax &= 0xFF00;  // no shift key held
-        break;
-      default:
-        break;
-    }
-  }
-
-  // Scheduled keystrokes arrive only in the planar mode.
-  bool KeyCanArrive() const { return planar_ && nextKey_ < schedule_.size(); }
-
-  Options options_;
-  Observer& observer_;
-  std::unique_ptr<Clock> clock_;
-  VirtualClock* virtualClock_ = nullptr;  // clock_ when it is the virtual one
-  // The time of the next retrace edge or timer end: nothing is due before.
-  uint64_t dueAt_ = 0;
-  Heap heap_;
-  uint8_t videoMode_ = 0x03;
-
-  // The retrace: the absolute number of the next retrace whose start is
-  // still to come, and whether the one before it is under way.
-  uint64_t nextRetrace_ = 0;
-  bool inRetrace_ = false;
-  uint16_t latchedStart_ = 0;
-
-  // The planar mode: retraces are counted from the first one that starts
-  // after the mode set.
-  bool planar_ = false;
-  uint64_t planarFirst_ = 0;
-  uint64_t modeSetTime_ = 0;
-  std::chrono::steady_clock::time_point modeSetWall_;
-  int64_t startMicros_ = 0;
-  uint64_t samples_ = 0;
-
-  // The BIOS event wait.
-  bool timerActive_ = false;
-  uint64_t timerEnd_ = 0;
-  volatile uint8_t* timerFlag_ = nullptr;
-
-  // The keyboard buffer and the keystrokes still to arrive.
-  std::deque<uint16_t> keys_;
-  std::vector<ScheduledKey> schedule_;
-  size_t nextKey_ = 0;
-
-  // Events processed so far.
-  uint64_t events_ = 0;
-
-  // Input Status 1 polling: a wait counter, and the last read.
-  uint64_t epoch_ = 0;
-  bool statusValid_ = false;
-  uint64_t statusEpoch_ = 0;
-  uint8_t statusValue_ = 0;
-};
-
-Machine& M() {
-  return *current;
+void SetPending(uint8_t pending) {
+  __atomic_store_n(&hot.inboxPending, pending, __ATOMIC_RELEASE);
 }
 
-void SetCurrent(Machine* machine) {
-  std::lock_guard<std::mutex> lock(currentMutex);
-  current = machine;
-}
-
-void ClearInbox() {
-  std::lock_guard<std::mutex> lock(inbox.mutex);
-  inbox.keys.clear();
-  inbox.haltRequested = false;
-  inbox.pending.store(false);
+// Tells the run that the inbox holds something new, waking a paced run's
+// sleep; the caller holds the inbox's lock.
+void NotifyRun() {
+  SetPending(1);
+  if (inbox.wall != nullptr) inbox.wall->Wake();
 }
 
 }  // namespace
+
+Machine::Machine(const Options& options, Observer& observer)
+    : options_(options),
+      observer_(observer),
+      heap_(options.heapBytes),
+      wall_(options.pacedBy),
+      pacer_(wall_ != nullptr ? wall_->Now() : 0) {
+  {
+    // Anything sent before the run began is dropped.
+    std::lock_guard<std::mutex> lock(inbox.mutex);
+    inbox.keys.clear();
+    inbox.haltRequested = false;
+    inbox.wall = wall_;
+    hot.now = 0;
+    SetPending(0);
+  }
+  VgaReset();
+  videoMode_ = options.display == Display::Mono ? 0x07 : 0x03;
+  for (uint8_t code : options.typeAhead) PushKey(code);
+  // Keystrokes at the same retrace keep the order they were given in.
+  schedule_ = options.keys;
+  std::stable_sort(schedule_.begin(), schedule_.end(),
+                   [](const ScheduledKey& a, const ScheduledKey& b) {
+                     return a.retrace < b.retrace;
+                   });
+  hot.dueAt = NextEventTime();
+  current = this;
+}
+
+Machine::~Machine() {
+  std::lock_guard<std::mutex> lock(inbox.mutex);
+  inbox.wall = nullptr;
+  current = nullptr;
+}
+
+// ---------------------------------------------------------------- the clock
+
+void SyncSlow() {
+  current->CatchUp();
+}
+
+// Brings the machine up to the clock's present: outside requests first,
+// then every event due by now.
+void Machine::CatchUp() {
+  if (__atomic_load_n(&hot.inboxPending, __ATOMIC_ACQUIRE) != 0) {
+    TakeInbox(false);
+  }
+  if (hot.now >= hot.dueAt) ProcessEventsUpTo(hot.now);
+}
+
+uint64_t Machine::NextRetraceEdge() const {
+  return inRetrace_ ? RetraceEnd(nextRetrace_ - 1) : RetraceStart(nextRetrace_);
+}
+
+uint64_t Machine::NextEventTime() const {
+  const uint64_t timer = timerActive_ ? timerEnd_ : Never;
+  const uint64_t arrival = arrivals_.empty() ? Never : arrivals_.front().moment;
+  return std::min({NextRetraceEdge(), timer, arrival});
+}
+
+// Processes every event at or before t; leaves hot.dueAt at the next one. A
+// Halt thrown by an event leaves hot.dueAt earlier than that, which only
+// costs the next Sync a look.
+void Machine::ProcessEventsUpTo(uint64_t t) {
+  for (;; ++events_) {
+    const uint64_t edge = NextRetraceEdge();
+    const uint64_t timer = timerActive_ ? timerEnd_ : Never;
+    hot.dueAt = NextEventTime();
+    if (hot.dueAt > t) return;
+    if (edge == hot.dueAt) {
+      if (inRetrace_) {
+        EndRetrace();
+      } else {
+        BeginRetrace();
+      }
+    } else if (timer == hot.dueAt) {
+      timerActive_ = false;
+      *timerFlag_ = static_cast<uint8_t>(*timerFlag_ | 0x80);
+    } else {
+      PushKey(arrivals_.front().key);
+      arrivals_.pop_front();
+    }
+  }
+}
+
+// Waits until `target`, processing every event on the way. A key read's
+// wait (`untilKey`) ends as well once a keystroke is in the buffer.
+void Machine::AdvanceTo(uint64_t target, bool untilKey) {
+  ++epoch_;
+  for (;;) {
+    Sync();
+    if (hot.now >= target || (untilKey && !keys_.empty())) return;
+    uint64_t moment = std::min(NextEventTime(), target);
+    if (wall_ != nullptr) moment = Pace(moment);
+    hot.now = moment;
+  }
+}
+
+// Sleeps until `moment` arrives on the wall clock and returns it, or returns
+// the earlier moment of a keystroke posted meanwhile. A request to end
+// posted meanwhile ends the run.
+uint64_t Machine::Pace(uint64_t moment) {
+  const int64_t deadline = pacer_.Deadline(moment);
+  for (;;) {
+    const int64_t now = wall_->Now();
+    if (now >= deadline) {
+      pacer_.Reached(now - deadline);
+      return moment;
+    }
+    if (__atomic_load_n(&hot.inboxPending, __ATOMIC_ACQUIRE) != 0) {
+      TakeInbox(true);
+      if (!arrivals_.empty() && arrivals_.front().moment < moment) {
+        return arrivals_.front().moment;
+      }
+    }
+    wall_->SleepUntil(deadline);
+  }
+}
+
+// Takes what other threads have sent. Keystrokes enter the buffer now, or,
+// taken during a sleep, become events at the moments of their posting (none
+// before the present). A request to end ends the run, after them.
+void Machine::TakeInbox(bool sleeping) {
+  std::lock_guard<std::mutex> lock(inbox.mutex);
+  SetPending(0);
+  for (const Inbox::PostedKey& posted : inbox.keys) {
+    if (sleeping) {
+      const uint64_t moment = std::max(pacer_.MomentAt(posted.wall), hot.now);
+      arrivals_.push_back({moment, posted.key});
+    } else {
+      PushKey(posted.key);
+    }
+  }
+  inbox.keys.clear();
+  hot.dueAt = std::min(hot.dueAt, NextEventTime());
+  if (inbox.haltRequested) {
+    inbox.haltRequested = false;
+    throw Halt{inbox.haltCode, inbox.haltReason};
+  }
+}
+
+void Machine::BeginRetrace() {
+  const uint64_t n = nextRetrace_++;
+  inRetrace_ = true;
+  latchedStart_ = VgaStartAddress();
+  if (!planar_ || n < planarFirst_) return;
+  const uint64_t relative = n - planarFirst_;
+  if (wall_ != nullptr) startMicros_ = (wall_->Now() - modeSetWall_) / 1000;
+  while (nextKey_ < schedule_.size() &&
+         schedule_[nextKey_].retrace <= relative) {
+    PushKey(schedule_[nextKey_++].code);
+  }
+}
+
+void Machine::EndRetrace() {
+  const uint64_t n = nextRetrace_ - 1;
+  inRetrace_ = false;
+  if (!planar_ || n < planarFirst_) return;
+  const RetraceSample sample{n - planarFirst_, latchedStart_, vga.vram, vga.dac,
+                             startMicros_};
+  observer_.Retrace(sample);
+  ++samples_;
+  if (options_.maxRetraces && samples_ >= *options_.maxRetraces) {
+    throw Halt{StoppedExitCode,
+               "stopped after " + std::to_string(samples_) + " retraces"};
+  }
+}
+
+uint8_t Machine::ReadInputStatus() {
+  const bool pollContinues = statusValid_ && statusEpoch_ == epoch_;
+  uint8_t bit = inRetrace_ ? RetraceBit : 0;
+  if (pollContinues && bit == statusValue_) {
+    AdvanceTo(NextRetraceEdge());
+    bit ^= RetraceBit;
+  }
+  statusValid_ = true;
+  statusEpoch_ = epoch_;
+  statusValue_ = bit;
+  return bit;
+}
+
+void Machine::Idle() {
+  const uint64_t before = events_;
+  Sync();
+  if (events_ == before) AdvanceTo(NextEventTime());
+}
+
+void Machine::PushKey(uint16_t key) {
+  // A keystroke that arrives while the buffer is full is lost, as on a PC.
+  if (keys_.size() < KeyboardBufferSize) keys_.push_back(key);
+}
+
+void Machine::Shutdown() {
+  if (planar_) {
+    planar_ = false;
+    observer_.PlanarMode(false);
+  }
+}
+
+// ------------------------------------------------- ways in, and the run
 
 void MachineFault(const std::string& what) {
   throw Halt{FaultExitCode, "fault: " + what};
 }
 
 void PostKeystroke(uint8_t code, uint8_t scan) {
-  {
-    std::lock_guard<std::mutex> lock(inbox.mutex);
-    inbox.keys.push_back(static_cast<uint16_t>(scan << 8 | code));
-    inbox.pending.store(true, std::memory_order_release);
-  }
-  std::lock_guard<std::mutex> lock(currentMutex);
-  if (current) current->clock().Wake();
+  std::lock_guard<std::mutex> lock(inbox.mutex);
+  const int64_t wall = inbox.wall != nullptr ? inbox.wall->Now() : 0;
+  inbox.keys.push_back({static_cast<uint16_t>(scan << 8 | code), wall});
+  NotifyRun();
 }
 
 void RequestHalt(int exitCode, const std::string& reason) {
-  {
-    std::lock_guard<std::mutex> lock(inbox.mutex);
-    inbox.haltRequested = true;
-    inbox.haltCode = exitCode;
-    inbox.haltReason = reason;
-    inbox.pending.store(true, std::memory_order_release);
-  }
-  std::lock_guard<std::mutex> lock(currentMutex);
-  if (current) current->clock().Wake();
+  std::lock_guard<std::mutex> lock(inbox.mutex);
+  inbox.haltRequested = true;
+  inbox.haltCode = exitCode;
+  inbox.haltReason = reason;
+  NotifyRun();
 }
 
 Outcome Run(const Options& options, Observer& observer,
             const std::function<void()>& program) {
-#ifdef __linux__
-  // On the wall clock the waits for a retrace or a timer's end should end
-  // as close to their moment as the kernel can: its default lets a sleep of
-  // this thread run 50 us long.
-  if (options.realtime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-#endif
-  ClearInbox();
-  auto machine = std::make_unique<Machine>(options, observer);
-  SetCurrent(machine.get());
+  Machine machine(options, observer);
   Outcome outcome{0, ""};
   try {
     program();
   } catch (const Halt& halt) {
     outcome = {halt.code, halt.reason};
   }
-  machine->Shutdown();
-  outcome.keysWaiting = machine->keysWaiting();
-  SetCurrent(nullptr);
+  machine.Shutdown();
+  outcome.keysWaiting = machine.keysWaiting();
   return outcome;
 }
 
-void GatherPicture(const uint32_t* vram, uint16_t start, uint8_t* pixels) {
-  // Plane p of a word holds pixel 4k + p, and the words are little-endian,
-  // so a word's bytes in memory order are four neighbouring pixels.
-  for (int y = 0; y < 200; ++y) {
-    const uint16_t line = static_cast<uint16_t>(start + 80 * y);
-    const int first = std::min(80, 65536 - line);
-    std::memcpy(pixels, vram + line, 4 * first);
-    std::memcpy(pixels + 4 * first, vram, 4 * (80 - first));
-    pixels += 320;
-  }
-}
-
-// ------------------------------------------------------------ TestMachine
-
-namespace {
-
-// Keeps what a test wants to look at afterwards.
-struct RecordingObserver final : Observer {
-  std::string output;
-  std::vector<RetraceSample> samples;
-  std::function<void(const RetraceSample&)> hook;
-  void Output(const char* bytes, size_t count) override {
-    output.append(bytes, count);
-  }
-  void Retrace(const RetraceSample& sample) override {
-    if (hook) hook(sample);
-    samples.push_back(
-        {sample.retrace, sample.start, nullptr, nullptr, sample.startMicros});
-  }
-};
-
-RecordingObserver* testObserver = nullptr;
-
-}  // namespace
-
-TestMachine::TestMachine(const Options& options) {
-  ClearInbox();
-  testObserver = new RecordingObserver;
-  SetCurrent(new Machine(options, *testObserver));
-}
-
-TestMachine::~TestMachine() {
-  Machine* machine = current;
-  SetCurrent(nullptr);
-  delete machine;
-  delete testObserver;
-  testObserver = nullptr;
-}
-
-uint64_t TestMachine::Now() const {
-  return M().clock().Now();
-}
-uint32_t* TestMachine::Vram() {
-  return vga.vram;
-}
-const uint8_t* TestMachine::Dac() const {
-  return vga.dac;
-}
-uint16_t TestMachine::ShownStart() const {
-  return M().latchedStart();
-}
-uint8_t TestMachine::Sequencer(uint8_t index) const {
-  return vga.seq[index & 7];
-}
-uint8_t TestMachine::Graphics(uint8_t index) const {
-  return vga.gc[index & 15];
-}
-uint8_t TestMachine::Crtc(uint8_t index) const {
-  return vga.crtc[index & 31];
-}
-void TestMachine::PushKey(uint8_t code) {
-  M().PushKey(code);
-}
-size_t TestMachine::KeysWaiting() const {
-  return M().keysWaiting();
-}
-uint32_t TestMachine::HeapInUse() const {
-  return M().heap().InUse();
-}
-std::string TestMachine::Output() const {
-  return testObserver->output;
-}
-const std::vector<RetraceSample>& TestMachine::Samples() const {
-  return testObserver->samples;
-}
-
-void TestMachine::OnRetrace(std::function<void(const RetraceSample&)> hook) {
-  testObserver->hook = std::move(hook);
-}
-
-int TestMachine::Call(const std::function<void()>& program) {
-  try {
-    program();
-  } catch (const Halt& halt) {
-    return halt.code;
-  }
-  return -1;
+uint8_t ReadInputStatus() {
+  return M().ReadInputStatus();
 }
 
 }  // namespace pc
 
 // ------------------------------------------------- the platform interface
 
-uint8_t PortIn(uint16_t port) {
-  return pc::M().In(port);
-}
-void PortOut(uint16_t port, uint8_t value) {
-  pc::M().Out(port, value);
-}
-void BiosInterrupt(uint8_t vector, BiosRegs& regs) {
-  pc::M().Interrupt(vector, regs);
-}
 void PlatformIdle() {
   pc::M().Idle();
 }

@@ -2,8 +2,10 @@
 // its options, the display's per-retrace samples, and running a program on it.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,39 @@ struct ScheduledKey {
   uint8_t code;
 };
 
+// The wall clock that a paced run keeps step with, as the front end provides
+// it: how to read it, how to sleep until one of its moments, how to be woken
+// early. The machine never assumes threads: a front end that cannot block
+// (a browser's main thread) sleeps in whatever way lets its page go on.
+class WallClock {
+ public:
+  virtual ~WallClock() = default;
+  // Nanoseconds on a clock that never goes back, from any origin. Called on
+  // the program's thread, and by PostKeystroke on the thread that posts.
+  virtual int64_t Now() = 0;
+  // Returns once Now() has reached `moment`, or earlier when Wake has been
+  // called since the last return (a Wake before the call makes it return at
+  // once). Called only on the program's thread.
+  virtual void SleepUntil(int64_t moment) = 0;
+  // Ends the sleep under way, or else the next one. Safe from any thread,
+  // the one that takes signals included.
+  virtual void Wake() = 0;
+};
+
+// The native wall clock: std::chrono::steady_clock, and a condition variable
+// to sleep on.
+class ThreadWallClock final : public WallClock {
+ public:
+  int64_t Now() override;
+  void SleepUntil(int64_t moment) override;
+  void Wake() override;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;
+};
+
 struct Options {
   uint8_t processorClass = 2;
   Display display = Display::Color;
@@ -35,8 +70,13 @@ struct Options {
   std::vector<ScheduledKey> keys;
   // End the run after this many retraces in the planar mode.
   std::optional<uint64_t> maxRetraces;
-  // Run on the wall clock instead of the virtual one.
-  bool realtime = false;
+  // Pace the virtual clock to this wall clock: every wait also sleeps until
+  // its moment arrives there. Null: the virtual clock alone. Not owned; it
+  // must outlive the run.
+  WallClock* pacedBy = nullptr;
+  // A person types on a paced run (PostKeystroke): a key read that no
+  // scheduled keystroke can answer waits for them instead of ending the run.
+  bool keyboard = false;
 };
 
 // What the display samples when a retrace ends: the picture at the start
@@ -46,8 +86,9 @@ struct RetraceSample {
   uint16_t start;        // latched start address
   const uint32_t* vram;  // 65,536 words, plane p in bits 8p to 8p + 7
   const uint8_t* dac;    // 768 bytes of 6-bit components
-  int64_t startMicros;   // wall clock: mode set to this retrace's start;
-                         // virtual clock: the same, computed
+  // On a paced run, the microseconds measured on the wall clock from the
+  // mode set to the moment this retrace began; 0 on the virtual clock alone.
+  int64_t startMicros;
 };
 
 // Receives what the machine produces. Every callback runs on the thread that
@@ -79,11 +120,15 @@ constexpr int StoppedExitCode = 3;
 Outcome Run(const Options& options, Observer& observer,
             const std::function<void()>& program);
 
-// Ways in from another thread while a run on the wall clock goes on; both
-// are safe to call at any time, also when no run is active.
-// A keystroke (character code, scan code) arrives now.
+// Ways in from another thread (or from an observer's callback); both are
+// safe to call at any time, also when no run is active.
+// A keystroke (character code, scan code) arrives now. On a paced run it
+// enters the keyboard buffer at the virtual moment that matches this moment
+// of the wall clock, ending a key read that waits; while the program runs
+// between waits (it is behind the wall clock then), at once.
 void PostKeystroke(uint8_t code, uint8_t scan);
-// Ends the run at its next platform call or wait, with this exit code.
+// Ends the run at its next platform call, or at once when it waits, with
+// this exit code.
 void RequestHalt(int exitCode, const std::string& reason);
 
 // The colour index of pixel (x, y) of a 320 x 200 picture at `start`.

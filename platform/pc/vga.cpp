@@ -1,4 +1,5 @@
-// The emulated VGA's registers, memory path and DAC.
+// The emulated VGA's mode sets and port reads; the memory path and the port
+// writes are inline, in include/platform_inline.h.
 //
 // What is modelled is what the intro relies on: write modes 0 and 1 through
 // the Map Mask, read mode 0 through Read Map Select, the latches, chain-4
@@ -9,9 +10,10 @@
 // changes them.
 #include "platform/pc/vga.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/pc/machine.h"
 
 namespace pc {
 
@@ -98,38 +100,16 @@ uint8_t VgaPortIn(uint16_t port) {
   }
 }
 
+void GatherPicture(const uint32_t* vram, uint16_t start, uint8_t* pixels) {
+  // Plane p of a word holds pixel 4k + p, and the words are little-endian,
+  // so a word's bytes in memory order are four neighbouring pixels.
+  for (int y = 0; y < 200; ++y) {
+    const uint16_t line = static_cast<uint16_t>(start + 80 * y);
+    const int first = std::min(80, 65536 - line);
+    std::memcpy(pixels, vram + line, 4 * first);
+    std::memcpy(pixels + 4 * first, vram, 4 * (80 - first));
+    pixels += 320;
+  }
+}
+
 }  // namespace pc
-
-// ------------------------------------------- the video-memory window, A000h
-
-uint8_t VideoRead(uint16_t offset) {
-  using pc::vga;
-  if (vga.chain4) {
-    // Chain-4: the low two address bits choose the plane.
-    vga.latch = vga.vram[offset];
-    return static_cast<uint8_t>(vga.latch >> (8 * (offset & 3)));
-  }
-  vga.latch = vga.vram[offset];
-  return static_cast<uint8_t>(vga.latch >> vga.readShift);
-}
-
-void VideoWrite(uint16_t offset, uint8_t value) {
-  using pc::vga;
-  uint32_t mask = vga.planeMask;
-  if (vga.chain4) mask &= 0xFFu << (8 * (offset & 3));
-  const uint32_t data = vga.writeMode == 1 ? vga.latch : value * 0x01010101u;
-  uint32_t& word = vga.vram[offset];
-  // With all four planes enabled (latch copies, clears) the word is simply
-  // replaced: no read of the old planes is needed.
-  if (mask == 0xFFFFFFFFu) {
-    word = data;
-  } else {
-    word = (word & ~mask) | (data & mask);
-  }
-}
-
-void VideoWrite16(uint16_t offset, uint16_t value) {
-  VideoWrite(offset, static_cast<uint8_t>(value));
-  VideoWrite(static_cast<uint16_t>(offset + 1),
-             static_cast<uint8_t>(value >> 8));
-}
