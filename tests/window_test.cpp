@@ -24,13 +24,13 @@
 
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
+#include "player/front.h"
+#include "player/keymap.h"
+#include "player/layout.h"
+#include "player/link.h"
+#include "player/scaler.h"
+#include "player/screenshot.h"
 #include "vga/palette.h"
-#include "window/front.h"
-#include "window/keymap.h"
-#include "window/layout.h"
-#include "window/link.h"
-#include "window/scaler.h"
-#include "window/screenshot.h"
 
 // Last, and its macros that clash with GoogleTest's names undone.
 #include <X11/Xlib.h>
@@ -40,8 +40,8 @@
 
 namespace {
 
-using window::Key;
-using window::KeyAction;
+using player::Key;
+using player::KeyAction;
 
 // ------------------------------------------------------------ key mapping
 
@@ -140,7 +140,7 @@ const SdlCase SdlCases[] = {
 
 TEST(WindowKeys, SdlKeysGiveTheBiosCodesOfAUsKeyboard) {
   for (const SdlCase& c : SdlCases) {
-    const Key key = window::KeyFromSdl(c.keycode, c.mod);
+    const Key key = player::KeyFromSdl(c.keycode, c.mod);
     EXPECT_EQ(key.action, c.action) << c.what;
     EXPECT_EQ(key.code, c.code) << c.what;
     EXPECT_EQ(key.scan, c.scan) << c.what;
@@ -183,32 +183,32 @@ TEST(WindowKeys, PlacesGiveTheCodesOfTheSameSdlKeys) {
       {"MediaPlayPause", SDLK_AUDIOPLAY, KMOD_NONE},
   };
   for (const PlaceCase& c : Cases) {
-    const window::Modifiers mods{
+    const player::Modifiers mods{
         (c.mod & KMOD_SHIFT) != 0, (c.mod & KMOD_CTRL) != 0,
         (c.mod & KMOD_ALT) != 0, (c.mod & KMOD_CAPS) != 0,
         (c.mod & KMOD_NUM) != 0};
-    const Key place = window::KeyFromPosition(c.position, mods);
-    const Key sdl = window::KeyFromSdl(c.keycode, c.mod);
+    const Key place = player::KeyFromPosition(c.position, mods);
+    const Key sdl = player::KeyFromSdl(c.keycode, c.mod);
     EXPECT_EQ(place.action, sdl.action) << c.position;
     EXPECT_EQ(place.code, sdl.code) << c.position;
     EXPECT_EQ(place.scan, sdl.scan) << c.position;
   }
-  EXPECT_TRUE(window::IsModifierPosition("ControlRight"));
-  EXPECT_FALSE(window::IsModifierPosition("KeyA"));
+  EXPECT_TRUE(player::IsModifierPosition("ControlRight"));
+  EXPECT_FALSE(player::IsModifierPosition("KeyA"));
 }
 
 TEST(WindowKeys, ModifiersAloneDoNotRepeat) {
-  EXPECT_TRUE(window::IsModifierKey(SDLK_LSHIFT));
-  EXPECT_TRUE(window::IsModifierKey(SDLK_RALT));
-  EXPECT_TRUE(window::IsModifierKey(SDLK_CAPSLOCK));
-  EXPECT_FALSE(window::IsModifierKey(SDLK_a));
-  EXPECT_FALSE(window::IsModifierKey(SDLK_F1));
+  EXPECT_TRUE(player::IsModifierKey(SDLK_LSHIFT));
+  EXPECT_TRUE(player::IsModifierKey(SDLK_RALT));
+  EXPECT_TRUE(player::IsModifierKey(SDLK_CAPSLOCK));
+  EXPECT_FALSE(player::IsModifierKey(SDLK_a));
+  EXPECT_FALSE(player::IsModifierKey(SDLK_F1));
 }
 
 // A held key repeats as a PC's typematic does: first after 500 ms, then
 // every 92 ms (10.9 a second), until it is let go.
 TEST(WindowKeys, AHeldKeyRepeatsAtTheTypematicPace) {
-  window::TypematicRepeat typematic;
+  player::TypematicRepeat typematic;
   EXPECT_EQ(typematic.MillisToNext(0), -1);  // nothing held
   const uint32_t pressed = 0xFFFFFF00u;      // the tick count wraps meanwhile
   typematic.Press(SDLK_a, pressed);
@@ -287,7 +287,7 @@ const TerminalCase TerminalCases[] = {
 TEST(WindowKeys, TerminalBytesGiveTheSameCodes) {
   for (const TerminalCase& c : TerminalCases) {
     std::vector<Key> keys;
-    const size_t used = window::KeysFromTerminal(
+    const size_t used = player::KeysFromTerminal(
         reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
         c.final, keys);
     EXPECT_EQ(used, c.used) << c.what;
@@ -304,7 +304,7 @@ TEST(WindowKeys, TerminalBytesGiveTheSameCodes) {
 
 TEST(WindowLayout, DefaultSizeIsTheLargestMultipleIn3QuartersOfTheDesktop) {
   struct {
-    window::Size desktop, expected;
+    player::Size desktop, expected;
   } cases[] = {
       {{1920, 1080}, {960, 720}},    // 1440 x 810: 4 across, 3 down
       {{1280, 1024}, {960, 720}},    // 960 x 768: 3 and 3
@@ -316,7 +316,7 @@ TEST(WindowLayout, DefaultSizeIsTheLargestMultipleIn3QuartersOfTheDesktop) {
       {{320, 200}, {320, 240}},      // too small for one: still one
   };
   for (const auto& c : cases) {
-    const window::Size size = window::DefaultWindowSize(c.desktop);
+    const player::Size size = player::DefaultWindowSize(c.desktop);
     EXPECT_EQ(size.width, c.expected.width) << c.desktop.width;
     EXPECT_EQ(size.height, c.expected.height) << c.desktop.width;
   }
@@ -324,8 +324,8 @@ TEST(WindowLayout, DefaultSizeIsTheLargestMultipleIn3QuartersOfTheDesktop) {
 
 TEST(WindowLayout, PictureIsLetterboxedAtFourByThree) {
   struct {
-    window::Size output;
-    window::Rect expected;
+    player::Size output;
+    player::Rect expected;
   } cases[] = {
       {{960, 720}, {0, 0, 960, 720}},
       {{1920, 1080}, {240, 0, 1440, 1080}},  // bars left and right
@@ -334,7 +334,7 @@ TEST(WindowLayout, PictureIsLetterboxedAtFourByThree) {
       {{321, 240}, {0, 0, 320, 240}},
   };
   for (const auto& c : cases) {
-    const window::Rect r = window::FitFourByThree(c.output);
+    const player::Rect r = player::FitFourByThree(c.output);
     EXPECT_EQ(r.x, c.expected.x) << c.output.width << "x" << c.output.height;
     EXPECT_EQ(r.y, c.expected.y) << c.output.width << "x" << c.output.height;
     EXPECT_EQ(r.width, c.expected.width) << c.output.width;
@@ -344,7 +344,7 @@ TEST(WindowLayout, PictureIsLetterboxedAtFourByThree) {
 
 TEST(WindowLayout, PrescaleReachesTheTargetInWholeSteps) {
   struct {
-    window::Size target, factors;
+    player::Size target, factors;
   } cases[] = {
       {{960, 720}, {3, 4}},    // 960 x 800, then 800 lines down to 720
       {{1600, 1200}, {5, 6}},  // exact: no filtering at all
@@ -352,7 +352,7 @@ TEST(WindowLayout, PrescaleReachesTheTargetInWholeSteps) {
       {{320, 240}, {1, 2}},   {{319, 199}, {1, 1}},
   };
   for (const auto& c : cases) {
-    const window::Size f = window::PrescaleFactors(c.target);
+    const player::Size f = player::PrescaleFactors(c.target);
     EXPECT_EQ(f.width, c.factors.width) << c.target.width;
     EXPECT_EQ(f.height, c.factors.height) << c.target.height;
   }
@@ -360,9 +360,9 @@ TEST(WindowLayout, PrescaleReachesTheTargetInWholeSteps) {
 
 TEST(WindowLayout, TerminalPictureFitsAtFourByThree) {
   struct {
-    window::Size terminal;
+    player::Size terminal;
     double aspect;
-    window::Size cells;
+    player::Size cells;
   } cases[] = {
       // Cells twice as tall as wide: w cells across, h rows, w = 8h / 3.
       {{80, 24}, 2.0, {64, 24}},   {{100, 30}, 2.0, {80, 30}},
@@ -371,7 +371,7 @@ TEST(WindowLayout, TerminalPictureFitsAtFourByThree) {
       {{1, 1}, 2.0, {1, 1}},
   };
   for (const auto& c : cases) {
-    const window::Size s = window::TerminalPictureCells(c.terminal, c.aspect);
+    const player::Size s = player::TerminalPictureCells(c.terminal, c.aspect);
     EXPECT_EQ(s.width, c.cells.width) << c.terminal.width;
     EXPECT_EQ(s.height, c.cells.height) << c.terminal.width;
   }
@@ -380,7 +380,7 @@ TEST(WindowLayout, TerminalPictureFitsAtFourByThree) {
 // ---------------------------------------------------------------- scaling
 
 TEST(WindowScaler, AnExactMultipleIsNearestNeighbour) {
-  const auto taps = window::Scaler::Taps(1600, 320, 5);
+  const auto taps = player::Scaler::Taps(1600, 320, 5);
   ASSERT_EQ(taps.size(), 1600u);
   for (int i = 0; i < 1600; ++i) {
     EXPECT_EQ(taps[i].first, i / 5) << i;
@@ -392,7 +392,7 @@ TEST(WindowScaler, FilteringBlendsAtMostOneOutputPixelPerEdge) {
   // 200 lines enlarged 4 times to 800, then filtered to 720: every source
   // line covers 3.6 output lines, and only where two lines meet is one
   // output line a blend of both.
-  const auto taps = window::Scaler::Taps(720, 200, 4);
+  const auto taps = player::Scaler::Taps(720, 200, 4);
   ASSERT_EQ(taps.size(), 720u);
   std::vector<int> pure(200, 0), blends(200, 0);
   int previous = 0;
@@ -416,7 +416,7 @@ TEST(WindowScaler, FilteringBlendsAtMostOneOutputPixelPerEdge) {
 }
 
 TEST(WindowScaler, OnlyChangedRowsAreRedrawn) {
-  window::Scaler scaler;
+  player::Scaler scaler;
   scaler.Resize({960, 720});
   picture::Picture picture;
   picture.dac[3 * 1 + 0] = 63;  // colour 1: red
@@ -458,7 +458,7 @@ TEST(WindowScaler, OnlyChangedRowsAreRedrawn) {
 }
 
 TEST(WindowScaler, ChannelsGoWhereTheSurfaceWantsThem) {
-  window::Scaler scaler;
+  player::Scaler scaler;
   scaler.Resize({320, 240});
   picture::Picture picture;
   picture.dac[3] = 63;      // colour 1: red
@@ -524,7 +524,7 @@ TEST(WindowScreenshot, IsA1600By1200PngOf5By6Blocks) {
   }
   TempDir dir;
   std::string error;
-  const std::string path = window::SaveScreenshot(dir.path, picture, error);
+  const std::string path = player::SaveScreenshot(dir.path, picture, error);
   ASSERT_FALSE(path.empty()) << error;
   EXPECT_EQ(path, dir.path + "/intro-001.png");
   Image image;
@@ -551,7 +551,7 @@ TEST(WindowScreenshot, IsA1600By1200PngOf5By6Blocks) {
     }
   }
   // A second shot takes the next free name; the first stays.
-  const std::string second = window::SaveScreenshot(dir.path, picture, error);
+  const std::string second = player::SaveScreenshot(dir.path, picture, error);
   EXPECT_EQ(second, dir.path + "/intro-002.png");
   EXPECT_TRUE(std::filesystem::exists(path));
 }
@@ -560,7 +560,7 @@ TEST(WindowScreenshot, IsA1600By1200PngOf5By6Blocks) {
 
 TEST(WindowLink, HandsOverTheShownPictureOnly) {
   std::atomic<int> wakes{0};
-  window::Link link([&wakes] { ++wakes; });
+  player::Link link([&wakes] { ++wakes; });
   std::vector<uint32_t> vram(65536, 0);
   // Pixel (x, y) of the page at 0x3F00 gets colour (x + y) mod 256.
   const uint16_t start = 0x3F00;
@@ -593,7 +593,7 @@ TEST(WindowLink, HandsOverTheShownPictureOnly) {
 
 TEST(WindowLink, LeavingThePlanarModeWaitsForTheDisplayToClose) {
   std::atomic<int> wakes{0};
-  window::Link link([&wakes] { ++wakes; });
+  player::Link link([&wakes] { ++wakes; });
   link.PlanarMode(true);
   EXPECT_TRUE(link.PlanarWanted());
   link.SetDisplayOpen(true);
@@ -618,7 +618,7 @@ TEST(WindowLink, HeldOutputIsWrittenWhenReleased) {
   std::fflush(stdout);
   const int saved = dup(1);
   dup2(pipeFds[1], 1);
-  window::Link link([] {});
+  player::Link link([] {});
   link.HoldOutput(true);
   link.Output("closing\r\n", 9);
   fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
@@ -1022,7 +1022,7 @@ TEST_F(WindowUnderX, ClosingTheWindowMidZoomEndsTheRun) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - sent);
   std::printf("closed after %lld ms\n", static_cast<long long>(took.count()));
-  EXPECT_EQ(intro->code(), window::InterruptedExitCode)
+  EXPECT_EQ(intro->code(), player::InterruptedExitCode)
       << ReadFile(dir_.path + "/intro.err");
   EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), "");  // no closing text
 }
@@ -1032,7 +1032,7 @@ TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
   ASSERT_FALSE(AwaitWindow(server_->display(), dir_.path).empty());
   kill(intro->pid(), SIGINT);
   ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(1000)));
-  EXPECT_EQ(intro->code(), window::InterruptedExitCode);
+  EXPECT_EQ(intro->code(), player::InterruptedExitCode);
 }
 
 TEST(WindowNowhere, WithoutDisplayOrTerminalSaysSoAndEnds) {
@@ -1043,7 +1043,7 @@ TEST(WindowNowhere, WithoutDisplayOrTerminalSaysSoAndEnds) {
                {"SDL_VIDEODRIVER", nullptr}},
               dir.path + "/out", dir.path + "/err", true);
   ASSERT_TRUE(intro.Wait(std::chrono::milliseconds(5000)));
-  EXPECT_EQ(intro.code(), window::NoDisplayExitCode);
+  EXPECT_EQ(intro.code(), player::NoDisplayExitCode);
   const std::string err = ReadFile(dir.path + "/err");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("intro-capture"), std::string::npos) << err;

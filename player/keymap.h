@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace window {
+namespace player {
 
 // What a key does in the front end.
 enum class KeyAction {
@@ -92,4 +92,4 @@ uint8_t ScanForCharacter(uint8_t code);
 size_t KeysFromTerminal(const uint8_t* bytes, size_t count, bool final,
                         std::vector<Key>& keys);
 
-}  // namespace window
+}  // namespace player

@@ -13,9 +13,9 @@
 
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
-#include "window/front.h"
+#include "player/front.h"
 
-namespace window {
+namespace player {
 
 namespace {
 
@@ -106,27 +106,27 @@ void Stats::Print(uint64_t received) const {
                static_cast<unsigned long long>(presented));
 }
 
-}  // namespace window
+}  // namespace player
 
 int main() {
   const auto start = std::chrono::steady_clock::now();
   // Before any thread exists, so that every thread inherits the mask.
-  const sigset_t handled = window::HandledSignals();
+  const sigset_t handled = player::HandledSignals();
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   std::string why;
-  std::unique_ptr<window::Front> front = window::OpenWindowFront(why);
-  if (!front) front = window::OpenTerminalFront();
+  std::unique_ptr<player::Front> front = player::OpenWindowFront(why);
+  if (!front) front = player::OpenTerminalFront();
   if (!front) {
     std::fprintf(stderr,
                  "intro: no display to open a window on (%s) and no terminal "
                  "to play in; intro-capture runs the intro without either\n",
                  why.c_str());
-    return window::NoDisplayExitCode;
+    return player::NoDisplayExitCode;
   }
   front->stats.start = start;
-  window::Front& shown = *front;
+  player::Front& shown = *front;
 
   std::thread([&shown, handled] {
     for (;;) {
@@ -135,7 +135,7 @@ int main() {
     }
   }).detach();
 
-  window::Link link([&shown] { shown.Wake(); });
+  player::Link link([&shown] { shown.Wake(); });
   pc::ThreadWallClock wall;
   std::thread intro([&link, &wall] {
     pc::Options options;
@@ -143,7 +143,7 @@ int main() {
     options.keyboard = true;
     const pc::Outcome outcome = pc::Run(options, link, [] {
       // A request to end made before the machine ran reaches it now.
-      if (const int code = window::PendingEnd()) {
+      if (const int code = player::PendingEnd()) {
         pc::RequestHalt(code, "ended before the start");
       }
       RunIntro();

@@ -13,7 +13,7 @@
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
-namespace window {
+namespace player {
 
 class Link final : public pc::Observer {
  public:
@@ -67,4 +67,4 @@ class Link final : public pc::Observer {
   picture::Picture latest_;
 };
 
-}  // namespace window
+}  // namespace player

@@ -14,13 +14,13 @@
 #include <cstring>
 #include <mutex>
 
-#include "window/front.h"
-#include "window/keymap.h"
-#include "window/layout.h"
-#include "window/scaler.h"
-#include "window/screenshot.h"
+#include "player/front.h"
+#include "player/keymap.h"
+#include "player/layout.h"
+#include "player/scaler.h"
+#include "player/screenshot.h"
 
-namespace window {
+namespace player {
 
 namespace {
 
@@ -570,4 +570,4 @@ std::unique_ptr<Front> OpenWindowFront(std::string& why) {
   return std::make_unique<WindowFront>(wakeEvent);
 }
 
-}  // namespace window
+}  // namespace player

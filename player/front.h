@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "window/link.h"
+#include "player/link.h"
 
-namespace window {
+namespace player {
 
 // Exit code when the person ended the run early: the window was closed, or
 // Ctrl-C was pressed (128 + SIGINT, as a shell reports an interrupt).
@@ -64,4 +64,4 @@ bool EndForSignal(Front& front, int signal);
 // A request made before the machine ran, to be passed on once it runs.
 int PendingEnd();
 
-}  // namespace window
+}  // namespace player

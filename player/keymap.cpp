@@ -1,8 +1,8 @@
 // US keyboard layout, as the BIOS of a PC reports it through int 16h: the
 // character a key types with the shift state, and the key's set-1 scan code.
-#include "window/keymap.h"
+#include "player/keymap.h"
 
-namespace window {
+namespace player {
 
 namespace {
 
@@ -358,4 +358,4 @@ int32_t TypematicRepeat::MillisToNext(uint32_t now) const {
   return wait > 0 ? wait : 0;
 }
 
-}  // namespace window
+}  // namespace player

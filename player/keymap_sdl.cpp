@@ -2,9 +2,9 @@
 // the key's place, and SDL's modifier bits give the shift state.
 #include <SDL_keycode.h>
 
-#include "window/keymap.h"
+#include "player/keymap.h"
 
-namespace window {
+namespace player {
 
 namespace {
 
@@ -112,4 +112,4 @@ bool IsModifierKey(int32_t keycode) {
   }
 }
 
-}  // namespace window
+}  // namespace player

@@ -1,4 +1,4 @@
-#include "window/screenshot.h"
+#include "player/screenshot.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "picture/png.h"
 
-namespace window {
+namespace player {
 
 std::string SaveScreenshot(const std::string& directory,
                            const picture::Picture& picture,
@@ -41,4 +41,4 @@ std::string SaveScreenshot(const std::string& directory,
   return "";
 }
 
-}  // namespace window
+}  // namespace player

@@ -2,12 +2,12 @@
 // pixel's centre is mapped into the enlarged picture, and the two enlarged
 // pixels around it are blended. Inside one source pixel both are the same,
 // so only the output pixels on a source pixel's edge are mixed.
-#include "window/scaler.h"
+#include "player/scaler.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace window {
+namespace player {
 
 std::vector<Scaler::Tap> Scaler::Taps(int count, int source, int factor) {
   std::vector<Tap> taps(static_cast<size_t>(count));
@@ -101,4 +101,4 @@ void Scaler::Render(const picture::Picture& picture, const bool* changed,
   }
 }
 
-}  // namespace window
+}  // namespace player

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "picture/picture.h"
-#include "window/layout.h"
+#include "player/layout.h"
 
-namespace window {
+namespace player {
 
 class Scaler {
  public:
@@ -47,4 +47,4 @@ class Scaler {
   std::vector<uint32_t> wide_;
 };
 
-}  // namespace window
+}  // namespace player

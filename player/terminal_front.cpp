@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "picture/picture.h"
-#include "window/front.h"
-#include "window/keymap.h"
-#include "window/layout.h"
+#include "player/front.h"
+#include "player/keymap.h"
+#include "player/layout.h"
 
-namespace window {
+namespace player {
 
 namespace {
 
@@ -391,4 +391,4 @@ std::unique_ptr<Front> OpenTerminalFront() {
   return std::make_unique<TerminalFront>(tty, pipeFds[0], pipeFds[1]);
 }
 
-}  // namespace window
+}  // namespace player

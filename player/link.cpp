@@ -1,11 +1,11 @@
 // The hand-over between the intro's thread and the main thread.
-#include "window/link.h"
+#include "player/link.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace window {
+namespace player {
 
 Link::Link(std::function<void()> wake) : wake_(std::move(wake)) {}
 
@@ -107,4 +107,4 @@ uint64_t Link::Serial() {
   return serial_;
 }
 
-}  // namespace window
+}  // namespace player

@@ -7,11 +7,11 @@
 
 #include "picture/picture.h"
 
-namespace window {
+namespace player {
 
 // Saves `picture` under the first free name intro-NNN.png in `directory`
 // and returns the file's path, or an empty string and `error`.
 std::string SaveScreenshot(const std::string& directory,
                            const picture::Picture& picture, std::string& error);
 
-}  // namespace window
+}  // namespace player

@@ -1,5 +1,5 @@
 // The geometry of the picture in a window and in a terminal.
-#include "window/layout.h"
+#include "player/layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "picture/picture.h"
 
-namespace window {
+namespace player {
 
 Size DefaultWindowSize(Size desktop) {
   // 320k <= 3/4 width and 240k <= 3/4 height, in integers.
@@ -52,4 +52,4 @@ Size TerminalPictureCells(Size terminal, double cellAspect) {
   return {std::max(columns, 1), rows};
 }
 
-}  // namespace window
+}  // namespace player
