@@ -81,9 +81,9 @@ void PlatformWrite(const char* bytes, uint16_t count);
 // calls. It never returns, and nothing of the intro runs afterwards: no
 // statement after the call, no caller's. The intro's frames hold nothing to
 // clean up (no destructors), so a backend may leave them as it likes: the
-// emulated PC throws through them (the modules are built without
-// exceptions; their unwind tables still let the throw pass) and catches it
-// where it started the program; a DOS backend ends the process through
+// emulated PC throws through them (for it the modules are compiled so that
+// exceptions pass, though they use none) and catches it where it started
+// the program; a DOS backend ends the process through
 // int 21h function 4Ch; a browser backend may throw a JavaScript exception
 // that its page catches.
 [[noreturn]] void PlatformExit(uint8_t code);
