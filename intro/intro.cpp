@@ -20,14 +20,14 @@ static uint8_t PromptAnswer = 0;
 // Microseconds per step of the closing fade.
 static const uint32_t FadeStepMicros = 10000;
 
-/* The length of a zero-terminated text. */
+// The length of a zero-terminated text.
 static uint16_t TextLength(const char* text) {
   uint16_t length = 0;
   while (text[length] != 0) ++length;
   return length;
 }
 
-/* Writes a text of at most 255 characters as one line, ended by CR LF. */
+// Writes a text of at most 255 characters as one line, ended by CR LF.
 static void WriteLine(const char* text) {
   char line[257];
   uint16_t length = TextLength(text);
@@ -38,8 +38,8 @@ static void WriteLine(const char* text) {
   PlatformWrite(line, static_cast<uint16_t>(length + 2));
 }
 
-/* Writes "ERROR:" and the message as one line, then the closing text, and
-   ends with exit code 1. */
+// Writes "ERROR:" and the message as one line, then the closing text, and ends
+// with exit code 1.
 void Fail(const char* message) {
   static const char Prefix[] = "ERROR:";
   char text[256];
@@ -54,8 +54,8 @@ void Fail(const char* message) {
   PlatformExit(1);
 }
 
-/* The closing text: the handle as two lines of text art, then where to write
-   and call. The address and number are made up. */
+// The closing text: the handle as two lines of text art, then where to write
+// and call. The address and number are made up.
 void PrintCredits() {
   static const char* const Lines[9] = {
       "|\\/|",
@@ -71,8 +71,8 @@ void PrintCredits() {
   for (const char* line : Lines) WriteLine(line);
 }
 
-/* Takes a block of size bytes and fills it with zeros; ends the program with
-   "Out of memory..." and exit code failCode when there is none. */
+// Takes a block of size bytes and fills it with zeros; ends the program with
+// "Out of memory..." and exit code failCode when there is none.
 static uint8_t* TakeWorkBuffer(uint16_t size, uint8_t failCode) {
   uint8_t* block = HeapAlloc(size);
   if (block == nullptr) {
@@ -83,7 +83,7 @@ static uint8_t* TakeWorkBuffer(uint16_t size, uint8_t failCode) {
   return block;
 }
 
-/* The whole run, from the machine checks to the exit code. */
+// The whole run, from the machine checks to the exit code.
 void RunIntro() {
   if (!HasColorVga()) Fail("Color VGA ???");
 

@@ -24,8 +24,8 @@ static const int16_t LogoLeft = 50;
 static const uint16_t ZoomFrames = 151;
 static const uint8_t ZoomStartPhase = 200;
 
-/* Draws the backdrop text into BackdropPage, shows PageA and copies the
-   backdrop into both visible pages. */
+// Draws the backdrop text into BackdropPage, shows PageA and copies the
+// backdrop into both visible pages.
 void BuildBackdrop() {
   LoadFont(SmallFont, FontSlot, 0);
   SetDrawPage(BackdropPage);
@@ -45,7 +45,7 @@ void BuildBackdrop() {
   CopyVideo(BackdropPage, PageB, PageBytes);
 }
 
-/* Renders the logo text once into LogoBitmap. */
+// Renders the logo text once into LogoBitmap.
 void RenderLogo() {
   LoadFont(LogoFont, FontSlot, 100);
   if (FontSlot == nullptr) return;  // the logo stays transparent
@@ -54,8 +54,8 @@ void RenderLogo() {
   FreeFont(FontSlot);
 }
 
-/* 151 frames of the logo over the backdrop, one per retrace: its height and
-   the widening of each line follow SwingTable as Phase advances. */
+// 151 frames of the logo over the backdrop, one per retrace: its height and the
+// widening of each line follow SwingTable as Phase advances.
 void ZoomLogo() {
   Phase = ZoomStartPhase;
   for (Counter = 0; Counter < ZoomFrames; ++Counter) {
@@ -72,8 +72,8 @@ void ZoomLogo() {
   }
 }
 
-/* Makes the page drawn last the backdrop, and copies it into the shown
-   page, so that all three pages hold the last frame. */
+// Makes the page drawn last the backdrop, and copies it into the shown page, so
+// that all three pages hold the last frame.
 void BakeLogo() {
   if (PageToggle == 0) {
     CopyVideo(PageA, BackdropPage, PageBytes);

@@ -22,13 +22,13 @@ static const uint16_t BandBytes = 60 * BytesPerLine;
 static const uint16_t NewColumnsX = StripColumns - 2;
 static const uint16_t NewColumnsOffset = NewColumnsX * StripRows;
 
-/* Unpacks the scroll font into FontSlot, where it stays until the scroller
-   ends. */
+// Unpacks the scroll font into FontSlot, where it stays until the scroller
+// ends.
 void LoadScrollFont() {
   LoadFont(ScrollFont, FontSlot, 200);
 }
 
-/* Frames of the scroller until a key is waiting; the key is left unread. */
+// Frames of the scroller until a key is waiting; the key is left unread.
 void RunScroller() {
   // Without a font (a heap too small for it) the strip stays empty.
   const bool haveFont = FontSlot != nullptr;
@@ -48,8 +48,8 @@ void RunScroller() {
   if (haveFont) FreeFont(FontSlot);
 }
 
-/* Adds ScrollStrip onto the draw page: column x, plane x mod 4, from line
-   RowTable[(x + Phase) mod 256] / 80 down 16 lines, sums wrapping at 256. */
+// Adds ScrollStrip onto the draw page: column x, plane x mod 4, from line
+// RowTable[(x + Phase) mod 256] / 80 down 16 lines, sums wrapping at 256.
 void CompositeStrip() {
   uint8_t planeMask = 0x11;
   PortOut(GraphicsIndex, GcReadMapSelect);
@@ -68,8 +68,8 @@ void CompositeStrip() {
   }
 }
 
-/* Moves the strip two columns to the left, lowest byte first, and empties
-   its last two columns. */
+// Moves the strip two columns to the left, lowest byte first, and empties its
+// last two columns.
 void AdvanceStrip() {
   const uint16_t moved = ScrollStripBytes - 2 * StripRows;
   uint8_t* strip = ScrollStrip;

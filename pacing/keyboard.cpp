@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 
-/* Takes the oldest keystroke, waiting for one; returns its character code. */
+// Takes the oldest keystroke, waiting for one; returns its character code.
 uint8_t GetKey() {
   BiosRegs regs = {};
   regs.ax = 0x0000;
@@ -11,7 +11,7 @@ uint8_t GetKey() {
   return static_cast<uint8_t>(regs.ax);
 }
 
-/* 1 when a keystroke is waiting, 0 when none is; nothing is taken. */
+// 1 when a keystroke is waiting, 0 when none is; nothing is taken.
 uint8_t KeyAvailable() {
   BiosRegs regs = {};
   regs.ax = 0x0100;

@@ -6,8 +6,8 @@
 
 volatile uint8_t TimerFlag = 0xFF;
 
-/* Clears TimerFlag and asks the BIOS to set its bit 7 after the interval;
-   the BIOS's answer is not looked at. */
+// Clears TimerFlag and asks the BIOS to set its bit 7 after the interval; the
+// BIOS's answer is not looked at.
 void StartTimer(uint32_t microseconds) {
   TimerFlag = 0;
   BiosRegs regs = {};
@@ -18,7 +18,7 @@ void StartTimer(uint32_t microseconds) {
   BiosInterrupt(0x15, regs);
 }
 
-/* Returns once TimerFlag is not 0: at once before any StartTimer. */
+// Returns once TimerFlag is not 0: at once before any StartTimer.
 void WaitTimer() {
   while (TimerFlag == 0) PlatformIdle();
 }

@@ -13,8 +13,8 @@ uint8_t SavedMode = 0;
 uint16_t DrawPage = PageA;
 uint8_t PageToggle = 0;
 
-/* Asks the BIOS for the display combination: true only for a VGA with an
-   analog colour display. */
+// Asks the BIOS for the display combination: true only for a VGA with an analog
+// colour display.
 bool HasColorVga() {
   BiosRegs regs = {};
   regs.ax = 0x1A00;
@@ -22,7 +22,7 @@ bool HasColorVga() {
   return (regs.ax & 0xFF) == 0x1A && (regs.bx & 0xFF) == 0x08;
 }
 
-/* Read-modify-write of one indexed register: keeps the bits not named. */
+// Read-modify-write of one indexed register: keeps the bits not named.
 static void ChangeRegister(uint16_t indexPort, uint8_t index, uint8_t clear,
                            uint8_t set) {
   PortOut(indexPort, index);
@@ -31,8 +31,8 @@ static void ChangeRegister(uint16_t indexPort, uint8_t index, uint8_t clear,
   PortOut(dataPort, static_cast<uint8_t>((value & ~clear) | set));
 }
 
-/* Saves the current mode, sets mode 13h and unchains it: four planes, 80
-   bytes a line, all of video memory cleared to colour 0, PageA shown. */
+// Saves the current mode, sets mode 13h and unchains it: four planes, 80 bytes
+// a line, all of video memory cleared to colour 0, PageA shown.
 void EnterPlanarMode() {
   BiosRegs regs = {};
   regs.ax = 0x0F00;
@@ -59,15 +59,15 @@ void EnterPlanarMode() {
   ChangeRegister(CrtcIndex, CrtcModeControl, 0x00, 0x40);
 }
 
-/* Sets the video mode that was active before EnterPlanarMode. */
+// Sets the video mode that was active before EnterPlanarMode.
 void LeavePlanarMode() {
   BiosRegs regs = {};
   regs.ax = SavedMode;
   BiosInterrupt(VideoInterrupt, regs);
 }
 
-/* Polls Input Status 1 until a retrace is not under way, then until one
-   begins: returns at the start of a vertical retrace. */
+// Polls Input Status 1 until a retrace is not under way, then until one begins:
+// returns at the start of a vertical retrace.
 void WaitRetrace() {
   while (PortIn(InputStatus1) & StatusVerticalRetrace) {
   }
@@ -75,8 +75,8 @@ void WaitRetrace() {
   }
 }
 
-/* Shows the page at offset from the next frame on, and returns at the start
-   of the retrace that takes it over. */
+// Shows the page at offset from the next frame on, and returns at the start of
+// the retrace that takes it over.
 void ShowPage(uint16_t offset) {
   PortOut(CrtcIndex, CrtcStartLow);
   PortOut(CrtcData, static_cast<uint8_t>(offset));
@@ -85,12 +85,12 @@ void ShowPage(uint16_t offset) {
   WaitRetrace();
 }
 
-/* Makes offset, with its low four bits cleared, the page drawing goes to. */
+// Makes offset, with its low four bits cleared, the page drawing goes to.
 void SetDrawPage(uint16_t offset) {
   DrawPage = static_cast<uint16_t>(offset & 0xFFF0);
 }
 
-/* Shows the page drawn last and draws into the other one. */
+// Shows the page drawn last and draws into the other one.
 void FlipPages() {
   if (PageToggle == 0) {
     ShowPage(PageA);
@@ -102,8 +102,8 @@ void FlipPages() {
   PageToggle ^= 1;
 }
 
-/* Latch copy of count bytes per plane from source to destination, both
-   absolute offsets; leaves the Map Mask at 0Fh and write mode 0. */
+// Latch copy of count bytes per plane from source to destination, both absolute
+// offsets; leaves the Map Mask at 0Fh and write mode 0.
 static void LatchCopy(uint16_t source, uint16_t destination, uint16_t count) {
   PortOut(SequencerIndex, SeqMapMask);
   PortOut(SequencerData, 0x0F);
@@ -115,12 +115,12 @@ static void LatchCopy(uint16_t source, uint16_t destination, uint16_t count) {
   ChangeRegister(GraphicsIndex, GcGraphicsMode, 0x01, 0x00);
 }
 
-/* Latch copy into the draw page: destination is relative to DrawPage. */
+// Latch copy into the draw page: destination is relative to DrawPage.
 void CopyToDrawPage(uint16_t source, uint16_t destination, uint16_t count) {
   LatchCopy(source, static_cast<uint16_t>(DrawPage + destination), count);
 }
 
-/* Latch copy between absolute offsets. */
+// Latch copy between absolute offsets.
 void CopyVideo(uint16_t source, uint16_t destination, uint16_t count) {
   LatchCopy(source, destination, count);
 }
