@@ -158,6 +158,27 @@ TEST(Fade, StartsFromTheDacNotWorkPalette) {
       std::equal(WorkPalette, WorkPalette + PaletteBytes, BuiltInPalette));
 }
 
+// A fade that starts while a retrace is under way leaves that retrace's
+// picture alone: each pass uploads at the start of the next retrace, never
+// before its wait, so the retrace under way ends showing the colours as they
+// were and the next one the first pass.
+TEST(Fade, StartedInsideARetraceUploadsAtTheNextOne) {
+  pc::TestMachine machine;
+  EnterPlanarMode();
+  UploadBuiltInPalette();
+  std::vector<std::vector<uint8_t>> dacs;
+  machine.OnRetrace([&dacs](const pc::RetraceSample& sample) {
+    dacs.emplace_back(sample.dac, sample.dac + PaletteBytes);
+  });
+  WaitRetrace();  // the clock stands at the start of a retrace
+  FadeToBlack(10000);
+  ASSERT_EQ(dacs.size(), 49u);  // the retrace under way, then one a pass
+  EXPECT_TRUE(std::equal(dacs[0].begin(), dacs[0].end(), BuiltInPalette));
+  for (int i = 0; i < PaletteBytes; i++) {
+    ASSERT_EQ(dacs[1][i], std::max(0, BuiltInPalette[i] - 1)) << "byte " << i;
+  }
+}
+
 // Records the DAC of every retrace sample of a whole run.
 struct DacRecorder : pc::Observer {
   void Output(const char*, size_t) override {}
