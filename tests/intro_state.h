@@ -1,7 +1,9 @@
 // Puts the running machine in the state RunIntro leaves before its stages:
-// the module state as at load, the work buffers taken and cleared, the
-// planar mode entered and the palette uploaded. Shared by the stage tests
-// and the benchmarks.
+// the work buffers taken and cleared, the planar mode entered and the
+// palette uploaded. Shared by the stage tests and the benchmarks. Each test
+// runs in a fresh process (fresh_process_main.cpp), so its module state is
+// the program's at load; the benchmarks run many in one process, so the
+// state the stages start from is set here as the program is loaded.
 #pragma once
 
 #include <algorithm>
