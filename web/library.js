@@ -1,0 +1,35 @@
+// What the intro's C++ side asks of the page: sleeping, the clock, output,
+// and drawing into the canvas. The page script (or the node runner) fills
+// in Module.host with the parts that differ between them.
+mergeInto(LibraryManager.library, {
+  web_sleep__deps: ['$Asyncify'],
+  web_sleep: function (ms) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.host.sleep(ms, wakeUp);
+    });
+  },
+  web_wake: function () {
+    Module.host.wake();
+  },
+  web_now: function () {
+    return Module.host.now();
+  },
+  web_output: function (bytes, count) {
+    Module.host.output(HEAPU8.slice(bytes, bytes + count));
+  },
+  web_planar: function (active) {
+    Module.host.planar(active !== 0);
+  },
+  web_draw: function (rgba, retrace) {
+    if (!Module.host.canvas) { Module.host.drawn(retrace); return; }
+    var canvas = Module.host.canvas;
+    if (!canvas.context) canvas.context = canvas.getContext('2d');
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
+    canvas.context.putImageData(new ImageData(pixels, 320, 200), 0, 0);
+    Module.host.drawn(retrace);
+  },
+  web_sample: function (retrace, start, pixels, dac) {
+    Module.host.sample(retrace, start, HEAPU8.subarray(pixels, pixels + 64000),
+                       HEAPU8.subarray(dac, dac + 768));
+  },
+});
