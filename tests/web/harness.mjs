@@ -13,12 +13,13 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { PNG } from 'pngjs';
 
-export const webDir = process.env.INTRO_WEB_DIR;
-export const capturePath = process.env.INTRO_CAPTURE;
-if (!webDir || !capturePath) {
-  throw new Error('INTRO_WEB_DIR and INTRO_CAPTURE must name the built ' +
-                  'folder and intro-capture');
+function setting(name, what) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} must name ${what}`);
+  return value;
 }
+export const webDir = setting('INTRO_WEB_DIR', 'the built folder');
+export const capturePath = () => setting('INTRO_CAPTURE', 'intro-capture');
 
 // The VGA's retraces a second: 25.175 MHz over 359,200 dot clocks.
 export const RetraceHz = 25175000 / 359200;
@@ -112,7 +113,7 @@ export function capturedPicture(n) {
   const dir = scratchDir();
   try {
     try {
-      execFileSync(capturePath, ['--out', dir, '--png', String(n),
+      execFileSync(capturePath(), ['--out', dir, '--png', String(n),
         '--max-retraces', String(n + 1)], { stdio: 'ignore' });
     } catch (e) {
       if (e.status !== 3) throw e;  // 3: stopped at --max-retraces
@@ -127,7 +128,7 @@ export function capturedPicture(n) {
 
 // intro-capture's standard output for a run whose scroller a key ends.
 export function capturedOutput() {
-  return execFileSync(capturePath, ['--key-at', '600']).toString('latin1');
+  return execFileSync(capturePath(), ['--key-at', '600']).toString('latin1');
 }
 
 // The palette's 256 colours as the page shows them, from the built-in
@@ -135,7 +136,7 @@ export function capturedOutput() {
 export function paletteColours() {
   const dir = scratchDir();
   try {
-    execFileSync(capturePath, ['--dump-resources', dir]);
+    execFileSync(capturePath(), ['--dump-resources', dir]);
     const dac = fs.readFileSync(path.join(dir, 'BuiltInPalette.pal'));
     const widen = (v) => Math.round((v & 63) * 255 / 63);
     const colours = new Set();

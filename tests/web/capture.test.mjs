@@ -1,0 +1,52 @@
+// The browser build's wasm, run under node on the virtual clock, writes the
+// same frames.tsv, standard output and exit code as intro-capture for the
+// same options.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { capturePath, webDir } from './harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'intro-web-capture-'));
+after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+
+// A run of either program into a directory of its own.
+function run(command, args, name) {
+  const out = path.join(scratch, name);
+  const result = spawnSync(command[0], [...command.slice(1), '--out', out,
+    ...args], { maxBuffer: 1 << 24 });
+  if (result.error) throw result.error;
+  return {
+    code: result.status,
+    stdout: result.stdout,
+    frames: fs.readFileSync(path.join(out, 'frames.tsv')),
+  };
+}
+
+const runs = [
+  ['a key ends the whole run', '--key-at 3000'],
+  ['a key at once', '--key-at 0'],
+  ['a key typed ahead', '--type-ahead 32'],
+  ['an 80286 answered Y, a key with its own code', '--cpu 286 --type-ahead 89 --key-at 400:27'],
+  ['a heap too small for the fonts', '--heap 12160 --key-at 500'],
+  ['an 8086 answered n', '--cpu 8086 --type-ahead 110'],
+  ['a monochrome display', '--display mono'],
+  ['stopped after a number of retraces', '--max-retraces 250'],
+];
+
+for (const [what, options] of runs) {
+  test(`${what}: ${options}`, () => {
+    const args = options.split(' ');
+    const name = options.replace(/[^a-z0-9]+/gi, '_');
+    const web = run(['node', '--no-experimental-fetch',
+      path.join(here, 'capture.mjs'), webDir], args, `${name}.web`);
+    const native = run([capturePath()], args, `${name}.native`);
+    assert.equal(web.code, native.code, 'exit code');
+    assert.ok(web.stdout.equals(native.stdout), 'standard output');
+    assert.ok(web.frames.equals(native.frames), 'frames.tsv');
+  });
+}
