@@ -4,6 +4,10 @@
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 BENCH_BUILD := build-bench
+# The browser build: its emscripten configuration, and the folder it makes.
+WEB_BUILD := build-web
+WEB_DIR := $(BUILD)/web
+PORT ?= 8086
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -G Ninja -DINTRO_WERROR=ON
 # What `make build` makes: both programs and the tools, without the test
@@ -19,13 +23,17 @@ uses_test := test
 uses_test-release := test
 uses_test-sanitize := test
 uses_bench := bench
-uses_media := build
+uses_media := build web browser
+uses_web := web
+uses_serve-web := web
+uses_bench-web := web browser
 uses_format := format
 uses_deps := build
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
 .DEFAULT_GOAL := build
-.PHONY: deps build run test test-release test-sanitize bench media format clean
+.PHONY: deps build run test test-release test-sanitize bench web serve-web \
+  bench-web media format clean
 
 deps:
 	@tools/install-deps.sh $(USES)
@@ -66,10 +74,27 @@ bench: deps
 	  --benchmark_report_aggregates_only=true
 	bench/whole-run.sh $(BENCH_BUILD) 10
 
+# The intro for the browser: a static folder, $(WEB_DIR), that any web
+# server can serve as it is.
+web: deps
+	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
+	  -DINTRO_WEB_DIR=$(CURDIR)/$(WEB_DIR)
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve-web: web
+	@echo "Serving the intro on http://127.0.0.1:$(PORT)/ (Ctrl-C ends it)"
+	@python3 -m http.server $(PORT) --bind 127.0.0.1 --directory $(WEB_DIR)
+
+# The browser build's figures: its gzipped size, the first picture after
+# navigation and Chromium's CPU over 20 s of the scroller.
+bench-web: web
+	INTRO_WEB_DIR=$(WEB_DIR) node bench/web.mjs
+
 # The README's pictures, committed under media/: the zoom and eight seconds
 # of the scroller (retraces 0 to 712) as a 4:3 GIF, a 4:3 still of the baked
-# logo with the scroller at retrace 480, and the font sheet.
-media: build
+# logo with the scroller at retrace 480, the font sheet, and the page in
+# headless Chromium.
+media: build web
 	cmake --build $(BUILD) --target font-sheet
 	mkdir -p media
 	$(BUILD)/intro-capture --key-at 713 --gif media/intro.gif --to 712 \
@@ -79,10 +104,11 @@ media: build
 	  --png 480 --aspect > /dev/null
 	cp $(BUILD)/media-still/retrace-000480.png media/still.png
 	cp $(BUILD)/font-sheet.png media/font-sheet.png
+	INTRO_WEB_DIR=$(WEB_DIR) node tools/web-screenshot.mjs media/page.png
 	@ls -l media
 
 format: deps
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD) $(WEB_BUILD)

@@ -9,7 +9,9 @@
 #   test    build and run the test suite (make test)
 #   bench   the benchmarks (make bench)
 #   format  clang-format (make format)
-#   web     the intro's modules and the emulated PC with emscripten
+#   web     the browser build with emscripten (make web, make serve-web)
+#   browser headless Chromium and the npm packages that drive it (the web
+#           tests, the page's screenshot and figures)
 #   dos     the real-mode DOS build with g++ -m16, and DOSBox to play it
 #
 # EXTRA_PACKAGES adds packages of one's own.
@@ -18,19 +20,29 @@ toolchain="cmake ninja-build g++"
 player="pkg-config libsdl2-dev libpng-dev zlib1g-dev"
 capture="zlib1g-dev libpng-dev libgif-dev libdeflate-dev"
 emscripten="emscripten node-acorn"
+# The browser tests serve the page with python3's http.server. npm comes
+# with some installs of node; Debian's package where it did not.
+chromium="chromium python3"
+command -v npm >/dev/null 2>&1 || chromium="$chromium npm"
+npm_packages=""
 
 packages=""
 for use in "$@"; do
   case $use in
     build) packages="$packages $toolchain $player $capture" ;;
     test) packages="$packages $toolchain $player $capture libgtest-dev libx11-dev
-            clang-format ffmpeg valgrind xvfb xdotool imagemagick tmux $emscripten" ;;
+            clang-format ffmpeg valgrind xvfb xdotool imagemagick tmux $emscripten
+            $chromium"
+          npm_packages=yes ;;
     bench) packages="$packages $toolchain $capture libbenchmark-dev" ;;
     format) packages="$packages clang-format" ;;
     web) packages="$packages $toolchain $emscripten" ;;
+    browser)
+      packages="$packages $chromium"
+      npm_packages=yes ;;
     dos) packages="$packages $toolchain dosbox" ;;
     *)
-      echo "install-deps.sh: unknown use '$use' (build, test, bench, format, web, dos)" >&2
+      echo "install-deps.sh: unknown use '$use' (build, test, bench, format, web, browser, dos)" >&2
       exit 64 ;;
   esac
 done
@@ -41,15 +53,27 @@ for p in $(printf '%s\n' $packages | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
     missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
-echo "Installing missing packages:$missing"
-if [ "$(id -u)" = 0 ]; then
-  run=""
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  run="sudo"
-else
-  echo "Please run as root:  apt-get update && apt-get install -y --no-install-recommends$missing" >&2
-  exit 1
+if [ -n "$missing" ]; then
+  echo "Installing missing packages:$missing"
+  if [ "$(id -u)" = 0 ]; then
+    run=""
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    run="sudo"
+  else
+    echo "Please run as root:  apt-get update && apt-get install -y --no-install-recommends$missing" >&2
+    exit 1
+  fi
+  $run apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $run apt-get install -y -q --no-install-recommends $missing
 fi
-$run apt-get update -q
-DEBIAN_FRONTEND=noninteractive $run apt-get install -y -q --no-install-recommends $missing
+
+# The npm packages of the browser tests, exactly as their lock file pins
+# them; again only when the lock file has changed since the last install.
+if [ -n "$npm_packages" ]; then
+  web_tests="$(dirname "$0")/../tests/web"
+  if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.installed-lock"; then
+    echo "Installing the npm packages of tests/web"
+    (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error &&
+      cp package-lock.json node_modules/.installed-lock)
+  fi
+fi

@@ -3,9 +3,9 @@
 // in Module.host with the parts that differ between them.
 mergeInto(LibraryManager.library, {
   web_sleep__deps: ['$Asyncify'],
-  web_sleep: function (ms) {
+  web_sleep: function (moment) {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.host.sleep(ms, wakeUp);
+      Module.host.sleep(moment, wakeUp);
     });
   },
   web_wake: function () {

@@ -25,6 +25,7 @@
   // The intro's one sleep at a time: when it is due on the page's clock,
   // and the Asyncify continuation that ends it.
   var sleeper = null;
+  var woken = false;  // a wake with no sleep under way, for the next one
   function arm() {
     if (sleeper === null || hiddenSince !== null) return;
     var s = sleeper;
@@ -102,16 +103,26 @@
     host: {
       canvas: canvas,
       now: now,
-      sleep: function (ms, wakeUp) {
-        if (ms < 0.5) { wakeUp(); return; }
-        sleeper = { due: now() + ms, wakeUp: wakeUp, timer: 0 };
+      sleep: function (moment, wakeUp) {
+        // A wake that came before the sleep ends it at once, as does a
+        // moment that has come (a timer would wait a few milliseconds).
+        if (woken || moment <= now()) {
+          woken = false;
+          wakeUp();
+          return;
+        }
+        sleeper = { due: moment, wakeUp: wakeUp, timer: 0 };
         arm();
       },
       wake: function () {
-        // Not inside the call that asked: the continuation must run once
-        // the intro's own call into the page has returned.
         var s = sleeper;
-        if (s !== null) queueMicrotask(function () { finish(s); });
+        if (s === null) {
+          woken = true;
+          return;
+        }
+        // Not inside the call that asked: the intro goes on once that call
+        // into it has returned.
+        queueMicrotask(function () { finish(s); });
       },
       output: function (bytes) {
         state.output += String.fromCharCode.apply(null, bytes);

@@ -77,7 +77,7 @@ async function main() {
   const code = intro._WebCapture(run.cpu, run.display, run.heap,
                                  run.maxRetraces, typed, run.typeAhead.length,
                                  keys, run.keys.length / 2);
-  const reason = intro.UTF8ToString(intro._WebReason());
+  const reason = intro.UTF8ToString(intro._WebStopReason());
   if (reason) process.stderr.write(`capture.mjs: ${reason}\n`);
   if (run.out !== null) {
     fs.mkdirSync(run.out, { recursive: true });
