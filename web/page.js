@@ -190,21 +190,34 @@
     if (ready) Module._WebKeysLost();
   });
 
-  // A click or a tap on the picture is the space bar.
-  canvas.addEventListener('pointerdown', function (e) {
-    if (e.button !== 0 || state.done) return;
-    Module._WebTap();
-  });
-
   // ---- fullscreen
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen();
+    var done = document.fullscreenElement ? document.exitFullscreen()
+      : stage.requestFullscreen ? stage.requestFullscreen() : null;
+    if (done) done.catch(function () {});  // refused: the page stays as it is
   }
   document.getElementById('fullscreen').addEventListener('click',
     toggleFullscreen);
-  canvas.addEventListener('dblclick', toggleFullscreen);
   text.addEventListener('dblclick', toggleFullscreen);
+
+  // A click or a tap on the picture is the space bar, once it is clear
+  // that no second one follows: two in quick succession toggle fullscreen
+  // instead.
+  var DoubleMs = 300;
+  var tap = null;
+  canvas.addEventListener('pointerdown', function (e) {
+    if (e.button !== 0 || state.done) return;
+    if (tap !== null) {
+      clearTimeout(tap);
+      tap = null;
+      toggleFullscreen();
+      return;
+    }
+    tap = setTimeout(function () {
+      tap = null;
+      if (!state.done) Module._WebTap();
+    }, DoubleMs);
+  });
   again.addEventListener('click', play);
   window.addEventListener('resize', function () {
     if (!text.hidden) fitText();

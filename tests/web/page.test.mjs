@@ -131,6 +131,20 @@ describe('the page plays the intro', () => {
     }
   });
 
+  test('the button and a double-click toggle fullscreen; a double-click is '
+    + 'no keystroke', async () => {
+    const fullscreen = () => page.evaluate(() =>
+      document.fullscreenElement?.id ?? null);
+    await page.locator('#fullscreen').click();
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.equal(await fullscreen(), 'stage');
+    await page.dblclick('#screen');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    // Long enough for a keystroke to have ended the scroller and its fade.
+    await page.waitForTimeout(1500);
+    assert.equal(await page.evaluate(() => window.intro.done), false);
+  });
+
   test('a hidden tab stands still and goes on where it was', async () => {
     const setHidden = (hidden) => page.evaluate((h) => {
       Object.defineProperty(document, 'hidden', { value: h, configurable: true });
