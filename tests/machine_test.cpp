@@ -312,6 +312,38 @@ TEST(Pacing, AKeyReadThatNothingCanAnswerStopsTheRun) {
   EXPECT_EQ(machine.Call([] { GetKey(); }), pc::StoppedExitCode);
 }
 
+// Asked to, the machine also ends a run at a check for a key that finds
+// none when none can come; a key still scheduled, even before the planar
+// mode it arrives in, lets the check answer "none" and the program go on.
+TEST(Pacing, AHopelessKeyCheckStopsTheRunOnlyWhenAsked) {
+  {
+    pc::TestMachine machine;
+    EXPECT_FALSE(pc::KeystrokeCanCome());
+    EXPECT_EQ(machine.Call([] { KeyAvailable(); }), -1);
+  }
+  pc::Options options;
+  options.stopAtHopelessKeyCheck = true;
+  {
+    pc::TestMachine machine(options);
+    EXPECT_EQ(machine.Call([] { KeyAvailable(); }), pc::StoppedExitCode);
+  }
+  options.keys = {{3, 'k'}};
+  {
+    pc::TestMachine machine(options);
+    EXPECT_TRUE(pc::KeystrokeCanCome());
+    EXPECT_EQ(KeyAvailable(), 0);
+    EnterPlanarMode();
+    EXPECT_EQ(GetKey(), 'k');
+    EXPECT_FALSE(pc::KeystrokeCanCome());
+    EXPECT_EQ(machine.Call([] { KeyAvailable(); }), pc::StoppedExitCode);
+  }
+  options.keys.clear();
+  options.typeAhead = {'t'};
+  pc::TestMachine machine(options);
+  EXPECT_TRUE(pc::KeystrokeCanCome());
+  EXPECT_EQ(KeyAvailable(), 1);
+}
+
 TEST(Pacing, AScheduledKeyArrivesAtTheStartOfItsRetrace) {
   pc::Options options;
   options.keys = {{2, 'k'}};

@@ -111,11 +111,7 @@ void Machine::KeyboardService(BiosRegs& regs) {
     case 0x00:
     case 0x10:
       while (keys_.empty()) {
-        if (!KeyCanArrive()) {
-          throw Halt{StoppedExitCode,
-                     "the program waits for a keystroke that no option "
-                     "provides"};
-        }
+        if (!KeyCanArrive()) StopForKeystroke();
         AdvanceTo(NextEventTime(), true);
       }
       regs.ax = keys_.front();
@@ -123,6 +119,10 @@ void Machine::KeyboardService(BiosRegs& regs) {
       break;
     case 0x01:
     case 0x11:
+      if (keys_.empty() && options_.stopAtHopelessKeyCheck &&
+          !KeystrokeCanCome()) {
+        StopForKeystroke();
+      }
       regs.zero = keys_.empty() ? 1 : 0;
       if (!keys_.empty()) regs.ax = keys_.front();
       break;
@@ -139,6 +139,18 @@ void Machine::KeyboardService(BiosRegs& regs) {
 bool Machine::KeyCanArrive() const {
   if (wall_ != nullptr && options_.keyboard) return true;
   return !arrivals_.empty() || (planar_ && nextKey_ < schedule_.size());
+}
+
+// A check for a key does not stop the program, which may still enter the
+// planar mode, where the scheduled keystrokes arrive.
+bool Machine::KeystrokeCanCome() const {
+  if (wall_ != nullptr && options_.keyboard) return true;
+  return !keys_.empty() || !arrivals_.empty() || nextKey_ < schedule_.size();
+}
+
+void Machine::StopForKeystroke() const {
+  throw Halt{StoppedExitCode,
+             "the program waits for a keystroke that no option provides", true};
 }
 
 }  // namespace pc

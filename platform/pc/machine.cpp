@@ -311,6 +311,10 @@ void RequestHalt(int exitCode, const std::string& reason) {
   NotifyRun();
 }
 
+bool KeystrokeCanCome() {
+  return current != nullptr && current->KeystrokeCanCome();
+}
+
 Outcome Run(const Options& options, Observer& observer,
             const std::function<void()>& program) {
   Machine machine(options, observer);
@@ -319,6 +323,7 @@ Outcome Run(const Options& options, Observer& observer,
     program();
   } catch (const Halt& halt) {
     outcome = {halt.code, halt.reason};
+    outcome.keystrokeNeverComes = halt.keystrokeNeverComes;
   }
   machine.Shutdown();
   outcome.keysWaiting = machine.keysWaiting();

@@ -77,6 +77,11 @@ struct Options {
   // A person types on a paced run (PostKeystroke): a key read that no
   // scheduled keystroke can answer waits for them instead of ending the run.
   bool keyboard = false;
+  // A check for a keystroke (int 16h function 01h or 11h) that finds none
+  // waiting when none can ever come ends the run as a key read does: for a
+  // program that polls until a key is pressed it would never end. Off, the
+  // check answers "none" and the program goes on.
+  bool stopAtHopelessKeyCheck = false;
 };
 
 // What the display samples when a retrace ends: the picture at the start
@@ -109,6 +114,9 @@ struct Outcome {
   std::string reason;  // why the machine stopped it; empty otherwise
   // Keystrokes left unread in the keyboard buffer when the run ended.
   size_t keysWaiting = 0;
+  // Whether the machine ended the run because the program waits for a
+  // keystroke that can never come.
+  bool keystrokeNeverComes = false;
 };
 
 // Exit code for a run that the machine itself ended (retrace limit, a key
@@ -130,6 +138,12 @@ void PostKeystroke(uint8_t code, uint8_t scan);
 // Ends the run at its next platform call, or at once when it waits, with
 // this exit code.
 void RequestHalt(int exitCode, const std::string& reason);
+
+// Whether the program of the run under way can still get a keystroke: one
+// waits in the keyboard buffer, one is scheduled and still to arrive, or a
+// person types on a paced run. On the program's thread (an observer's
+// callback); false when no run is active.
+bool KeystrokeCanCome();
 
 // The colour index of pixel (x, y) of a 320 x 200 picture at `start`.
 inline uint8_t PixelAt(const uint32_t* vram, uint16_t start, int x, int y) {

@@ -21,6 +21,7 @@ namespace pc {
 struct Halt {
   int code;
   std::string reason;
+  bool keystrokeNeverComes = false;  // a key wait that nothing can end
 };
 
 // Exit code for a fault of the program that the machine detects (a block
@@ -45,6 +46,8 @@ class Machine {
   const Options& options() const { return options_; }
   uint16_t latchedStart() const { return latchedStart_; }
   size_t keysWaiting() const { return keys_.size(); }
+  // Whether a keystroke waits or can still arrive (see KeystrokeCanCome).
+  bool KeystrokeCanCome() const;
 
   // ------------------------------------------- the clock (machine.cpp)
 
@@ -79,6 +82,7 @@ class Machine {
   void SystemService(BiosRegs& regs);
   void KeyboardService(BiosRegs& regs);
   bool KeyCanArrive() const;
+  [[noreturn]] void StopForKeystroke() const;
 
   Options options_;
   Observer& observer_;
