@@ -2,34 +2,55 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <numeric>
 #include <vector>
+
+#include "picture/output_file.h"
 
 namespace picture {
 namespace {
 
+// What libpng's callbacks work on: the file, and libpng's own word when it
+// gives up for another reason than a failed write.
+struct Encoding {
+  OutputFile file;
+  std::string why;
+};
+
+// libpng's error callback: keeps the message (instead of printing it) and
+// returns to the setjmp in Encode.
+void Stop(png_structp png, png_const_charp message) {
+  static_cast<Encoding*>(png_get_error_ptr(png))->why = message;
+  png_longjmp(png, 1);
+}
+
+void Ignore(png_structp, png_const_charp) {}
+
+void WriteBytes(png_structp png, png_bytep bytes, png_size_t count) {
+  Encoding& encoding = *static_cast<Encoding*>(png_get_io_ptr(png));
+  if (!encoding.file.Write(bytes, count)) png_error(png, "write failed");
+}
+
+void FlushNothing(png_structp) {}
+
 // libpng's part of WritePng, into `line` (a row's bytes). libpng reports an
 // error by a longjmp back to the setjmp here; nothing in this frame has a
 // destructor, so that leaves nothing behind.
-bool Encode(std::FILE* file, const PngImage& image, png_byte* line,
-            std::string& why) {
+bool Encode(Encoding& encoding, const PngImage& image, png_byte* line) {
   png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, Stop, Ignore);
   if (png == nullptr) {
-    why = "libpng could not start";
+    encoding.why = "libpng could not start";
     return false;
   }
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    why = "libpng failed";
+    if (encoding.why.empty()) encoding.why = "libpng failed";
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &encoding, WriteBytes, FlushNothing);
   const bool indexed = image.palette != nullptr;
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                static_cast<png_uint_32>(image.height), 8,
@@ -59,21 +80,21 @@ bool Encode(std::FILE* file, const PngImage& image, png_byte* line,
 
 bool WritePng(const std::string& path, const PngImage& image,
               std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot write \"" + path + "\": " + std::strerror(errno);
-    return false;
-  }
+  // A buffer of the size of libpng's own image data chunks, so that a
+  // write that fails is seen while libpng writes.
+  Encoding encoding;
+  if (!encoding.file.Open(path, error, 8192)) return false;
   std::vector<png_byte> line(static_cast<size_t>(image.width) *
                              (image.palette != nullptr ? 1 : 3));
-  std::string why;
-  const bool encoded = Encode(file, image, line.data(), why);
-  const bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || failed || !encoded) {
-    error = "writing \"" + path + "\" failed" + (why.empty() ? "" : ": " + why);
+  if (!Encode(encoding, image, line.data())) {
+    // A failed write says why in the file's own words.
+    error = encoding.file.Failed()
+                ? encoding.file.Error()
+                : "writing \"" + path + "\" failed: " + encoding.why;
+    encoding.file.Discard();
     return false;
   }
-  return true;
+  return encoding.file.Commit(error);
 }
 
 bool WritePicturePng(const std::string& path, const Picture& picture,

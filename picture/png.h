@@ -25,8 +25,8 @@ struct PngImage {
   std::function<void(int y, uint8_t* line)> drawRow;
 };
 
-// Writes `image` to `path`. Returns false with a message in `error` when it
-// fails.
+// Writes `image` to `path`, whole or not at all (see OutputFile). Returns
+// false with a message in `error` that names the file when it fails.
 bool WritePng(const std::string& path, const PngImage& image,
               std::string& error);
 

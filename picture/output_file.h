@@ -1,0 +1,70 @@
+// The files the programs write (the PNGs here, the capture tool's
+// recordings): each is written under a temporary name in the folder it goes
+// into and takes its name only when it is complete, so that a reader never
+// sees half a file, and a file that fails is removed. A path that names no
+// regular file (a device such as /dev/null, a pipe) and standard output
+// cannot be renamed and are written directly.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace picture {
+
+// Writes all `count` bytes to file descriptor `fd`, going on after
+// interruptions; false with errno set when a write fails.
+bool WriteAll(int fd, const void* bytes, size_t count);
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  // A file that was opened and not committed is removed.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Opens `path` to be written from its start, with a buffer of
+  // `bufferBytes`. False with "cannot write "PATH": REASON" in `error`, and
+  // the reason in errno.
+  bool Open(const std::string& path, std::string& error,
+            size_t bufferBytes = 65536);
+  // Standard output, which is never renamed or removed.
+  void OpenStandardOutput(size_t bufferBytes = 65536);
+
+  // Appends the bytes; false from the first failed write on, whose reason
+  // Error() gives.
+  bool Write(const void* bytes, size_t count);
+  // Hands the buffered bytes to the file now.
+  bool Flush();
+  bool Failed() const { return errno_ != 0; }
+
+  // Flushes and closes the file and gives it its name. False with
+  // "writing WHAT failed: REASON" in `error` when any write failed; the
+  // file is then removed as by Discard.
+  bool Commit(std::string& error);
+  // Closes the file and removes it: nothing is left under its name, unless
+  // it is not a regular file or standard output (whose bytes are gone).
+  void Discard();
+
+  // The message for a write that failed: "writing WHAT failed: REASON".
+  std::string Error() const;
+  // "\"PATH\"", or "standard output".
+  std::string Name() const;
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  void Close();
+
+  int fd_ = -1;
+  std::string path_;       // the path as given, for messages
+  std::string target_;     // the file it names, symbolic links followed
+  std::string temporary_;  // where it is written; empty when direct
+  bool standardOutput_ = false;
+  int errno_ = 0;  // of the first failed write
+  std::unique_ptr<char[]> buffer_;
+  size_t bufferBytes_ = 0;
+  size_t buffered_ = 0;
+};
+
+}  // namespace picture
