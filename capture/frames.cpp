@@ -72,47 +72,28 @@ std::unique_ptr<FramesWriter> FramesWriter::Open(const std::string& dir,
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     error = "cannot create directory \"" + dir + "\": " + ec.message();
+    errno = ec.value();
     return nullptr;
   }
+  std::unique_ptr<FramesWriter> writer(new FramesWriter(realtime));
   const std::string path =
       (std::filesystem::path(dir) / FramesFileName).string();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot write \"" + path + "\": " + std::strerror(errno);
-    return nullptr;
-  }
-  std::unique_ptr<FramesWriter> writer(new FramesWriter(file, path, realtime));
-  std::setvbuf(file, writer->buffer_.get(), _IOFBF, StreamBufferBytes);
+  if (!writer->file_.Open(path, error, StreamBufferBytes)) return nullptr;
   const std::string header = FramesHeader(realtime) + "\n";
-  std::fwrite(header.data(), 1, header.size(), file);
+  writer->file_.Write(header.data(), header.size());
   return writer;
-}
-
-FramesWriter::FramesWriter(std::FILE* file, std::string path, bool realtime)
-    : file_(file),
-      path_(std::move(path)),
-      buffer_(new char[StreamBufferBytes]),
-      lines_(realtime) {}
-
-FramesWriter::~FramesWriter() {
-  if (file_ != nullptr) std::fclose(file_);
 }
 
 void FramesWriter::Retrace(const pc::RetraceSample& sample) {
   std::string line = lines_.Line(sample);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), file_);
+  if (!file_.Write(line.data(), line.size())) EndRunForFailedWrite();
 }
 
-bool FramesWriter::Close(std::string& error) {
-  const bool failed = std::ferror(file_) != 0;
-  const bool closeFailed = std::fclose(file_) != 0;
-  file_ = nullptr;
-  if (failed || closeFailed) {
-    error = "writing \"" + path_ + "\" failed";
-    return false;
-  }
-  return true;
+Closing FramesWriter::Close() {
+  std::string error;
+  if (!file_.Commit(error)) return {"--out: " + error, true};
+  return {};
 }
 
 }  // namespace capture

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/recording.h"
+#include "picture/output_file.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -89,27 +91,21 @@ class FrameLines {
 // Writes frames.tsv as the retraces come. Create it with Open, which makes
 // the directory and the file before the run starts so that a path that
 // cannot be written is refused before anything else happens.
-class FramesWriter : public pc::Observer {
+class FramesWriter : public Recording {
  public:
   // Creates `dir` (with its parents) and DIR/frames.tsv with its header.
-  // Returns null with a message in `error` when that is not possible.
+  // Returns null with a message in `error`, and the reason in errno, when
+  // that is not possible.
   static std::unique_ptr<FramesWriter> Open(const std::string& dir,
                                             bool realtime, std::string& error);
-  ~FramesWriter() override;
 
-  void Output(const char*, size_t) override {}
   void Retrace(const pc::RetraceSample& sample) override;
-
-  // Flushes and closes the file; false with a message when any write
-  // failed.
-  bool Close(std::string& error);
+  Closing Close() override;
 
  private:
-  FramesWriter(std::FILE* file, std::string path, bool realtime);
+  explicit FramesWriter(bool realtime) : lines_(realtime) {}
 
-  std::FILE* file_;
-  std::string path_;
-  std::unique_ptr<char[]> buffer_;  // the stream's buffer
+  picture::OutputFile file_;
   FrameLines lines_;
 };
 

@@ -1,12 +1,9 @@
 #include "capture/gif.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "capture/options.h"
-#include "capture/output_file.h"
 
 namespace capture {
 namespace {
@@ -17,11 +14,10 @@ constexpr uint64_t MaxDelay = 65535;
 const GifByteType LoopIdentifier[] = "NETSCAPE2.0";
 const GifByteType LoopForEver[] = {1, 0, 0};
 
-// giflib's output function: the FILE* stands in the encoder's user data.
+// giflib's output function: the file stands in the encoder's user data.
 int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
-  std::FILE* file = static_cast<std::FILE*>(gif->UserData);
-  return static_cast<int>(
-      std::fwrite(bytes, 1, static_cast<size_t>(count), file));
+  auto* file = static_cast<picture::OutputFile*>(gif->UserData);
+  return file->Write(bytes, static_cast<size_t>(count)) ? count : 0;
 }
 
 // A colour table of the DAC's 256 colours.
@@ -58,18 +54,19 @@ std::unique_ptr<GifWriter> GifWriter::Open(const std::string& path,
                                            std::optional<uint64_t> to,
                                            unsigned fps, unsigned scale,
                                            bool aspect, std::string& error) {
-  std::FILE* file = CreateFile(path, error);
-  if (file == nullptr) return nullptr;
-  return std::unique_ptr<GifWriter>(
-      new GifWriter(file, path, from, to, fps, scale, aspect));
+  std::unique_ptr<GifWriter> writer(
+      new GifWriter(from, to, fps, scale, aspect));
+  if (path == StandardOutputPath) {
+    writer->file_.OpenStandardOutput();
+  } else if (!writer->file_.Open(path, error)) {
+    return nullptr;
+  }
+  return writer;
 }
 
-GifWriter::GifWriter(std::FILE* file, std::string path, uint64_t from,
-                     std::optional<uint64_t> to, unsigned fps, unsigned scale,
-                     bool aspect)
-    : file_(file),
-      path_(std::move(path)),
-      from_(from),
+GifWriter::GifWriter(uint64_t from, std::optional<uint64_t> to, unsigned fps,
+                     unsigned scale, bool aspect)
+    : from_(from),
       to_(to),
       fps_(fps),
       layout_(GifWidth(scale, aspect), GifHeight(scale, aspect)),
@@ -77,18 +74,18 @@ GifWriter::GifWriter(std::FILE* file, std::string path, uint64_t from,
 
 GifWriter::~GifWriter() {
   if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
-  if (file_ != nullptr) std::fclose(file_);
 }
 
 void GifWriter::Retrace(const pc::RetraceSample& sample) {
-  if (failed_ || sample.retrace < from_ || (to_ && sample.retrace > *to_))
+  if (!error_.empty() || sample.retrace < from_ ||
+      (to_ && sample.retrace > *to_))
     return;
   last_ = sample.retrace;
   // This retrace is shown from (k - from) to (k - from + 1) frame periods:
   // the kept pictures whose time j / fps lies in there show it.
   const uint64_t end = (sample.retrace - from_ + 1) * pc::FrameDots * fps_;
   bool taken = false;
-  while (next_ * pc::DotClockHz < end && !failed_) {
+  while (next_ * pc::DotClockHz < end && error_.empty()) {
     if (!taken) {
       scratch_.Take(sample);
       taken = true;
@@ -111,18 +108,21 @@ void GifWriter::Keep(uint64_t delay) {
 }
 
 bool GifWriter::Fail(const std::string& what, int gifError) {
-  failed_ = true;
-  std::string message = "--gif: writing \"" + path_ + "\" failed (" + what;
-  if (const char* text = GifErrorString(gifError))
-    message += ": " + std::string(text);
-  message += ")";
-  pc::RequestHalt(OutputFailedExitCode, message);
+  if (file_.Failed()) {
+    error_ = file_.Error();
+  } else {
+    error_ = "writing " + file_.Name() + " failed (" + what;
+    if (const char* text = GifErrorString(gifError))
+      error_ += ": " + std::string(text);
+    error_ += ")";
+  }
+  EndRunForFailedWrite();
   return false;
 }
 
 bool GifWriter::Begin() {
   int error = 0;
-  gif_ = EGifOpen(file_, WriteBytes, &error);
+  gif_ = EGifOpen(&file_, WriteBytes, &error);
   if (gif_ == nullptr) return Fail("start", error);
   EGifSetGifVersion(gif_, true);
   std::memcpy(global_, pending_.dac, picture::DacBytes);
@@ -231,23 +231,32 @@ bool GifWriter::Emit() {
   return true;
 }
 
-bool GifWriter::Close(std::string& error) {
-  if (!failed_ && pendingValid_) Emit();
-  bool ok = !failed_;
+Closing GifWriter::Close() {
+  if (error_.empty() && pendingValid_) Emit();
   if (gif_ != nullptr) {
     int gifError = 0;
-    if (EGifCloseFile(gif_, &gifError) == GIF_ERROR) ok = false;
+    if (EGifCloseFile(gif_, &gifError) == GIF_ERROR && error_.empty())
+      Fail("trailer", gifError);
     gif_ = nullptr;
   }
-  if (std::ferror(file_) != 0) ok = false;
-  if (std::fclose(file_) != 0) ok = false;
-  file_ = nullptr;
-  if (frames_ == 0 && !failed_) {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
+  std::string error;
+  if (error_.empty() && frames_ > 0 && !file_.Commit(error)) error_ = error;
+  if (!error_.empty()) {
+    file_.Discard();
+    return {"--gif: " + error_, true};
   }
-  if (!ok && !failed_) error = "writing \"" + path_ + "\" failed";
-  return ok;
+  if (frames_ == 0) {
+    file_.Discard();
+    return {"--gif: the run ended before retrace " + std::to_string(from_) +
+                "; no GIF written",
+            false};
+  }
+  if (to_ && *last_ < *to_) {
+    return {"--gif: the run ended at retrace " + std::to_string(*last_) +
+                ", before --to " + std::to_string(*to_),
+            false};
+  }
+  return {};
 }
 
 }  // namespace capture

@@ -18,12 +18,13 @@
 #include <gif_lib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "capture/recording.h"
+#include "picture/output_file.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -40,34 +41,30 @@ inline uint64_t GifShowTime(uint64_t j, unsigned fps) {
   return (100 * j + fps - 1) / fps;
 }
 
-class GifWriter : public pc::Observer {
+class GifWriter : public Recording {
  public:
-  // Creates `path`; null with a message in `error` when it cannot be
-  // written. Frames come from retraces `from` to `to` (to the end of the
-  // run when `to` is empty).
+  // Creates `path` ("-": standard output); null with a message in `error`,
+  // and the reason in errno, when it cannot be written. Frames come from
+  // retraces `from` to `to` (to the end of the run when `to` is empty).
   static std::unique_ptr<GifWriter> Open(const std::string& path, uint64_t from,
                                          std::optional<uint64_t> to,
                                          unsigned fps, unsigned scale,
                                          bool aspect, std::string& error);
   ~GifWriter() override;
 
-  void Output(const char*, size_t) override {}
   void Retrace(const pc::RetraceSample& sample) override;
-
-  // Writes the last frame and the trailer and closes the file; false with a
-  // message when a write failed (empty when the failure already ended the
-  // run with its message). A GIF that got no picture at all (the run
-  // ended before `from`) is removed, and Frames() stays 0.
-  bool Close(std::string& error);
+  bool HasEnd() const override { return to_.has_value(); }
+  bool Complete() const override { return to_ && last_ && *last_ >= *to_; }
+  // Writes the last frame and the trailer and gives the file its name. A
+  // GIF that got no picture at all (the run ended before `from`) is
+  // removed, and Frames() stays 0.
+  Closing Close() override;
 
   uint64_t Frames() const { return frames_; }
-  // The last retrace seen, if any.
-  std::optional<uint64_t> LastRetrace() const { return last_; }
 
  private:
-  GifWriter(std::FILE* file, std::string path, uint64_t from,
-            std::optional<uint64_t> to, unsigned fps, unsigned scale,
-            bool aspect);
+  GifWriter(uint64_t from, std::optional<uint64_t> to, unsigned fps,
+            unsigned scale, bool aspect);
   // Adds the kept picture in scratch_, shown for `delay` centiseconds, to
   // the pending frame, or writes that frame and starts the next.
   void Keep(uint64_t delay);
@@ -78,14 +75,13 @@ class GifWriter : public pc::Observer {
   // Records a failed write and ends the run with exit code 74.
   bool Fail(const std::string& what, int gifError);
 
-  std::FILE* file_;
-  std::string path_;
+  picture::OutputFile file_;
+  std::string error_;  // why the GIF could not be written
   uint64_t from_;
   std::optional<uint64_t> to_;
   unsigned fps_;
   picture::ImageLayout layout_;
   GifFileType* gif_ = nullptr;  // the encoder, from the first frame on
-  bool failed_ = false;
   std::optional<uint64_t> last_;
   uint64_t next_ = 0;          // the next kept picture's number
   uint64_t frames_ = 0;        // frames written

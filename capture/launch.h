@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +15,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace capture {
@@ -28,6 +31,11 @@ struct Launch {
   std::string stdoutFile;         // when set, standard output goes here
   std::string workDir;            // when set, the child starts here
   int guardSeconds = 600;         // a hung child is killed after this
+  // When set, the child's largest file size (RLIMIT_FSIZE), in bytes.
+  rlim_t fileSizeLimit = 0;
+  // When set, called on a thread of its own with the child's process id
+  // while the child runs (to signal it); it must return by itself.
+  std::function<void(pid_t)> whileRunning;
 };
 
 // What came back.
@@ -47,6 +55,8 @@ inline Finished RunChild(const Launch& launch) {
   const pid_t pid = fork();
   if (pid < 0) return result;
   if (pid == 0) {
+    // A group of its own, so that the guard ends whatever it started too.
+    setpgid(0, 0);
     dup2(in[0], 0);
     if (launch.stdoutFile.empty()) {
       dup2(out[1], 1);
@@ -61,6 +71,10 @@ inline Finished RunChild(const Launch& launch) {
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (!launch.workDir.empty() && chdir(launch.workDir.c_str()) != 0)
       _exit(127);
+    if (launch.fileSizeLimit != 0) {
+      const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(launch.program.c_str()));
     for (const std::string& arg : launch.args)
@@ -72,6 +86,8 @@ inline Finished RunChild(const Launch& launch) {
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  std::thread watcher;
+  if (launch.whileRunning) watcher = std::thread(launch.whileRunning, pid);
   // The input is small; a child that never reads it must not block us.
   signal(SIGPIPE, SIG_IGN);
   fcntl(in[1], F_SETFL, O_NONBLOCK);
@@ -91,7 +107,7 @@ inline Finished RunChild(const Launch& launch) {
     if (in[1] >= 0) fds[n++] = {in[1], POLLOUT, 0};
     if (poll(fds, static_cast<nfds_t>(n), 1000) < 0 && errno != EINTR) break;
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       result.killed = true;
       break;
     }
@@ -120,6 +136,8 @@ inline Finished RunChild(const Launch& launch) {
   if (in[1] >= 0) close(in[1]);
   close(out[0]);
   close(err[0]);
+  // Before the child is reaped, so that its process id stays its own.
+  if (watcher.joinable()) watcher.join();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -3,20 +3,25 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/frames.h"
 #include "capture/gif.h"
+#include "capture/interrupts.h"
 #include "capture/options.h"
-#include "capture/output_file.h"
+#include "capture/outputs.h"
 #include "capture/png.h"
 #include "capture/progress.h"
 #include "capture/recorder.h"
 #include "capture/resources.h"
 #include "capture/y4m.h"
 #include "intro/intro.h"
+#include "picture/output_file.h"
 #include "platform/pc/machine.h"
 
 namespace {
@@ -24,6 +29,77 @@ namespace {
 // One line on standard error, prefixed with the tool's name.
 void Complain(const std::string& text) {
   std::fprintf(stderr, "intro-capture: %s\n", text.c_str());
+}
+
+// Writes a text of the tool's own to standard output: 0, or 74 with a line
+// on standard error when it cannot be written.
+int Print(const std::string& text) {
+  if (picture::WriteAll(STDOUT_FILENO, text.data(), text.size())) return 0;
+  Complain(std::string("writing standard output failed: ") +
+           std::strerror(errno));
+  return capture::OutputFailedExitCode;
+}
+
+// Opens the recordings that `inv` asks for into `recorder`. Returns 0, or
+// the exit code with a message in `error`.
+int OpenRecordings(const capture::Invocation& inv, capture::Recorder& recorder,
+                   std::string& error) {
+  auto failed = [&error](const char* option) {
+    const int reason = errno;
+    error = option + (": " + error);
+    return capture::OpenFailedExitCode(reason);
+  };
+  if (!inv.outDir.empty()) {
+    auto frames = capture::FramesWriter::Open(inv.outDir, inv.realtime, error);
+    if (!frames) return failed("--out");
+    recorder.Add(std::move(frames));
+  }
+  const capture::PngWriter* png = nullptr;
+  if (inv.png) {
+    png = &recorder.Add(std::make_unique<capture::PngWriter>(
+        inv.outDir, *inv.png, inv.scale, inv.aspect));
+  }
+  const capture::GifWriter* gif = nullptr;
+  if (!inv.gifPath.empty()) {
+    auto opened =
+        capture::GifWriter::Open(inv.gifPath, inv.gifFrom, inv.gifTo,
+                                 inv.gifFps, inv.scale, inv.aspect, error);
+    if (!opened) return failed("--gif");
+    gif = &recorder.Add(std::move(opened));
+  }
+  const capture::Y4mWriter* y4m = nullptr;
+  if (!inv.y4mPath.empty()) {
+    auto opened = capture::Y4mWriter::Open(inv.y4mPath, inv.scale, error);
+    if (!opened) return failed("--y4m");
+    y4m = &recorder.Add(std::move(opened));
+  }
+  capture::Progress& progress =
+      recorder.Add(std::make_unique<capture::Progress>(
+          inv.Records() && isatty(STDERR_FILENO) == 1));
+  if (png) progress.Count("PNG", [png] { return png->Written(); });
+  if (gif) progress.Count("GIF frames", [gif] { return gif->Frames(); });
+  if (y4m) progress.Count("y4m frames", [y4m] { return y4m->Frames(); });
+  if (inv.StreamsToStandardOutput())
+    recorder.SendOutputTo(STDERR_FILENO, [&progress] { progress.Clear(); });
+  return 0;
+}
+
+// What to say about the way the run ended, when the tool or the machine
+// ended it: the reason, and for a keystroke that cannot come, the option
+// that would give one.
+std::string EndingLine(const pc::Outcome& outcome,
+                       const capture::Recorder& recorder) {
+  const std::string after =
+      "stopped after " + std::to_string(recorder.Retraces()) + " retraces: ";
+  if (recorder.StoppedRecorded()) {
+    return after +
+           "the recordings are complete, and no option provides the "
+           "keystroke that ends the program (--key-at N gives one)";
+  }
+  if (!outcome.keystrokeNeverComes) return outcome.reason;
+  if (recorder.ReachedPlanarMode())
+    return after + outcome.reason + " (--key-at N gives one)";
+  return outcome.reason + " (--type-ahead CODE gives one)";
 }
 
 }  // namespace
@@ -35,118 +111,70 @@ int main(int argc, char** argv) {
     Complain(error);
     return capture::UsageExitCode;
   }
-  if (inv.help) {
-    std::fputs(capture::Usage().c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : capture::OutputFailedExitCode;
-  }
-  if (inv.version) {
-    std::fputs("intro-capture " INTRO_VERSION "\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : capture::OutputFailedExitCode;
-  }
+  for (const std::string& note : inv.notes) Complain(note);
+  // A write that fails says so itself: to a reader that went away, or past
+  // the limit of a file's size.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  if (inv.help) return Print(capture::Usage());
+  if (inv.version) return Print("intro-capture " INTRO_VERSION "\n");
   if (!inv.dumpDir.empty()) {
-    if (!capture::DumpResources(inv.dumpDir, error)) {
-      Complain("--dump-resources: " + error);
-      return capture::UsageExitCode;
-    }
-    return 0;
+    const int code = capture::DumpResources(inv.dumpDir, error);
+    if (code != 0) Complain("--dump-resources: " + error);
+    return code;
   }
 
   // The files named for recordings are checked before anything is made, so
   // that a bad one leaves no trace of the others.
-  if (!inv.gifPath.empty() && !capture::CheckWritable(inv.gifPath, error)) {
-    Complain("--gif: " + error);
+  if (!capture::CheckOutputs(inv, isatty(STDOUT_FILENO) == 1, error)) {
+    Complain(error);
     return capture::UsageExitCode;
   }
-  if (!inv.y4mPath.empty() && !inv.Y4mToStandardOutput() &&
-      !capture::CheckWritable(inv.y4mPath, error)) {
-    Complain("--y4m: " + error);
-    return capture::UsageExitCode;
-  }
-
+  capture::TakeInterrupts();
   capture::Recorder recorder;
-  std::unique_ptr<capture::FramesWriter> frames;
-  if (!inv.outDir.empty()) {
-    frames = capture::FramesWriter::Open(inv.outDir, inv.realtime, error);
-    if (!frames) {
-      Complain("--out: " + error);
-      return capture::UsageExitCode;
+  if (const int code = OpenRecordings(inv, recorder, error)) {
+    Complain(error);
+    return code;
+  }
+  // A run that no option can end ends once its recordings with an end are
+  // complete, or else at the first look for a key that cannot come.
+  if (!inv.machine.maxRetraces) {
+    if (inv.png || inv.gifTo) {
+      recorder.StopWhenRecorded();
+    } else {
+      inv.machine.stopAtHopelessKeyCheck = true;
     }
-    recorder.Attach(*frames);
   }
-  std::unique_ptr<capture::PngWriter> png;
-  if (inv.png) {
-    png = std::make_unique<capture::PngWriter>(inv.outDir, *inv.png, inv.scale,
-                                               inv.aspect);
-    recorder.Attach(*png);
-  }
-  std::unique_ptr<capture::GifWriter> gif;
-  if (!inv.gifPath.empty()) {
-    gif = capture::GifWriter::Open(inv.gifPath, inv.gifFrom, inv.gifTo,
-                                   inv.gifFps, inv.scale, inv.aspect, error);
-    if (!gif) {
-      Complain("--gif: " + error);
-      return capture::UsageExitCode;
-    }
-    recorder.Attach(*gif);
-  }
-  capture::Progress progress(inv.Records() && isatty(STDERR_FILENO) == 1);
-  std::unique_ptr<capture::Y4mWriter> y4m;
-  if (!inv.y4mPath.empty()) {
-    y4m = capture::Y4mWriter::Open(inv.y4mPath, inv.scale, error);
-    if (!y4m) {
-      Complain("--y4m: " + error);
-      return capture::UsageExitCode;
-    }
-    recorder.Attach(*y4m);
-    // A reader that goes away shows as a failed write, which ends the run.
-    signal(SIGPIPE, SIG_IGN);
-    if (inv.Y4mToStandardOutput())
-      recorder.SendOutputTo(STDERR_FILENO, [&progress] { progress.Clear(); });
-  }
-  if (png) progress.Count("PNG", [&png] { return png->Written(); });
-  if (gif) progress.Count("GIF frames", [&gif] { return gif->Frames(); });
-  if (y4m) progress.Count("y4m frames", [&y4m] { return y4m->Frames(); });
-  recorder.Attach(progress);
 
   pc::ThreadWallClock wall;
   if (inv.realtime) inv.machine.pacedBy = &wall;
-  const pc::Outcome outcome =
-      pc::Run(inv.machine, recorder, [] { RunIntro(); });
-  progress.Clear();
+  const pc::Outcome outcome = pc::Run(inv.machine, recorder, [&recorder] {
+    recorder.EndIfInterrupted();
+    RunIntro();
+  });
+  const std::vector<capture::Closing> closings = recorder.Close();
 
-  if (!outcome.reason.empty()) Complain(outcome.reason);
+  int exitCode = outcome.exitCode;
+  const int signal = capture::Interrupted();
+  if (signal != 0) {
+    Complain(
+        "stopped by " + capture::SignalName(signal) + " after " +
+        std::to_string(recorder.Retraces()) + " retraces" +
+        (inv.Records() ? "; what was recorded until then is complete" : ""));
+  } else if (const std::string line = EndingLine(outcome, recorder);
+             !line.empty()) {
+    Complain(line);
+  }
   if (inv.reportKeys)
     Complain("keystrokes waiting: " + std::to_string(outcome.keysWaiting));
-  int exitCode = outcome.exitCode;
-  if (frames && !frames->Close(error)) {
-    Complain("--out: " + error);
+  for (const capture::Closing& closing : closings) {
+    if (closing.failed) exitCode = capture::OutputFailedExitCode;
+    if (!closing.note.empty() && (closing.failed || signal == 0))
+      Complain(closing.note);
+  }
+  if (!recorder.OutputError().empty()) {
+    Complain(recorder.OutputError());
     exitCode = capture::OutputFailedExitCode;
   }
-  if (png && !png->Complete() && !png->Failed()) {
-    Complain("--png: the run ended before retrace " +
-             std::to_string(inv.png->last) + "; " +
-             std::to_string(png->Written()) + " pictures written");
-  }
-  if (gif) {
-    error.clear();
-    if (!gif->Close(error)) {
-      if (!error.empty()) Complain("--gif: " + error);
-      exitCode = capture::OutputFailedExitCode;
-    } else if (gif->Frames() == 0) {
-      Complain("--gif: the run ended before retrace " +
-               std::to_string(inv.gifFrom) + "; no GIF written");
-    } else if (inv.gifTo && gif->LastRetrace() < inv.gifTo) {
-      Complain("--gif: the run ended at retrace " +
-               std::to_string(*gif->LastRetrace()) + ", before --to " +
-               std::to_string(*inv.gifTo));
-    }
-  }
-  if (y4m) {
-    error.clear();
-    if (!y4m->Close(error)) {
-      if (!error.empty()) Complain("--y4m: " + error);
-      exitCode = capture::OutputFailedExitCode;
-    }
-  }
-  return exitCode;
+  return signal != 0 ? capture::SignalExitCodeBase + signal : exitCode;
 }

@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
+#include <map>
 #include <string_view>
 #include <vector>
 
 namespace capture {
 namespace {
-
-// A value that an option handler could not take: the message says why.
-struct Rejection {
-  std::string message;
-};
 
 // Parses a decimal number of 1 or more digits, nothing else (no sign, no
 // blanks), from `min` to `max`.
@@ -44,12 +39,16 @@ bool ParseNumber(std::string_view text, uint64_t min, uint64_t max,
   return true;
 }
 
-// An option of the table below: its name, whether it takes a value, and
-// what it does to the invocation. A handler returns false with `why` set
-// when it rejects the value.
+// What an option of the table below takes: nothing (a switch), one value
+// (given again, the last counts), or a value each time it is given.
+enum class Takes { Nothing, Value, Values };
+
+// An option of the table below: its name, what it takes, and what it does
+// to the invocation. A handler returns false with `why` set when it rejects
+// the value.
 struct OptionRule {
   std::string_view name;
-  bool takesValue;
+  Takes takes;
   std::function<bool(std::string_view value, Invocation& inv, std::string& why)>
       apply;
 };
@@ -77,10 +76,11 @@ bool ParseRange(std::string_view text, RetraceRange& range, std::string& why) {
   return true;
 }
 
-// A file name for an output; "" is refused.
-bool ParsePath(std::string_view text, std::string& path, std::string& why) {
+// The name of a file or directory (`what`) for an output; "" is refused.
+bool ParsePath(std::string_view text, const char* what, std::string& path,
+               std::string& why) {
   if (text.empty()) {
-    why = "empty file name";
+    why = std::string("empty ") + what + " name";
     return false;
   }
   path = std::string(text);
@@ -89,16 +89,11 @@ bool ParsePath(std::string_view text, std::string& path, std::string& why) {
 
 const std::vector<OptionRule>& OptionTable() {
   static const std::vector<OptionRule> table = {
-      {"--out", true,
+      {"--out", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
-         if (value.empty()) {
-           why = "empty directory name";
-           return false;
-         }
-         inv.outDir = std::string(value);
-         return true;
+         return ParsePath(value, "directory", inv.outDir, why);
        }},
-      {"--key-at", true,
+      {"--key-at", Takes::Values,
        [](std::string_view value, Invocation& inv, std::string& why) {
          const size_t colon = value.find(':');
          pc::ScheduledKey key{0, 32};
@@ -111,21 +106,21 @@ const std::vector<OptionRule>& OptionTable() {
          inv.machine.keys.push_back(key);
          return true;
        }},
-      {"--type-ahead", true,
+      {"--type-ahead", Takes::Values,
        [](std::string_view value, Invocation& inv, std::string& why) {
          uint8_t code = 0;
          if (!ParseCode(value, code, why)) return false;
          inv.machine.typeAhead.push_back(code);
          return true;
        }},
-      {"--max-retraces", true,
+      {"--max-retraces", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
          uint64_t count = 0;
          if (!ParseNumber(value, 1, MaxRetrace, count, why)) return false;
          inv.machine.maxRetraces = count;
          return true;
        }},
-      {"--cpu", true,
+      {"--cpu", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
          if (value == "8086") {
            inv.machine.processorClass = 0;
@@ -139,7 +134,7 @@ const std::vector<OptionRule>& OptionTable() {
          }
          return true;
        }},
-      {"--display", true,
+      {"--display", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
          if (value == "color") {
            inv.machine.display = pc::Display::Color;
@@ -153,83 +148,78 @@ const std::vector<OptionRule>& OptionTable() {
          }
          return true;
        }},
-      {"--heap", true,
+      {"--heap", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
          uint64_t bytes = 0;
          if (!ParseNumber(value, 0, MaxHeapBytes, bytes, why)) return false;
          inv.machine.heapBytes = static_cast<uint32_t>(bytes);
          return true;
        }},
-      {"--realtime", false,
+      {"--realtime", Takes::Nothing,
        [](std::string_view, Invocation& inv, std::string&) {
          inv.realtime = true;
          return true;
        }},
-      {"--dump-resources", true,
+      {"--dump-resources", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
-         if (value.empty()) {
-           why = "empty directory name";
-           return false;
-         }
-         inv.dumpDir = std::string(value);
-         return true;
+         return ParsePath(value, "directory", inv.dumpDir, why);
        }},
-      {"--png", true,
+      {"--png", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
          RetraceRange range{};
          if (!ParseRange(value, range, why)) return false;
          inv.png = range;
          return true;
        }},
-      {"--gif", true,
+      {"--gif", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
-         return ParsePath(value, inv.gifPath, why);
+         return ParsePath(value, "file", inv.gifPath, why);
        }},
-      {"--from", true,
+      {"--from", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
          return ParseNumber(value, 0, MaxRetrace, inv.gifFrom, why);
        }},
-      {"--to", true,
+      {"--to", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
          uint64_t last = 0;
          if (!ParseNumber(value, 0, MaxRetrace, last, why)) return false;
          inv.gifTo = last;
          return true;
        }},
-      {"--gif-fps", true,
+      {"--gif-fps", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
          uint64_t fps = 0;
          if (!ParseNumber(value, 1, MaxGifFps, fps, why)) return false;
          inv.gifFps = static_cast<unsigned>(fps);
          return true;
        }},
-      {"--y4m", true,
+      {"--y4m", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
-         return ParsePath(value, inv.y4mPath, why);
+         return ParsePath(value, "file", inv.y4mPath, why);
        }},
-      {"--scale", true,
+      {"--scale", Takes::Value,
        [](std::string_view value, Invocation& inv, std::string& why) {
          uint64_t factor = 0;
          if (!ParseNumber(value, 1, MaxScale, factor, why)) return false;
          inv.scale = static_cast<unsigned>(factor);
          return true;
        }},
-      {"--aspect", false,
+      {"--aspect", Takes::Nothing,
        [](std::string_view, Invocation& inv, std::string&) {
          inv.aspect = true;
          return true;
        }},
-      {"--report-keys", false,
+      {"--report-keys", Takes::Nothing,
        [](std::string_view, Invocation& inv, std::string&) {
          inv.reportKeys = true;
          return true;
        }},
-      {"--help", false,
+      {"--help", Takes::Nothing,
        [](std::string_view, Invocation& inv, std::string&) {
          inv.help = true;
          return true;
        }},
-      {"--version", false,
+      {"--version", Takes::Nothing,
        [](std::string_view, Invocation& inv, std::string&) {
          inv.version = true;
          return true;
@@ -238,10 +228,11 @@ const std::vector<OptionRule>& OptionTable() {
   return table;
 }
 
-// The rules between options, checked once all are read. `given` holds the
-// names of the options on the command line.
-bool CheckCombinations(const Invocation& inv,
-                       const std::set<std::string_view>& given,
+// The options on the command line, each with the value it was given last.
+using Given = std::map<std::string_view, std::string>;
+
+// The rules between options, checked once all are read.
+bool CheckCombinations(const Invocation& inv, const Given& given,
                        std::string& error) {
   if (inv.png && inv.outDir.empty()) {
     error = "--png: needs --out DIR to write the pictures into";
@@ -269,10 +260,6 @@ bool CheckCombinations(const Invocation& inv,
         "pixel aspect in its header)";
     return false;
   }
-  if (!inv.gifPath.empty() && inv.gifPath == inv.y4mPath) {
-    error = "--y4m: the same file as --gif: \"" + inv.y4mPath + "\"";
-    return false;
-  }
   return true;
 }
 
@@ -281,9 +268,10 @@ bool CheckCombinations(const Invocation& inv,
 bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
                   std::string& error) {
   Invocation inv;
-  std::set<std::string_view> given;
+  Given given;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+    std::string_view arg = argv[i];
+    if (arg == "-h") arg = "--help";
     if (arg.size() < 3 || arg.substr(0, 2) != "--") {
       error = "unexpected argument: \"" + std::string(arg) + "\"";
       return false;
@@ -298,14 +286,15 @@ bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
       error = "unknown option: \"" + std::string(name) + "\"";
       return false;
     }
+    const bool takesValue = rule->takes != Takes::Nothing;
     std::string_view value;
     if (equals != std::string_view::npos) {
-      if (!rule->takesValue) {
+      if (!takesValue) {
         error = std::string(name) + ": takes no value";
         return false;
       }
       value = arg.substr(equals + 1);
-    } else if (rule->takesValue) {
+    } else if (takesValue) {
       // A following option is taken for a forgotten value, not as one.
       if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--")) {
         error = std::string(name) + ": missing value";
@@ -318,7 +307,14 @@ bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
       error = std::string(name) + ": " + why;
       return false;
     }
-    given.insert(rule->name);
+    const auto before = given.find(rule->name);
+    if (rule->takes == Takes::Value && before != given.end() &&
+        before->second != value) {
+      inv.notes.push_back(std::string(name) +
+                          ": given more than once; the last value, \"" +
+                          std::string(value) + "\", counts");
+    }
+    given[rule->name] = std::string(value);
   }
   if (!CheckCombinations(inv, given, error)) return false;
   invocation = std::move(inv);
@@ -329,10 +325,12 @@ std::string Usage() {
   return "Usage: intro-capture [options]\n"
          "Runs the intro on an emulated PC with a virtual clock. Standard\n"
          "output carries the intro's own output bytes; the exit code is the\n"
-         "intro's (0, 1, 2), or 3 when the tool ended the run (see\n"
-         "--max-retraces), or 64 for a bad command line.\n"
+         "intro's (0, 1, 2), or 3 when the tool ended the run (see below),\n"
+         "64 for a bad command line, 74 when an output could not be\n"
+         "written, 128 + N when signal N ended the run.\n"
          "\n"
-         "Options (each also as --option=value):\n"
+         "Options (each also as --option=value; one given twice takes the\n"
+         "last value, and says so):\n"
          "  --out DIR             write DIR/frames.tsv, one line per retrace\n"
          "                        of the planar mode: retrace, start address,\n"
          "                        CRC-32 of the picture and of the DAC\n"
@@ -361,7 +359,7 @@ std::string Usage() {
          "  --dump-resources DIR  write the built-in fonts, scripts and\n"
          "                        palette into DIR (created if missing) and\n"
          "                        exit without running the intro\n"
-         "  --help                show this text\n"
+         "  -h, --help            show this text\n"
          "  --version             show the version\n"
          "\n"
          "Recordings (colours from the 6-bit DAC as v * 255 / 63, rounded):\n"
@@ -372,33 +370,38 @@ std::string Usage() {
          "                        honour it)\n"
          "  --gif FILE            an animated, looping GIF of the retraces\n"
          "                        --from to --to (default: the whole run of\n"
-         "                        the planar mode, which without --key-at or\n"
-         "                        --max-retraces never ends)\n"
+         "                        the planar mode)\n"
          "  --from A, --to B      the first and last retrace of the GIF\n"
          "  --gif-fps N           pictures a second in the GIF, 1 to 50\n"
          "                        (default 35), each the picture shown at\n"
          "                        its time; delays in centiseconds never\n"
          "                        drift more than 1 from the retrace clock\n"
          "  --y4m FILE            a YUV4MPEG2 stream of every retrace at\n"
-         "                        70.086 frames a second, pixel aspect 5:6;\n"
-         "                        FILE - is standard output, and the intro's\n"
-         "                        own text then goes to standard error:\n"
-         "                          intro-capture --key-at 1000 --y4m - |\n"
-         "                            ffmpeg -i - intro.mp4\n"
+         "                        70.086 frames a second, pixel aspect 5:6\n"
          "  --scale N             enlarge the pictures N times, 1 to 16\n"
          "  --aspect              PNG and GIF at 4:3 with square pixels:\n"
          "                        PNG 1600 x 1200 (each pixel 5 x 6), GIF\n"
          "                        640 x 480 (rows repeated, nearest); times\n"
          "                        --scale\n"
+         "A FILE of - is standard output (not a terminal), and the intro's\n"
+         "own text then goes to standard error:\n"
+         "  intro-capture --key-at 1000 --y4m - | ffmpeg -y -i - intro.mp4\n"
+         "\n"
+         "Each file is written under a temporary name beside it and takes its\n"
+         "name when complete: a file is whole or absent. A write that fails\n"
+         "removes its file and ends the run (exit code 74). SIGINT, SIGTERM\n"
+         "or SIGHUP end the run with the recordings complete up to there. A\n"
+         "stream on standard output ends after its last whole frame.\n"
          "\n"
          "While a run that records takes longer than a second, a progress\n"
          "line on standard error (when it is a terminal) shows the retraces\n"
          "done, the stage and the images written.\n"
          "\n"
-         "Without --key-at or --max-retraces the run goes on until the intro\n"
-         "ends by itself. A key wait that no option can ever answer (the\n"
-         "processor question with no --type-ahead answer left) ends the run\n"
-         "at once with exit code 3.\n";
+         "Every run ends. Without --max-retraces and with no keystroke still\n"
+         "to come, the tool ends the run with exit code 3 and a line that\n"
+         "names the option that would let it go on: once the recordings with\n"
+         "an end (--png, --gif with --to) are complete, or else as soon as\n"
+         "the intro waits for a key (the processor question, the scroller).\n";
 }
 
 }  // namespace capture

@@ -2,9 +2,11 @@
 // written down, and the tool's own requests (help, version, resource dump).
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/pc/machine.h"
 
@@ -12,8 +14,18 @@ namespace capture {
 
 // Exit code for a command line that cannot be carried out (sysexits EX_USAGE).
 constexpr int UsageExitCode = 64;
-// Exit code for an output that failed while the run went on (EX_IOERR).
+// Exit code for an output that could not be written (EX_IOERR).
 constexpr int OutputFailedExitCode = 74;
+// The exit code for an output that could not be opened, from its errno: a
+// full disk or quota is a failed write (74), anything else a path that
+// cannot be written (64).
+inline int OpenFailedExitCode(int error) {
+  return error == ENOSPC || error == EDQUOT ? OutputFailedExitCode
+                                            : UsageExitCode;
+}
+
+// A run ended by a signal exits with 128 + the signal's number.
+constexpr int SignalExitCodeBase = 128;
 
 // Largest --heap the tool accepts: 16 MiB, far more than the intro can use.
 constexpr uint64_t MaxHeapBytes = 16777216;
@@ -28,7 +40,7 @@ constexpr unsigned MaxScale = 16;
 // shortest that browsers play as given.
 constexpr unsigned MaxGifFps = 50;
 constexpr unsigned DefaultGifFps = 35;
-// The --y4m path that stands for standard output.
+// The --gif and --y4m path that stands for standard output.
 constexpr const char* StandardOutputPath = "-";
 
 // Retraces `first` to `last`, both included, counted as in frames.tsv.
@@ -50,7 +62,7 @@ struct Invocation {
   bool realtime = false;
 
   std::optional<RetraceRange> png;  // --png: pictures written into outDir
-  std::string gifPath;              // --gif: empty for none
+  std::string gifPath;              // --gif: empty for none, "-" for stdout
   uint64_t gifFrom = 0;             // --from
   std::optional<uint64_t> gifTo;    // --to; none for the end of the run
   unsigned gifFps = DefaultGifFps;  // --gif-fps
@@ -58,17 +70,28 @@ struct Invocation {
   unsigned scale = 1;               // --scale
   bool aspect = false;              // --aspect: PNG and GIF drawn at 4:3
 
+  // Lines for standard error about the command line that did not stop it
+  // (an option given twice with different values).
+  std::vector<std::string> notes;
+
   // Whether the options name an output that the run records into.
   bool Records() const {
     return !outDir.empty() || !gifPath.empty() || !y4mPath.empty();
   }
+  bool GifToStandardOutput() const { return gifPath == StandardOutputPath; }
   bool Y4mToStandardOutput() const { return y4mPath == StandardOutputPath; }
+  // Whether a recording takes standard output, so that the intro's own
+  // text goes to standard error.
+  bool StreamsToStandardOutput() const {
+    return GifToStandardOutput() || Y4mToStandardOutput();
+  }
 };
 
 // Reads argv[1..argc-1] into `invocation`. On a bad command line returns
 // false with a one-line message in `error` that names the option (without
-// the program name or a line end). Later options of the same kind override
-// earlier ones, except --key-at and --type-ahead, which accumulate.
+// the program name or a line end). An option of one value given again with
+// another value takes the last, with a line in `notes` that says so;
+// --key-at and --type-ahead accumulate. -h is --help.
 bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
                   std::string& error);
 

@@ -31,19 +31,27 @@ PngWriter::PngWriter(std::string dir, RetraceRange range, unsigned scale,
       layout_(PngWidth(scale, aspect), PngHeight(scale, aspect)) {}
 
 void PngWriter::Retrace(const pc::RetraceSample& sample) {
-  if (failed_ || sample.retrace < range_.first || sample.retrace > range_.last)
+  if (!error_.empty() || sample.retrace < range_.first ||
+      sample.retrace > range_.last)
     return;
   picture_.Take(sample);
   const std::string path =
       (std::filesystem::path(dir_) / PngFileName(sample.retrace)).string();
-  std::string error;
-  if (!picture::WritePicturePng(path, picture_, layout_, error)) {
-    failed_ = true;
-    pc::RequestHalt(OutputFailedExitCode, "--png: " + error);
+  if (!picture::WritePicturePng(path, picture_, layout_, error_)) {
+    if (error_.empty()) error_ = "writing \"" + path + "\" failed";
+    EndRunForFailedWrite();
     return;
   }
   ++written_;
   if (sample.retrace == range_.last) complete_ = true;
+}
+
+Closing PngWriter::Close() {
+  if (!error_.empty()) return {"--png: " + error_, true};
+  if (complete_) return {};
+  return {"--png: the run ended before retrace " + std::to_string(range_.last) +
+              "; " + std::to_string(written_) + " pictures written",
+          false};
 }
 
 }  // namespace capture

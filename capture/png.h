@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/options.h"
+#include "capture/recording.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -20,26 +21,25 @@ int PngHeight(unsigned scale, bool aspect);
 // The file name of retrace `retrace`'s picture: retrace-NNNNNN.png.
 std::string PngFileName(uint64_t retrace);
 
-// Writes DIR/retrace-NNNNNN.png for each retrace of the range as it comes.
-// A picture that cannot be written ends the run (exit code 74).
-class PngWriter : public pc::Observer {
+// Writes DIR/retrace-NNNNNN.png for each retrace of the range as it comes,
+// each whole or not at all. A picture that cannot be written ends the run
+// (exit code 74); the pictures before it stay.
+class PngWriter : public Recording {
  public:
   PngWriter(std::string dir, RetraceRange range, unsigned scale, bool aspect);
 
-  void Output(const char*, size_t) override {}
   void Retrace(const pc::RetraceSample& sample) override;
+  bool HasEnd() const override { return true; }
+  bool Complete() const override { return complete_; }
+  Closing Close() override;
 
   uint64_t Written() const { return written_; }
-  // Whether the run went on to the range's last retrace.
-  bool Complete() const { return complete_; }
-  // Whether a picture could not be written (the run was ended for it).
-  bool Failed() const { return failed_; }
 
  private:
   std::string dir_;
   RetraceRange range_;
   picture::ImageLayout layout_;
-  bool failed_ = false;
+  std::string error_;  // why a picture could not be written
   bool complete_ = false;
   uint64_t written_ = 0;
   picture::Picture picture_;

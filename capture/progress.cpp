@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "picture/output_file.h"
 #include "picture/picture.h"
 
 namespace capture {
@@ -14,16 +15,9 @@ namespace {
 constexpr auto QuietTime = std::chrono::seconds(1);
 constexpr auto RedrawTime = std::chrono::milliseconds(100);
 
-// Writes the bytes to standard error at once.
+// Writes the bytes to standard error at once; a failure is not worth a word.
 void WriteError(const std::string& text) {
-  const char* bytes = text.data();
-  size_t count = text.size();
-  while (count > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, bytes, count);
-    if (written <= 0) return;
-    bytes += written;
-    count -= static_cast<size_t>(written);
-  }
+  picture::WriteAll(STDERR_FILENO, text.data(), text.size());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/recording.h"
 #include "platform/pc/machine.h"
 
 namespace capture {
@@ -23,7 +24,7 @@ constexpr uint64_t BakeRetrace = 151;
 // it, "fade" once the DAC is no longer the one of the first retrace.
 const char* StageName(uint64_t retrace, bool firstDac);
 
-class Progress : public pc::Observer {
+class Progress : public Recording {
  public:
   // `enabled`: whether to show anything at all (standard error is a
   // terminal and the run records).
@@ -32,9 +33,13 @@ class Progress : public pc::Observer {
   // A count shown on the line as "N label", e.g. "12 PNG".
   void Count(std::string label, std::function<uint64_t()> count);
 
-  void Output(const char*, size_t) override {}
   void PlanarMode(bool active) override;
   void Retrace(const pc::RetraceSample& sample) override;
+  // Removes the line.
+  Closing Close() override {
+    Clear();
+    return {};
+  }
 
   // Removes the line if it is shown.
   void Clear();

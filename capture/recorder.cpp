@@ -1,30 +1,58 @@
 #include "capture/recorder.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstring>
+
+#include "capture/interrupts.h"
+#include "picture/output_file.h"
 
 namespace capture {
 
 void Recorder::Output(const char* bytes, size_t count) {
   if (beforeOutput_) beforeOutput_();
-  while (count > 0) {
-    const ssize_t written = ::write(outputFd_, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // standard output is gone; the run goes on regardless
-    }
-    bytes += written;
-    count -= static_cast<size_t>(written);
+  if (!picture::WriteAll(outputFd_, bytes, count) &&
+      outputFd_ == STDOUT_FILENO && outputError_.empty()) {
+    outputError_ =
+        std::string("writing standard output failed: ") + std::strerror(errno);
+    EndRunForFailedWrite();
   }
 }
 
 void Recorder::PlanarMode(bool active) {
-  for (pc::Observer* sink : sinks_) sink->PlanarMode(active);
+  if (active) planar_ = true;
+  for (auto& recording : recordings_) recording->PlanarMode(active);
+  EndIfInterrupted();
+}
+
+void Recorder::EndIfInterrupted() {
+  const int signal = Interrupted();
+  if (signal == 0 || interruptPassed_) return;
+  interruptPassed_ = true;
+  pc::RequestHalt(SignalExitCodeBase + signal, "");
 }
 
 void Recorder::Retrace(const pc::RetraceSample& sample) {
-  for (pc::Observer* sink : sinks_) sink->Retrace(sample);
+  retraces_ = sample.retrace + 1;
+  EndIfInterrupted();
+  bool complete = true, anyEnd = false;
+  for (auto& recording : recordings_) {
+    recording->Retrace(sample);
+    if (recording->HasEnd()) {
+      anyEnd = true;
+      complete = complete && recording->Complete();
+    }
+  }
+  if (stopWhenRecorded_ && anyEnd && complete && !stopped_ &&
+      !pc::KeystrokeCanCome()) {
+    stopped_ = true;
+    pc::RequestHalt(pc::StoppedExitCode, "");
+  }
+}
+
+std::vector<Closing> Recorder::Close() {
+  std::vector<Closing> closings;
+  for (auto& recording : recordings_) closings.push_back(recording->Close());
+  return closings;
 }
 
 }  // namespace capture

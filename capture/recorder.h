@@ -1,42 +1,76 @@
 // What a capture run does with the machine's output: the intro's standard
 // output bytes go unchanged to the tool's standard output, and the display's
-// events go to every attached writer (frames.tsv, the PNGs, the GIF, the
-// y4m stream and the progress line).
+// events go to every recording (frames.tsv, the PNGs, the GIF, the y4m
+// stream and the progress line), which it closes when the run is over.
 #pragma once
 
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "capture/recording.h"
 #include "platform/pc/machine.h"
 
 namespace capture {
 
 class Recorder : public pc::Observer {
  public:
-  // `sink` receives PlanarMode and Retrace; it is not owned.
-  void Attach(pc::Observer& sink) { sinks_.push_back(&sink); }
+  // Takes `recording` for the run; returns it, to be looked at.
+  template <typename R>
+  R& Add(std::unique_ptr<R> recording) {
+    R& added = *recording;
+    recordings_.push_back(std::move(recording));
+    return added;
+  }
 
   // Sends the intro's output to file descriptor `fd` instead of standard
-  // output (standard error while standard output carries a video stream),
+  // output (standard error while standard output carries a recording),
   // calling `before` ahead of each write.
   void SendOutputTo(int fd, std::function<void()> before) {
     outputFd_ = fd;
     beforeOutput_ = std::move(before);
   }
 
+  // Ends the run (exit code 3) once every recording that has an end is
+  // complete, when no keystroke can come any more to end the intro.
+  void StopWhenRecorded() { stopWhenRecorded_ = true; }
+
   // Writes the bytes to the output's file descriptor (1 unless sent
   // elsewhere) at once, unbuffered, so nothing is left behind when the
-  // process ends.
+  // process ends. A failed write to standard output ends the run (exit
+  // code 74).
   void Output(const char* bytes, size_t count) override;
   void PlanarMode(bool active) override;
   void Retrace(const pc::RetraceSample& sample) override;
 
+  // Ends the run at the start, should a signal come before it (see
+  // interrupts.h); later ones are seen at every retrace.
+  void EndIfInterrupted();
+
+  // Closes every recording, in the order they were added.
+  std::vector<Closing> Close();
+
+  // Why the intro's output could not be written; empty when it could.
+  const std::string& OutputError() const { return outputError_; }
+  // Whether the run ended because every recording was complete.
+  bool StoppedRecorded() const { return stopped_; }
+  // Whether the planar mode was reached, and the retraces sampled in it.
+  bool ReachedPlanarMode() const { return planar_; }
+  uint64_t Retraces() const { return retraces_; }
+
  private:
-  std::vector<pc::Observer*> sinks_;
+  std::vector<std::unique_ptr<Recording>> recordings_;
   int outputFd_ = STDOUT_FILENO;
   std::function<void()> beforeOutput_;
+  std::string outputError_;
+  bool stopWhenRecorded_ = false;
+  bool stopped_ = false;
+  bool interruptPassed_ = false;
+  bool planar_ = false;
+  uint64_t retraces_ = 0;
 };
 
 }  // namespace capture

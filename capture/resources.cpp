@@ -1,11 +1,14 @@
 #include "capture/resources.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <system_error>
 
+#include "capture/options.h"
 #include "glyphs/resources/resources.h"
+#include "picture/output_file.h"
 #include "vga/palette.h"
 
 namespace capture {
@@ -30,26 +33,28 @@ const ResourceFile Resources[] = {
 
 }  // namespace
 
-bool DumpResources(const std::string& dir, std::string& error) {
+int DumpResources(const std::string& dir, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     error = "cannot create directory \"" + dir + "\": " + ec.message();
-    return false;
+    return OpenFailedExitCode(ec.value());
   }
-  for (const ResourceFile& resource : Resources) {
+  picture::OutputFile files[std::size(Resources)];
+  for (size_t k = 0; k < std::size(Resources); ++k) {
+    const ResourceFile& resource = Resources[k];
     const std::string path =
         (std::filesystem::path(dir) / resource.name).string();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(resource.bytes),
-               static_cast<std::streamsize>(resource.count));
-    file.close();
-    if (!file) {
-      error = "cannot write \"" + path + "\"";
-      return false;
+    if (!files[k].Open(path, error)) return OpenFailedExitCode(errno);
+    if (!files[k].Write(resource.bytes, resource.count) || !files[k].Flush()) {
+      error = files[k].Error();
+      return OutputFailedExitCode;
     }
   }
-  return true;
+  for (picture::OutputFile& file : files) {
+    if (!file.Commit(error)) return OutputFailedExitCode;
+  }
+  return 0;
 }
 
 }  // namespace capture

@@ -8,7 +8,10 @@ namespace capture {
 // Creates `dir` (with its parents) and writes LogoFont.fnt, SmallFont.fnt,
 // ScrollFont.fnt, LogoScript.bin, BackdropScript.bin, ScrollScript.bin and
 // BuiltInPalette.pal into it, each the exact bytes stored in the program.
-// Returns false with a message in `error` when a file cannot be written.
-bool DumpResources(const std::string& dir, std::string& error);
+// The files take their names only once all are written, so a failure
+// leaves none of them changed. Returns 0, or the exit code with a message
+// in `error`: 64 for a directory or file that cannot be made, 74 for a
+// write that failed.
+int DumpResources(const std::string& dir, std::string& error);
 
 }  // namespace capture

@@ -1,11 +1,9 @@
 #include "capture/y4m.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "capture/options.h"
-#include "capture/output_file.h"
 
 namespace capture {
 namespace {
@@ -34,32 +32,27 @@ Yuv ToYuv(uint8_t r, uint8_t g, uint8_t b) {
 
 std::unique_ptr<Y4mWriter> Y4mWriter::Open(const std::string& path,
                                            unsigned scale, std::string& error) {
-  std::FILE* file =
-      path == StandardOutputPath ? stdout : CreateFile(path, error);
-  if (file == nullptr) return nullptr;
-  std::unique_ptr<Y4mWriter> writer(new Y4mWriter(file, path, scale));
+  std::unique_ptr<Y4mWriter> writer(new Y4mWriter(scale));
+  if (path == StandardOutputPath) {
+    writer->file_.OpenStandardOutput();
+  } else if (!writer->file_.Open(path, error)) {
+    return nullptr;
+  }
   const std::string header = Y4mHeader(scale);
-  std::fwrite(header.data(), 1, header.size(), file);
+  writer->file_.Write(header.data(), header.size());
   return writer;
 }
 
-Y4mWriter::Y4mWriter(std::FILE* file, std::string path, unsigned scale)
-    : file_(file),
-      path_(std::move(path)),
-      toStdout_(file == stdout),
-      layout_(picture::Width * static_cast<int>(scale),
+Y4mWriter::Y4mWriter(unsigned scale)
+    : layout_(picture::Width * static_cast<int>(scale),
               picture::Height * static_cast<int>(scale)),
       frame_(FrameMarkerBytes +
              static_cast<size_t>(layout_.width * layout_.height) * 3 / 2) {
   std::memcpy(frame_.data(), FrameMarker, FrameMarkerBytes);
 }
 
-Y4mWriter::~Y4mWriter() {
-  if (file_ != nullptr && !toStdout_) std::fclose(file_);
-}
-
 void Y4mWriter::Retrace(const pc::RetraceSample& sample) {
-  if (failed_) return;
+  if (file_.Failed()) return;
   picture_.Take(sample);
   uint8_t rgb[picture::DacBytes];
   picture::DacColours(picture_.dac, rgb);
@@ -95,27 +88,17 @@ void Y4mWriter::Retrace(const pc::RetraceSample& sample) {
       cr[(w / 2) * cy + cx] = static_cast<uint8_t>((sumR + 2) / 4);
     }
   }
-  if (std::fwrite(frame_.data(), 1, frame_.size(), file_) != frame_.size()) {
-    failed_ = true;
-    pc::RequestHalt(
-        OutputFailedExitCode,
-        "--y4m: writing " +
-            (toStdout_ ? std::string("standard output") : "\"" + path_ + "\"") +
-            " failed: " + std::strerror(errno));
+  if (!file_.Write(frame_.data(), frame_.size())) {
+    EndRunForFailedWrite();
     return;
   }
   ++frames_;
 }
 
-bool Y4mWriter::Close(std::string& error) {
-  bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  if (!toStdout_ && std::fclose(file_) != 0) ok = false;
-  file_ = nullptr;
-  if (!ok && !failed_)
-    error = "writing " +
-            (toStdout_ ? std::string("standard output") : "\"" + path_ + "\"") +
-            " failed";
-  return ok && !failed_;
+Closing Y4mWriter::Close() {
+  std::string error;
+  if (!file_.Commit(error)) return {"--y4m: " + error, true};
+  return {};
 }
 
 }  // namespace capture

@@ -5,11 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "capture/recording.h"
+#include "picture/output_file.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -24,31 +25,24 @@ struct Yuv {
 };
 Yuv ToYuv(uint8_t r, uint8_t g, uint8_t b);
 
-class Y4mWriter : public pc::Observer {
+class Y4mWriter : public Recording {
  public:
   // Opens `path` ("-": standard output) and writes the header; null with a
-  // message in `error` when it cannot be written.
+  // message in `error`, and the reason in errno, when it cannot be written.
   static std::unique_ptr<Y4mWriter> Open(const std::string& path,
                                          unsigned scale, std::string& error);
-  ~Y4mWriter() override;
 
-  void Output(const char*, size_t) override {}
   void Retrace(const pc::RetraceSample& sample) override;
-
-  // Flushes and closes the stream; false with a message when a write
-  // failed (empty when the failure already ended the run with its message).
-  bool Close(std::string& error);
+  // Gives the stream its name; a stream whose write failed is removed.
+  Closing Close() override;
 
   uint64_t Frames() const { return frames_; }
 
  private:
-  Y4mWriter(std::FILE* file, std::string path, unsigned scale);
+  explicit Y4mWriter(unsigned scale);
 
-  std::FILE* file_;
-  std::string path_;
-  bool toStdout_;
+  picture::OutputFile file_;
   picture::ImageLayout layout_;
-  bool failed_ = false;
   uint64_t frames_ = 0;
   picture::Picture picture_;
   std::vector<uint8_t> frame_;  // "FRAME\n", Y, Cb, Cr

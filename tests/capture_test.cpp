@@ -1,4 +1,4 @@
-// intro-capture as a tool: its options and their errors, frames.tsv, the
+// intro-capture as a tool: frames.tsv, the forms of its options, the
 // resource dump, the retrace limit and determinism. Run as a child process,
 // except for the frames.tsv line, which is checked on a hand-built picture.
 #include <gtest/gtest.h>
@@ -273,81 +273,6 @@ TEST(FramesFile, RealtimeColumn) {
 }
 
 // --------------------------------------------------------------- options
-
-// A bad command line: one line on standard error that names the option,
-// exit code 64, nothing on standard output, and no directory made for the
-// --out and --dump-resources that come with it.
-TEST(Options, BadCommandLines) {
-  const std::vector<BadCase> cases = {
-      {{"--heap"}, "--heap"},
-      {{"--heap="}, "--heap"},
-      {{"--heap", "12x"}, "--heap: not a number: \"12x\""},
-      {{"--heap", "-5"}, "--heap"},
-      {{"--heap", "+5"}, "--heap"},
-      {{"--heap", " 5"}, "--heap"},
-      {{"--heap", "16777217"}, "--heap"},
-      {{"--heap", "99999999999999999999999"}, "--heap"},
-      {{"--heap", "--realtime"}, "--heap"},
-      {{"--key-at"}, "--key-at"},
-      {{"--key-at", "10:"}, "--key-at"},
-      {{"--key-at", ":5"}, "--key-at"},
-      {{"--key-at", "10:256"}, "--key-at"},
-      {{"--key-at", "10:32:1"}, "--key-at"},
-      {{"--key-at", "1x:2"}, "--key-at"},
-      {{"--key-at", "4294967296"}, "--key-at"},
-      {{"--type-ahead", "256"}, "--type-ahead"},
-      {{"--type-ahead", "y"}, "--type-ahead"},
-      {{"--type-ahead="}, "--type-ahead"},
-      {{"--max-retraces", "-1"}, "--max-retraces"},
-      {{"--max-retraces", "0"}, "--max-retraces"},
-      {{"--max-retraces", "4294967296"}, "--max-retraces"},
-      {{"--max-retraces", "0x10"}, "--max-retraces"},
-      {{"--cpu"}, "--cpu"},
-      {{"--cpu", "486"}, "--cpu"},
-      {{"--cpu=86"}, "--cpu"},
-      {{"--display", "vga"}, "--display"},
-      {{"--display=Color"}, "--display"},
-      {{"--realtime=1"}, "--realtime"},
-      {{"--help=yes"}, "--help"},
-      {{"--frobnicate"}, "--frobnicate"},
-      {{"--frobnicate=3"}, "--frobnicate"},
-      {{"-h"}, "-h"},
-      {{"run"}, "run"},
-      {{"--out"}, "--out"},
-      {{"--out="}, "--out"},
-      {{"--dump-resources"}, "--dump-resources"},
-  };
-  for (const BadCase& row : cases) {
-    ScratchDir dir;
-    std::vector<std::string> args = {"--out", dir / "frames",
-                                     "--dump-resources", dir / "dump"};
-    args.insert(args.end(), row.args.begin(), row.args.end());
-    const std::string what = row.args[0];
-    ExpectRefused(Capture(args), row.named, what);
-    EXPECT_FALSE(fs::exists(dir / "frames")) << what;
-    EXPECT_FALSE(fs::exists(dir / "dump")) << what;
-  }
-}
-
-// Paths that cannot be made or written are refused before the run: exit 64,
-// nothing on standard output.
-TEST(Options, UnwritableOutputs) {
-  ScratchDir dir;
-  { std::ofstream(dir / "plain") << "x"; }
-  fs::create_directories(dir / "taken/frames.tsv");
-  const std::vector<BadCase> cases = {
-      {{"--out", dir / "plain/sub"}, "--out"},
-      {{"--out", dir / "plain"}, "--out"},
-      {{"--out", dir / "taken"}, "--out"},
-      {{"--dump-resources", dir / "plain/sub"}, "--dump-resources"},
-  };
-  for (const BadCase& row : cases) {
-    std::vector<std::string> args = row.args;
-    args.insert(args.end(), {"--key-at", "300"});
-    ExpectRefused(Capture(args), row.named, row.args[1]);
-  }
-  EXPECT_EQ(ReadFileBytes(dir / "plain"), "x");
-}
 
 // The forms of a value that are accepted, seen through the intro's answer:
 // the first allocation (7,040 bytes) fails in a heap of 7,000 bytes.

@@ -1,0 +1,190 @@
+#include "capture/outputs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "capture/frames.h"
+#include "capture/png.h"
+
+namespace capture {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& path) {
+  return "\"" + path + "\"";
+}
+
+// The absolute path with ".", ".." and the symbolic links of the part that
+// exists resolved, and no trailing separator.
+fs::path Normal(const std::string& path) {
+  std::error_code ec;
+  fs::path normal = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) normal = fs::absolute(path, ec).lexically_normal();
+  if (!normal.has_filename() && normal.has_parent_path())
+    normal = normal.parent_path();
+  return normal;
+}
+
+// Whether `path` is `dir` or one of the directories it lies in.
+bool Contains(const fs::path& path, const fs::path& dir) {
+  const auto [end, unused] =
+      std::mismatch(path.begin(), path.end(), dir.begin(), dir.end());
+  return end == path.end();
+}
+
+// Whether two paths name the same file.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (Normal(a) == Normal(b)) return true;
+  struct stat infoA {
+  }, infoB{};
+  return stat(a.c_str(), &infoA) == 0 && stat(b.c_str(), &infoB) == 0 &&
+         infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+// The retrace of a --png file name (retrace-NNNNNN.png), if it is one.
+std::optional<uint64_t> PngRetrace(const std::string& name) {
+  const std::string prefix = "retrace-", suffix = ".png";
+  if (name.size() <= prefix.size() + suffix.size() ||
+      !name.starts_with(prefix) || !name.ends_with(suffix))
+    return std::nullopt;
+  const std::string digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  if (digits.size() > 19 ||
+      !std::all_of(digits.begin(), digits.end(),
+                   [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const uint64_t retrace = std::stoull(digits);
+  if (PngFileName(retrace) != name) return std::nullopt;
+  return retrace;
+}
+
+// Whether `path` is one of the pictures --png writes into `dir`: by its
+// name, or as another name of one that exists there.
+bool IsPngOfRange(const std::string& path, const std::string& dir,
+                  const RetraceRange& range) {
+  auto inRange = [&](const std::string& name) {
+    const std::optional<uint64_t> retrace = PngRetrace(name);
+    return retrace && *retrace >= range.first && *retrace <= range.last;
+  };
+  const fs::path normal = Normal(path);
+  if (normal.parent_path() == Normal(dir) &&
+      inRange(normal.filename().string()))
+    return true;
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || info.st_nlink < 2) return false;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    struct stat other {};
+    if (inRange(entry.path().filename().string()) &&
+        stat(entry.path().c_str(), &other) == 0 &&
+        other.st_dev == info.st_dev && other.st_ino == info.st_ino)
+      return true;
+  }
+  return false;
+}
+
+// Whether `path` can be made or replaced as a file; `made` is the --out
+// directory (empty for none), which the run creates with its parents.
+bool CheckWritable(const std::string& path, const std::string& made,
+                   std::string& error) {
+  const std::string cannot = "cannot write " + Quoted(path) + ": ";
+  if (!made.empty() && Contains(Normal(path), Normal(made))) {
+    error = cannot + "--out makes it a directory";
+    return false;
+  }
+  std::string parent = fs::path(path).parent_path().string();
+  if (parent.empty()) parent = ".";
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      error = cannot + "it is a directory";
+      return false;
+    }
+    // A file is written beside the one it replaces, then renamed.
+    if (access(path.c_str(), W_OK) != 0 ||
+        (S_ISREG(info.st_mode) && access(parent.c_str(), W_OK | X_OK) != 0)) {
+      error = cannot + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  if (errno != ENOENT) {
+    error = cannot + std::strerror(errno);
+    return false;
+  }
+  if (stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!made.empty() && Contains(Normal(parent), Normal(made))) return true;
+    error = cannot + "no directory " + Quoted(parent);
+    return false;
+  }
+  if (access(parent.c_str(), W_OK | X_OK) != 0) {
+    error = cannot + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// A file that a recording option names.
+struct Named {
+  const char* option;
+  const std::string& path;
+};
+
+}  // namespace
+
+bool CheckOutputs(const Invocation& inv, bool terminalOut, std::string& error) {
+  std::vector<Named> files;
+  if (!inv.gifPath.empty()) files.push_back({"--gif", inv.gifPath});
+  if (!inv.y4mPath.empty()) files.push_back({"--y4m", inv.y4mPath});
+  const std::string frames =
+      inv.outDir.empty() ? ""
+                         : (fs::path(inv.outDir) / FramesFileName).string();
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string option = files[i].option;
+    const std::string& path = files[i].path;
+    const bool toStandardOutput = path == StandardOutputPath;
+    if (toStandardOutput && terminalOut) {
+      error = option +
+              ": standard output is a terminal; name a file, or send it "
+              "into a pipe";
+      return false;
+    }
+    if (!toStandardOutput && !CheckWritable(path, inv.outDir, error)) {
+      error = option + ": " + error;
+      return false;
+    }
+    for (size_t k = 0; k < i; ++k) {
+      const bool bothOut = toStandardOutput && files[k].path == path;
+      if (bothOut ||
+          (!toStandardOutput && files[k].path != StandardOutputPath &&
+           SameFile(files[k].path, path))) {
+        error = option + ": the same file as " + files[k].option + ": " +
+                (bothOut ? "standard output" : Quoted(path));
+        return false;
+      }
+    }
+    if (toStandardOutput) continue;
+    if (!frames.empty() && SameFile(frames, path)) {
+      error = option + ": the same file as --out's " + FramesFileName + ": " +
+              Quoted(path);
+      return false;
+    }
+    if (inv.png && IsPngOfRange(path, inv.outDir, *inv.png)) {
+      error = option +
+              ": the same file as one of --png's pictures: " + Quoted(path);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace capture

@@ -1,0 +1,24 @@
+// The files a run is to write, checked together before anything is made, so
+// that a command line with a bad one leaves no trace of the others: each
+// can be written, and no two of them are the same file.
+#pragma once
+
+#include <string>
+
+#include "capture/options.h"
+
+namespace capture {
+
+// Whether the outputs of `inv` (--out's frames.tsv and PNGs, --gif, --y4m)
+// can be written, found out without creating or changing anything: a file
+// that exists must be writable and not a directory, and a new one needs a
+// writable directory to go into, which may be one that --out makes. No two
+// outputs may be the same file: paths are compared once normalised (the
+// current directory, "." and "..", symbolic links resolved where they
+// exist), and by device and inode where both files exist. Standard output
+// takes one of them at most, and none while it is a terminal
+// (`terminalOut`). Returns false with a message in `error` that names the
+// option.
+bool CheckOutputs(const Invocation& inv, bool terminalOut, std::string& error);
+
+}  // namespace capture

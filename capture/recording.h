@@ -1,0 +1,45 @@
+// What takes the retraces of a run: frames.tsv, the PNGs, the GIF, the y4m
+// stream and the progress line. Each sees every retrace of the planar mode
+// as it ends and is closed once, when the run is over, however it ended.
+#pragma once
+
+#include <string>
+
+#include "capture/options.h"
+#include "platform/pc/machine.h"
+
+namespace capture {
+
+// Ends the run for a write that failed, with exit code 74; the recording's
+// Close says which file and why.
+inline void EndRunForFailedWrite() {
+  pc::RequestHalt(OutputFailedExitCode, "");
+}
+
+// How a recording ended: a line for standard error (empty for none), and
+// whether a write failed. A file that failed is gone, and the line names it.
+struct Closing {
+  std::string note;
+  bool failed = false;
+};
+
+class Recording {
+ public:
+  virtual ~Recording() = default;
+
+  // The planar mode begins (mode 13h set) or ends.
+  virtual void PlanarMode(bool /*active*/) {}
+  // One retrace of the planar mode has ended.
+  virtual void Retrace(const pc::RetraceSample& sample) = 0;
+
+  // Whether the recording ends at a retrace of its own (a --png range, a
+  // GIF with --to), and whether it has got there.
+  virtual bool HasEnd() const { return false; }
+  virtual bool Complete() const { return false; }
+
+  // Completes the file and gives it its name, or removes it when a write
+  // failed or it got nothing to hold. Called once, after the run.
+  virtual Closing Close() = 0;
+};
+
+}  // namespace capture
