@@ -1,8 +1,9 @@
 #!/bin/sh
 # valgrind's memcheck on intro-capture: one complete run and every early
 # end (no colour VGA, the refused question, both allocation failures, the
-# unanswerable question, the retrace limit) must show no error and leave no
-# block allocated; the exit code stays the intro's.
+# unanswerable question, the retrace limit, a scroller that no key can end,
+# a recording complete before it) must show no error and leave no block
+# allocated; the exit code stays the intro's.
 #
 #   tests/memcheck.sh CAPTURE
 set -u
@@ -38,6 +39,8 @@ done <<'CASES'
 1 --heap 12000
 3 --cpu 8086
 3 --max-retraces 700
+3 --heap 20000
+3 --png 5
 0 --heap 12160 --key-at 200
 CASES
 [ "$failed" = 0 ] && echo "memcheck: $n runs, no errors, no blocks left"
