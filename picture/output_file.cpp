@@ -112,14 +112,10 @@ void OutputFile::OpenStandardOutput(size_t bufferBytes) {
 }
 
 bool OutputFile::Write(const void* bytes, size_t count) {
-  if (Failed() || !IsOpen()) return false;
+  if (!IsOpen()) return false;
   if (buffered_ + count > bufferBytes_ && !Flush()) return false;
   if (count >= bufferBytes_) {
-    if (!WriteAll(fd_, bytes, count)) {
-      errno_ = errno;
-      return false;
-    }
-    return true;
+    return WriteAll(fd_, bytes, count) || Fail(errno);
   }
   std::memcpy(buffer_.get() + buffered_, bytes, count);
   buffered_ += count;
@@ -127,33 +123,35 @@ bool OutputFile::Write(const void* bytes, size_t count) {
 }
 
 bool OutputFile::Flush() {
-  if (Failed() || !IsOpen()) return false;
+  if (!IsOpen()) return false;
   const size_t count = buffered_;
   buffered_ = 0;
-  if (!WriteAll(fd_, buffer_.get(), count)) {
-    errno_ = errno;
-    return false;
-  }
-  return true;
+  return WriteAll(fd_, buffer_.get(), count) || Fail(errno);
+}
+
+bool OutputFile::Fail(int reason) {
+  errno_ = reason;
+  Discard();
+  return false;
 }
 
 bool OutputFile::Commit(std::string& error) {
-  Flush();
-  if (!standardOutput_) {
-    if (::close(fd_) != 0 && !Failed()) errno_ = errno;
+  if (Flush() && !standardOutput_) {
+    const int fd = fd_;
     fd_ = -1;
-    if (!Failed() && !temporary_.empty() &&
-        std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      errno_ = errno;
+    if (::close(fd) != 0) {
+      Fail(errno);
+    } else if (!temporary_.empty() &&
+               std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      Fail(errno);
     }
   }
+  fd_ = -1;
   if (Failed()) {
     error = Error();
-    Discard();
     return false;
   }
   temporary_.clear();
-  fd_ = -1;
   return true;
 }
 

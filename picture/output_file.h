@@ -33,15 +33,16 @@ class OutputFile {
   void OpenStandardOutput(size_t bufferBytes = 65536);
 
   // Appends the bytes; false from the first failed write on, whose reason
-  // Error() gives.
+  // Error() gives. The first failed write removes the file at once (as
+  // Discard does), so that its room is free for the others.
   bool Write(const void* bytes, size_t count);
   // Hands the buffered bytes to the file now.
   bool Flush();
   bool Failed() const { return errno_ != 0; }
 
-  // Flushes and closes the file and gives it its name. False with
+  // Flushes and closes the open file and gives it its name. False with
   // "writing WHAT failed: REASON" in `error` when any write failed; the
-  // file is then removed as by Discard.
+  // file is then gone.
   bool Commit(std::string& error);
   // Closes the file and removes it: nothing is left under its name, unless
   // it is not a regular file or standard output (whose bytes are gone).
@@ -55,6 +56,8 @@ class OutputFile {
 
  private:
   void Close();
+  // Keeps the reason of a failed write and removes the file; false.
+  bool Fail(int reason);
 
   int fd_ = -1;
   std::string path_;       // the path as given, for messages

@@ -365,6 +365,65 @@ TEST(FailedWrites, PastTheFileSizeLimit) {
   }
 }
 
+// A disk that is full: a small tmpfs, mounted in a mount namespace of the
+// child's own, so that it goes when the child ends (what it held is copied
+// out first). Out of room for data, the GIF is removed and frames.tsv is
+// whole; out of inodes, the first file cannot be made: a failed write too
+// (74), not a bad command line. Skipped where no namespace or mount can be
+// had (it needs root).
+TEST(FailedWrites, OnAFullDisk) {
+  if (std::system("unshare --mount true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no mount namespace here (it needs root)";
+  struct Case {
+    std::string mount;  // the tmpfs's options
+    std::vector<std::string> args;
+    std::string failed;          // the file named, on the disk
+    std::set<std::string> left;  // what the disk's o/ then holds
+  };
+  const std::vector<Case> cases = {
+      {"size=64k",
+       {"--out", "@/o", "--gif", "@/o/run.gif", "--key-at", "3000"},
+       "o/run.gif",
+       {"frames.tsv"}},
+      {"size=64k,nr_inodes=2",
+       {"--out", "@/o", "--key-at", "300"},
+       "o/frames.tsv",
+       {}},
+  };
+  const std::string script =
+      "mount -t tmpfs -o \"$1\" tmpfs \"$2\" || exit 77\n"
+      "disk=$2 copy=$3; shift 3\n"
+      "\"$@\" >/dev/null; code=$?\n"
+      "cp -a \"$disk/.\" \"$copy/\"; exit $code\n";
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    fs::create_directories(dir / "disk");
+    fs::create_directories(dir / "copy");
+    capture::Launch launch;
+    launch.program = "/usr/bin/unshare";
+    launch.args = {"--mount", "sh",         "-c",         script,      "sh",
+                   c.mount,   dir / "disk", dir / "copy", CAPTURE_PATH};
+    for (const std::string& arg : c.args)
+      launch.args.push_back(arg.starts_with("@") ? dir / "disk" + arg.substr(1)
+                                                 : arg);
+    launch.guardSeconds = 120;
+    const capture::Finished done = capture::RunChild(launch);
+    if (done.exitCode == 77) GTEST_SKIP() << "no tmpfs: " << done.err;
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(done.exitCode, 74) << what;
+    EXPECT_TRUE(OneLine(done.err)) << what;
+    EXPECT_NE(done.err.find("\"" + (dir / "disk/" + c.failed) + "\""),
+              std::string::npos)
+        << done.err;
+    EXPECT_NE(done.err.find("No space left on device"), std::string::npos)
+        << done.err;
+    EXPECT_EQ(Names(dir / "copy/o"), c.left) << what;
+    if (c.left.count("frames.tsv") != 0) {
+      EXPECT_GT(FrameRows(dir / "copy/o/frames.tsv"), 0) << what;
+    }
+  }
+}
+
 // A device that is always full (/dev/full): the intro's own text, the
 // tool's, and a recording written there straight (it cannot be renamed)
 // all end with exit code 74 and one line.
