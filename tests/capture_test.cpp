@@ -305,7 +305,7 @@ TEST(Options, HelpAndVersion) {
   for (const char* option :
        {"--out", "--key-at", "--type-ahead", "--max-retraces", "--cpu",
         "--display", "--heap", "--realtime", "--dump-resources", "--help",
-        "--version", "16777216"}) {
+        "--version", "16777216", "-h, --help", " 74 ", "128 + N"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 
