@@ -19,8 +19,8 @@
 
 #include "picture/picture.h"
 #include "player/front.h"
-#include "player/keymap.h"
 #include "player/layout.h"
+#include "player/terminal_keys.h"
 
 namespace player {
 

@@ -19,6 +19,7 @@
 #include "player/layout.h"
 #include "player/scaler.h"
 #include "player/screenshot.h"
+#include "player/typematic.h"
 
 namespace player {
 

@@ -30,6 +30,8 @@
 #include "player/link.h"
 #include "player/scaler.h"
 #include "player/screenshot.h"
+#include "player/terminal_keys.h"
+#include "player/typematic.h"
 #include "vga/palette.h"
 
 // Last, and its macros that clash with GoogleTest's names undone.
