@@ -1,0 +1,619 @@
+// `intro` itself, as a person meets it: in a window under an X server of
+// the test's own (Xvfb), and in a terminal (tmux).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "player/front.h"
+#include "png_file.h"
+#include "vga/palette.h"
+
+// Last, and its macros that clash with GoogleTest's names undone.
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
+
+namespace {
+
+// A screenshot of the window as RGB.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+    return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+  }
+};
+
+// A directory of its own for a test, removed afterwards.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char name[] = "/tmp/player-test-XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+// A child process; killed and reaped if still running when it goes.
+class Child {
+ public:
+  // Runs `argv` with `env` added to the environment (a value of nullptr
+  // removes the variable), standard output and error into files. With
+  // `detach`, the child has no controlling terminal.
+  Child(const std::vector<std::string>& argv,
+        const std::vector<std::pair<std::string, const char*>>& env,
+        const std::string& out, const std::string& err, bool detach = false,
+        int keepFd = -1) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (detach) setsid();
+      for (const auto& [name, value] : env) {
+        if (value) {
+          setenv(name.c_str(), value, 1);
+        } else {
+          unsetenv(name.c_str());
+        }
+      }
+      const int in = open("/dev/null", O_RDONLY);
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || o < 0 || e < 0) _exit(127);
+      dup2(in, 0);
+      dup2(o, 1);
+      dup2(e, 2);
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keepFd) close(fd);
+      }
+      std::vector<char*> args;
+      for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !done_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // Waits up to `limit` for the child to end; returns whether it did.
+  bool Wait(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        done_ = true;
+        code_ =
+            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  int code() const { return code_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool done_ = false;
+  int code_ = -1;
+};
+
+// Runs a command to its end (at most `limit`) and returns its standard
+// output; `ok` says whether it ended with exit code 0.
+std::string Capture(
+    const std::vector<std::string>& argv,
+    const std::vector<std::pair<std::string, const char*>>& env,
+    const std::string& dir, bool& ok,
+    std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+  const std::string out = dir + "/cmd.out";
+  Child child(argv, env, out, dir + "/cmd.err");
+  ok = child.Wait(limit) && child.code() == 0;
+  std::ifstream file(out);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool HaveTool(const char* name) {
+  const std::string command =
+      std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The closing text as the intro writes it after a normal run: the standard
+// output of intro-capture with a key at the first retrace.
+std::string ClosingText() {
+  TempDir dir;
+  bool ok = false;
+  const std::string text =
+      Capture({CAPTURE_PATH, "--key-at", "0"}, {}, dir.path, ok);
+  EXPECT_TRUE(ok);
+  return text;
+}
+
+// An X server of our own on a display number it picks itself.
+class XServer {
+ public:
+  explicit XServer(const std::string& dir) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
+                                 "-screen", "0", "1280x1024x24", "-nolisten",
+                                 "tcp", "-noreset"},
+        std::vector<std::pair<std::string, const char*>>{}, dir + "/xvfb.out",
+        dir + "/xvfb.err", false, fds[1]);
+    close(fds[1]);
+    struct pollfd p = {fds[0], POLLIN, 0};
+    std::string number;
+    while (poll(&p, 1, 10000) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~XServer() {
+    if (server_) {
+      kill(server_->pid(), SIGTERM);
+      server_->Wait(std::chrono::milliseconds(3000));
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<Child> server_;
+  std::string display_;
+};
+
+// The X window of `intro`, found by its title once it is shown; empty until
+// then.
+std::string FindWindow(const std::string& display, const std::string& dir) {
+  bool ok = false;
+  std::string id =
+      Capture({"xdotool", "search", "--onlyvisible", "--name", "MORV"},
+              {{"DISPLAY", display.c_str()}}, dir, ok);
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  if (id.find('\n') != std::string::npos) id = id.substr(0, id.find('\n'));
+  return ok ? id : "";
+}
+
+std::string AwaitWindow(const std::string& display, const std::string& dir) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string id = FindWindow(display, dir);
+    if (!id.empty()) return id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "";
+}
+
+bool Screenshot(const std::string& display, const std::string& id,
+                const std::string& path, Image& image) {
+  bool ok = false;
+  Capture({"import", "-window", id, "png24:" + path},
+          {{"DISPLAY", display.c_str()}},
+          std::filesystem::path(path).parent_path().string(), ok);
+  if (!ok) return false;
+  const DecodedPng png = ReadPng(path);
+  if (!png.ok || png.depth != 8 || png.colourType != PNG_COLOR_TYPE_RGB) {
+    return false;
+  }
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgb = png.pixels;
+  return true;
+}
+
+// What a window manager sends when the close button is clicked.
+// An X error (a window already gone) fails the call instead of ending the
+// test process, which would leave its X server and intro running.
+bool CloseWindow(const std::string& display, const std::string& id) {
+  static bool failed;
+  failed = false;
+  XSetErrorHandler([](Display*, XErrorEvent*) {
+    failed = true;
+    return 0;
+  });
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  const Window w = static_cast<Window>(std::stoul(id));
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] =
+      static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const int sent = XSendEvent(x, w, False, NoEventMask, &event);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return sent != 0 && !failed;
+}
+
+// The window's picture: the 4:3 rectangle in the screenshot, and the colour
+// at the middle of picture line y, column x.
+struct Shown {
+  const Image& image;
+  int x0, y0, w, h;
+  explicit Shown(const Image& i) : image(i) {
+    w = i.width;
+    h = i.height;
+    if (w * 3 > h * 4) {
+      w = h * 4 / 3;
+    } else {
+      h = w * 3 / 4;
+    }
+    x0 = (i.width - w) / 2;
+    y0 = (i.height - h) / 2;
+  }
+  uint32_t At(int x, int y) const {
+    return image.At(x0 + static_cast<int>((x + 0.5) * w / 320),
+                    y0 + static_cast<int>((y + 0.5) * h / 200));
+  }
+};
+
+uint32_t PaletteColour(int index) {
+  auto widen = [](int v) { return static_cast<uint32_t>((v * 255 + 31) / 63); };
+  const uint8_t* c = &BuiltInPalette[3 * index];
+  return widen(c[0]) << 16 | widen(c[1]) << 8 | widen(c[2]);
+}
+
+bool IsGrey(uint32_t c) {
+  for (int i = 1; i <= 8; ++i) {
+    if (c == PaletteColour(i)) return true;
+  }
+  return false;
+}
+
+bool IsLogo(uint32_t c) {
+  for (int i = 101; i <= 132; ++i) {
+    if (c == PaletteColour(i)) return true;
+  }
+  return false;
+}
+
+// In a sanitizer build: OpenGL and D-Bus, which SDL starts, keep memory
+// to the end that the leak check, run after they are unloaded, cannot tell
+// from a leak. The front end's own parts are leak-checked in this process.
+const char* NoLeakCheck() {
+  static std::string options = [] {
+    const char* given = std::getenv("ASAN_OPTIONS");
+    return std::string(given ? given : "") + ":detect_leaks=0";
+  }();
+  return options.c_str();
+}
+
+class WindowUnderX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!HaveTool(tool)) {
+        GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, "
+                     << "xdotool, imagemagick)";
+      }
+    }
+    server_ = std::make_unique<XServer>(dir_.path);
+    ASSERT_FALSE(server_->display().empty())
+        << "Xvfb did not start: " << ReadFile(dir_.path + "/xvfb.err");
+  }
+  std::unique_ptr<Child> StartIntro() {
+    return std::make_unique<Child>(
+        std::vector<std::string>{INTRO_PATH},
+        std::vector<std::pair<std::string, const char*>>{
+            {"DISPLAY", server_->display().c_str()},
+            {"WAYLAND_DISPLAY", nullptr},
+            {"SDL_VIDEODRIVER", nullptr},
+            {"ASAN_OPTIONS", NoLeakCheck()}},
+        dir_.path + "/intro.out", dir_.path + "/intro.err", true);
+  }
+  TempDir dir_;
+  std::unique_ptr<XServer> server_;
+};
+
+TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display(), dir_.path);
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
+
+  // Screenshots are taken until `shows` holds for one (or time runs out);
+  // the checks below are made on that one. Polling, not fixed sleeps, so a
+  // loaded machine that starts the window late does not fail the test.
+  // `tried` says what each attempt saw, for a failure's message.
+  Image shot;
+  std::string tried;
+  const auto await = [&](const char* name, auto shows) {
+    tried.clear();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!Screenshot(server_->display(), id, dir_.path + "/" + name, shot)) {
+        tried += " no-screenshot";
+      } else if (shows(Shown(shot))) {
+        return true;
+      } else {
+        tried += " " + std::to_string(shot.width) + "x" +
+                 std::to_string(shot.height) + ":no";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    tried += "\nintro's stderr: " + ReadFile(dir_.path + "/intro.err");
+    return false;
+  };
+
+  // During the zoom: the backdrop's greys on the lines below the logo's
+  // reach (140 and on), rows of text on lines 9k to 9k + 7, and black on
+  // every line 9k + 8 and on lines 197 to 199.
+  const auto greys = [](const Shown& shown) {
+    int count = 0;
+    for (int y = 140; y < 197; ++y) {
+      for (int x = 0; x < 320; ++x) count += IsGrey(shown.At(x, y));
+    }
+    return count;
+  };
+  ASSERT_TRUE(await("zoom.png", [&](const Shown& s) {
+    return greys(s) > 2000;
+  })) << tried;
+  const Shown during(shot);
+  int others = 0;
+  for (int y = 140; y < 197; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t c = during.At(x, y);
+      if (y % 9 == 8) {
+        EXPECT_EQ(c, 0u) << "line " << y << " column " << x;
+      } else if (!IsGrey(c) && c != 0) {
+        ++others;
+      }
+    }
+  }
+  for (int y = 197; y < 200; ++y) EXPECT_EQ(during.At(160, y), 0u) << y;
+  EXPECT_EQ(others, 0);
+
+  // After the zoom (151 frames, about 2.2 seconds): the logo baked into the
+  // backdrop on lines 34 to 121, between columns 10 and 310, nowhere above.
+  // A late start of the zoom is waited for, not a wrong place of the logo.
+  const auto baked = [](const Shown& shown) {
+    int count = 0;
+    for (int y = 0; y < 135; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if (!IsLogo(shown.At(x, y))) continue;
+        if (y < 34 || y > 121 || x < 10 || x >= 310) return false;
+        ++count;
+      }
+    }
+    return count > 5000;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(2400));
+  EXPECT_TRUE(await("after.png", baked)) << tried;
+
+  // A key ends the scroller: the fade, the closing text, exit code 0.
+  bool ok = false;
+  Capture({"xdotool", "key", "--window", id, "space"},
+          {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+  ASSERT_TRUE(ok);
+  // The fade takes about a second; the rest is room for a loaded machine.
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)))
+      << "still running five seconds after the key";
+  EXPECT_EQ(intro->code(), 0) << ReadFile(dir_.path + "/intro.err");
+  EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), ClosingText());
+  EXPECT_TRUE(FindWindow(server_->display(), dir_.path).empty());
+}
+
+TEST_F(WindowUnderX, ClosingTheWindowMidZoomEndsTheRun) {
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display(), dir_.path);
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(CloseWindow(server_->display(), id));
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(1000)));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - sent);
+  std::printf("closed after %lld ms\n", static_cast<long long>(took.count()));
+  EXPECT_EQ(intro->code(), player::InterruptedExitCode)
+      << ReadFile(dir_.path + "/intro.err");
+  EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), "");  // no closing text
+}
+
+TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
+  auto intro = StartIntro();
+  ASSERT_FALSE(AwaitWindow(server_->display(), dir_.path).empty());
+  kill(intro->pid(), SIGINT);
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(1000)));
+  EXPECT_EQ(intro->code(), player::InterruptedExitCode);
+}
+
+TEST(PlayerNowhere, WithoutDisplayOrTerminalSaysSoAndEnds) {
+  TempDir dir;
+  Child intro({INTRO_PATH},
+              {{"DISPLAY", nullptr},
+               {"WAYLAND_DISPLAY", nullptr},
+               {"SDL_VIDEODRIVER", nullptr}},
+              dir.path + "/out", dir.path + "/err", true);
+  ASSERT_TRUE(intro.Wait(std::chrono::milliseconds(5000)));
+  EXPECT_EQ(intro.code(), player::NoDisplayExitCode);
+  const std::string err = ReadFile(dir.path + "/err");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("intro-capture"), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(dir.path + "/out"), "");
+}
+
+// ------------------------------------------------------------ in a terminal
+
+// A tmux server of our own with one pane of 100 x 30 running sh.
+class Tmux {
+ public:
+  explicit Tmux(const std::string& dir) : dir_(dir) {
+    socket_ = "intro-test-" + std::to_string(getpid());
+    bool ok = false;
+    Run({"new-session", "-d", "-x", "100", "-y", "30", "-s", "t",
+         "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER PS1='$ ' sh"},
+        ok);
+    started_ = ok;
+  }
+  ~Tmux() {
+    bool ok = false;
+    Run({"kill-server"}, ok);
+  }
+  bool started() const { return started_; }
+  std::string Run(std::vector<std::string> args, bool& ok) {
+    args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+    return Capture(args, {{"TMUX", nullptr}}, dir_, ok);
+  }
+  void Type(const std::string& keys, bool enter = true) {
+    bool ok = false;
+    std::vector<std::string> args{"send-keys", "-t", "t", "-l", keys};
+    Run(args, ok);
+    if (enter) Run({"send-keys", "-t", "t", "Enter"}, ok);
+  }
+  void Press(const std::string& key) {
+    bool ok = false;
+    Run({"send-keys", "-t", "t", key}, ok);
+  }
+  std::string Pane(bool escapes) {
+    bool ok = false;
+    std::vector<std::string> args{"capture-pane", "-t", "t", "-p"};
+    if (escapes) args.push_back("-e");
+    return Run(args, ok);
+  }
+  // Waits until the pane satisfies `shows`.
+  template <typename Shows>
+  bool AwaitPane(bool escapes, Shows shows,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (shows(Pane(escapes))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Waits until the pane shows `text`.
+  bool Await(const std::string& text, bool escapes = false) {
+    return AwaitPane(escapes, [&](const std::string& pane) {
+      return pane.find(text) != std::string::npos;
+    });
+  }
+
+ private:
+  std::string dir_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+// The closing text as a terminal shows it: without carriage returns.
+std::vector<std::string> ClosingLines() {
+  std::vector<std::string> lines;
+  std::string text = ClosingText();
+  size_t start = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\r' && text[i + 1] == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      start = i + 2;
+    }
+  }
+  return lines;
+}
+
+class TerminalUnderTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("tmux")) {
+      GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
+    }
+    tmux_ = std::make_unique<Tmux>(dir_.path);
+    ASSERT_TRUE(tmux_->started());
+    ASSERT_TRUE(tmux_->Await("$")) << tmux_->Pane(false);
+    tmux_->Type("cd " + dir_.path + " && stty -g > before");
+  }
+  // Starts intro in the pane; the shell writes its exit code afterwards.
+  void StartIntro() {
+    tmux_->Type(std::string(INTRO_PATH) +
+                "; echo \"exit=$?\"; stty -g > after");
+  }
+  TempDir dir_;
+  std::unique_ptr<Tmux> tmux_;
+};
+
+TEST_F(TerminalUnderTmux, DrawsHalfBlocksAndEndsOnAKey) {
+  StartIntro();
+  // Coloured half blocks: a 24-bit colour and U+2580.
+  ASSERT_TRUE(tmux_->Await("\x1b[38;2;", true)) << tmux_->Pane(false);
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true));
+  // A grey of the backdrop somewhere, once the terminal has drawn it: on a
+  // loaded machine the first pictures drawn may still be black.
+  const auto showsGrey = [](const std::string& picture) {
+    for (int i = 1; i <= 8; ++i) {
+      const uint32_t c = PaletteColour(i);
+      char rgb[32];
+      std::snprintf(rgb, sizeof rgb, "2;%u;%u;%um", c >> 16, (c >> 8) & 0xFF,
+                    c & 0xFF);
+      if (picture.find(rgb) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(tmux_->AwaitPane(true, showsGrey)) << tmux_->Pane(false);
+
+  tmux_->Press("x");
+  ASSERT_TRUE(tmux_->Await("exit=0")) << tmux_->Pane(false);
+  const std::string pane = tmux_->Pane(false);
+  size_t at = 0;
+  for (const std::string& line : ClosingLines()) {
+    if (line.empty()) continue;
+    const size_t found = pane.find(line, at);
+    EXPECT_NE(found, std::string::npos) << "missing: " << line << "\n" << pane;
+    if (found != std::string::npos) at = found + line.size();
+  }
+  // The picture is gone, the terminal is as it was, and the prompt works.
+  EXPECT_EQ(tmux_->Pane(true).find("\xe2\x96\x80"), std::string::npos);
+  tmux_->Type("echo sum=$((6 * 7))");
+  EXPECT_TRUE(tmux_->Await("sum=42"));
+  EXPECT_EQ(ReadFile(dir_.path + "/before"), ReadFile(dir_.path + "/after"));
+}
+
+TEST_F(TerminalUnderTmux, CtrlCEndsTheRunAndPutsTheTerminalBack) {
+  StartIntro();
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("C-c");
+  ASSERT_TRUE(tmux_->Await("exit=130")) << tmux_->Pane(false);
+  EXPECT_EQ(tmux_->Pane(true).find("\xe2\x96\x80"), std::string::npos);
+  tmux_->Type("echo sum=$((6 * 7))");
+  EXPECT_TRUE(tmux_->Await("sum=42"));
+  EXPECT_EQ(ReadFile(dir_.path + "/before"), ReadFile(dir_.path + "/after"));
+}
+
+}  // namespace
