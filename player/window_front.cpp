@@ -2,8 +2,9 @@
 // planar mode and closes when it leaves it; in between it presents the
 // newest complete picture, with vsync where the driver offers it (so 70 Hz
 // pictures on a 60 Hz display are shown at every refresh, the surplus ones
-// left out evenly), else as each retrace hands one over. Keys go to the
-// intro's keyboard buffer with a PC's typematic repeat.
+// left out evenly), else as each retrace hands one over; how it draws is
+// drawing.h's. Keys go to the intro's keyboard buffer with a PC's typematic
+// repeat.
 #include <SDL.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,38 +15,16 @@
 #include <cstring>
 #include <mutex>
 
+#include "player/drawing.h"
 #include "player/front.h"
 #include "player/keymap.h"
 #include "player/layout.h"
-#include "player/scaler.h"
 #include "player/screenshot.h"
 #include "player/typematic.h"
 
 namespace player {
 
 namespace {
-
-// Whether a renderer draws on the processor after all: SDL's software
-// renderer, or OpenGL on an emulated graphics processor (Mesa's llvmpipe,
-// softpipe, swrast). Scaling into the window's surface is cheaper then.
-bool RendersInSoftware(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
-  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
-  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
-  using GetString = const unsigned char* (*)(unsigned int);
-  const auto getString =
-      reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (!getString || !SDL_GL_GetCurrentContext()) return false;
-  const unsigned char* name = getString(0x1F01);  // GL_RENDERER
-  if (!name) return false;
-  const char* text = reinterpret_cast<const char*>(name);
-  for (const char* soft :
-       {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"}) {
-    if (std::strstr(text, soft)) return true;
-  }
-  return false;
-}
 
 class WindowFront final : public Front {
  public:
@@ -84,11 +63,8 @@ class WindowFront final : public Front {
   void HandleKey(const SDL_KeyboardEvent& key);
   void Typematic();
   void Draw();
-  void DrawRendered();
-  void DrawOnSurface();
   void UpdateCursor(int x, int y);
   void Screenshot(Link& link);
-  Rect PictureRect();
 
   uint32_t wakeEvent_;
   std::atomic<bool> wakePending_{false};
@@ -98,25 +74,13 @@ class WindowFront final : public Front {
   bool woken_ = false;
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* picture_ = nullptr;   // 320 x 200, drawn nearest
-  SDL_Texture* upscaled_ = nullptr;  // an integer multiple, drawn filtered
-  Size upscaledSize_{0, 0};
-  bool targets_ = false;  // the renderer can draw into textures
+  std::unique_ptr<Drawing> drawing_;
   bool visible_ = false;
   bool dirty_ = false;
   bool haveShown_ = false;
   uint64_t serial_ = 0;
   picture::Picture incoming_;
   picture::Picture shown_;
-  // Without a graphics processor: the window's own surface, scaled into on
-  // the processor, and what it shows now.
-  SDL_Surface* surface_ = nullptr;
-  SDL_Surface* staging_ = nullptr;  // for surfaces of other than 32 bits
-  bool surfaceFull_ = true;         // everything must be drawn again
-  Scaler scaler_;
-  picture::Picture drawn_;
-  uint32_t rgb_[256];
 
   // A modifier pressed with no other key since, and its keystroke.
   SDL_Keycode loneModifier_ = SDLK_UNKNOWN;
@@ -140,31 +104,14 @@ bool WindowFront::Open() {
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, picture::Width, picture::Width * 3 / 4);
   SDL_StopTextInput();
-  renderer_ = SDL_CreateRenderer(
-      window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ && RendersInSoftware(renderer_)) {
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-  }
-  SDL_RendererInfo info;
-  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
-    targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    stats.how = std::string(SDL_GetCurrentVideoDriver()) + ", renderer " +
-                info.name + ", vsync " +
-                ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? "on" : "off");
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, picture::Width,
-                                 picture::Height);
-    if (!picture_) return false;
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-  } else {
+  drawing_ = OpenRendererDrawing(window_);
+  if (!drawing_) {
     // No graphics processor (or only one emulated on this one): the
     // processor scales into the window's surface, row by changed row.
-    stats.how = std::string(SDL_GetCurrentVideoDriver()) +
-                ", window surface scaled on the processor, vsync off";
-    surface_ = nullptr;
-    surfaceFull_ = true;
+    drawing_ = OpenSurfaceDrawing(window_);
   }
+  stats.how =
+      std::string(SDL_GetCurrentVideoDriver()) + ", " + drawing_->Describe();
   SDL_ShowWindow(window_);
   visible_ = true;
   dirty_ = true;
@@ -172,143 +119,18 @@ bool WindowFront::Open() {
 }
 
 void WindowFront::Close() {
-  if (staging_) SDL_FreeSurface(staging_);
-  staging_ = nullptr;
-  surface_ = nullptr;  // owned by the window
-  if (upscaled_) SDL_DestroyTexture(upscaled_);
-  if (picture_) SDL_DestroyTexture(picture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  drawing_.reset();
   if (window_) {
     SDL_DestroyWindow(window_);
     SDL_PumpEvents();  // let the window system see it go now
   }
-  upscaled_ = picture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
-  upscaledSize_ = {0, 0};
   typematic_.Release();
 }
 
-Rect WindowFront::PictureRect() {
-  int w = 0, h = 0;
-  if (renderer_) {
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-  } else {
-    SDL_GetWindowSizeInPixels(window_, &w, &h);
-  }
-  return FitFourByThree({w, h});
-}
-
 void WindowFront::Draw() {
-  if (renderer_) {
-    DrawRendered();
-  } else {
-    DrawOnSurface();
-  }
+  drawing_->Draw(shown_);
   stats.Presented(shown_);
-}
-
-void WindowFront::DrawOnSurface() {
-  if (!surface_) {
-    surface_ = SDL_GetWindowSurface(window_);
-    surfaceFull_ = true;
-    if (!surface_) return;
-  }
-  const Rect rect = FitFourByThree({surface_->w, surface_->h});
-  if (rect.width <= 0 || rect.height <= 0) return;
-  if (scaler_.size().width != rect.width ||
-      scaler_.size().height != rect.height) {
-    scaler_.Resize({rect.width, rect.height});
-    surfaceFull_ = true;
-  }
-  bool changed[picture::Height];
-  const bool all =
-      surfaceFull_ || std::memcmp(shown_.dac, drawn_.dac, sizeof shown_.dac);
-  for (int y = 0; y < picture::Height; ++y) {
-    changed[y] = all || std::memcmp(shown_.pixels + y * picture::Width,
-                                    drawn_.pixels + y * picture::Width,
-                                    picture::Width) != 0;
-  }
-  const bool direct = surface_->format->BytesPerPixel == 4;
-  if (!direct &&
-      (!staging_ || staging_->w != rect.width || staging_->h != rect.height)) {
-    if (staging_) SDL_FreeSurface(staging_);
-    staging_ = SDL_CreateRGBSurfaceWithFormat(0, rect.width, rect.height, 32,
-                                              SDL_PIXELFORMAT_XRGB8888);
-    if (!staging_) return;
-  }
-  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-  if (surfaceFull_) SDL_FillRect(surface_, nullptr, 0);
-  int first = 0, last = 0;
-  if (direct) {
-    const SDL_PixelFormat* f = surface_->format;
-    uint8_t* origin = static_cast<uint8_t*>(surface_->pixels) +
-                      rect.y * surface_->pitch + 4 * rect.x;
-    scaler_.Render(shown_, all ? nullptr : changed, origin, surface_->pitch,
-                   f->Rshift, f->Gshift, f->Bshift, first, last);
-  } else {
-    scaler_.Render(shown_, all ? nullptr : changed,
-                   static_cast<uint8_t*>(staging_->pixels), staging_->pitch, 16,
-                   8, 0, first, last);
-  }
-  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-  if (!direct && last > first) {
-    SDL_Rect from{0, first, rect.width, last - first};
-    SDL_Rect to{rect.x, rect.y + first, rect.width, last - first};
-    SDL_BlitSurface(staging_, &from, surface_, &to);
-  }
-  if (surfaceFull_) {
-    SDL_UpdateWindowSurface(window_);
-  } else if (last > first) {
-    const SDL_Rect band{rect.x, rect.y + first, rect.width, last - first};
-    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
-  }
-  surfaceFull_ = false;
-  drawn_ = shown_;
-}
-
-void WindowFront::DrawRendered() {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
-  picture::DacColourWords(shown_.dac, rgb_);
-  for (int y = 0; y < picture::Height; ++y) {
-    uint32_t* row =
-        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    const uint8_t* src = shown_.pixels + y * picture::Width;
-    for (int x = 0; x < picture::Width; ++x)
-      row[x] = 0xFF000000u | rgb_[src[x]];
-  }
-  SDL_UnlockTexture(picture_);
-
-  const Rect rect = PictureRect();
-  const SDL_Rect dst{rect.x, rect.y, rect.width, rect.height};
-  const Size factors = PrescaleFactors({rect.width, rect.height});
-  const Size up{picture::Width * factors.width,
-                picture::Height * factors.height};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (!targets_ || (up.width == rect.width && up.height == rect.height)) {
-    SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
-  } else {
-    if (!upscaled_ || upscaledSize_.width != up.width ||
-        upscaledSize_.height != up.height) {
-      if (upscaled_) SDL_DestroyTexture(upscaled_);
-      upscaled_ =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                            SDL_TEXTUREACCESS_TARGET, up.width, up.height);
-      upscaledSize_ = up;
-      if (upscaled_) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-    }
-    if (upscaled_ && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
-      SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      SDL_RenderCopy(renderer_, upscaled_, nullptr, &dst);
-    } else {
-      SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
-    }
-  }
-  SDL_RenderPresent(renderer_);
 }
 
 void WindowFront::UpdateCursor(int x, int y) {
@@ -316,16 +138,16 @@ void WindowFront::UpdateCursor(int x, int y) {
       (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   bool over = false;
   if (fullscreen) {
-    int ww = 1, wh = 1, ow = 1, oh = 1;
+    // The pointer moves in window coordinates, the picture is placed in
+    // pixels: on a high-density display they differ.
+    int ww = 1, wh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (renderer_) {
-      SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    } else {
-      SDL_GetWindowSizeInPixels(window_, &ow, &oh);
-    }
-    const Rect r = PictureRect();
-    const int px = static_cast<int>(static_cast<int64_t>(x) * ow / ww);
-    const int py = static_cast<int>(static_cast<int64_t>(y) * oh / wh);
+    const Size output = drawing_->OutputSize();
+    const Rect r = FitFourByThree(output);
+    const int px = static_cast<int>(static_cast<int64_t>(x) * output.width /
+                                    (ww > 0 ? ww : 1));
+    const int py = static_cast<int>(static_cast<int64_t>(y) * output.height /
+                                    (wh > 0 ? wh : 1));
     over = px >= r.x && px < r.x + r.width && py >= r.y && py < r.y + r.height;
   }
   SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
@@ -392,12 +214,10 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          surface_ = nullptr;  // the window makes a new one
-          surfaceFull_ = true;
+          drawing_->Invalidate();
           visible_ = true;
           link.WantPictures(true);
           dirty_ = true;
-          surfaceFull_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           typematic_.Release();
@@ -442,15 +262,7 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
       dirty_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
-      // The textures are gone with the device: make them anew.
-      if (upscaled_) SDL_DestroyTexture(upscaled_);
-      if (picture_) SDL_DestroyTexture(picture_);
-      upscaled_ = nullptr;
-      upscaledSize_ = {0, 0};
-      picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, picture::Width,
-                                   picture::Height);
-      if (picture_) SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+      drawing_->DeviceLost();
       dirty_ = true;
       break;
     default:
