@@ -17,8 +17,12 @@ namespace player {
 // Exit code when the person ended the run early: the window was closed, or
 // Ctrl-C was pressed (128 + SIGINT, as a shell reports an interrupt).
 constexpr int InterruptedExitCode = 130;
-// Exit code when there is neither a display for a window nor a terminal.
+// Exit code when there is neither a display for a window nor a terminal
+// (or not the one asked for), or the display went away during the run
+// (sysexits EX_UNAVAILABLE).
 constexpr int NoDisplayExitCode = 69;
+// Exit code when the usage or version cannot be written (EX_IOERR).
+constexpr int OutputFailedExitCode = 74;
 
 // Timings kept for the benchmark, written on standard error at the end when
 // the environment has INTRO_STATS set.
@@ -48,8 +52,8 @@ class Front {
 };
 
 // The window, or null when SDL cannot start a video driver (the reason is
-// in `why`).
-std::unique_ptr<Front> OpenWindowFront(std::string& why);
+// in `why`). With `fullscreen`, the window opens fullscreen.
+std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why);
 // The terminal, or null when the process has none.
 std::unique_ptr<Front> OpenTerminalFront();
 

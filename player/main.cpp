@@ -14,6 +14,7 @@
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
 #include "player/front.h"
+#include "player/options.h"
 
 namespace player {
 
@@ -108,21 +109,52 @@ void Stats::Print(uint64_t received) const {
 
 }  // namespace player
 
-int main() {
+int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
+  player::PlayerOptions options;
+  std::string error;
+  if (!player::ParseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "intro: %s\n%s", error.c_str(),
+                 player::Usage().c_str());
+    return player::UsageExitCode;
+  }
+  if (options.help || options.version) {
+    std::fputs(
+        options.help ? player::Usage().c_str() : "intro " INTRO_VERSION "\n",
+        stdout);
+    return std::fflush(stdout) == 0 ? 0 : player::OutputFailedExitCode;
+  }
+
   // Before any thread exists, so that every thread inherits the mask.
   const sigset_t handled = player::HandledSignals();
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   std::string why;
-  std::unique_ptr<player::Front> front = player::OpenWindowFront(why);
-  if (!front) front = player::OpenTerminalFront();
+  std::unique_ptr<player::Front> front;
+  if (options.place != player::Place::Terminal) {
+    front = player::OpenWindowFront(options.fullscreen, why);
+  }
+  if (!front && options.place != player::Place::Window) {
+    front = player::OpenTerminalFront();
+  }
   if (!front) {
+    std::string none;
+    switch (options.place) {
+      case player::Place::Any:
+        none = "no display to open a window on (" + why +
+               ") and no terminal to play in";
+        break;
+      case player::Place::Window:
+        none = "no display to open a window on (" + why + ")";
+        break;
+      case player::Place::Terminal:
+        none = "no terminal to play in";
+        break;
+    }
     std::fprintf(stderr,
-                 "intro: no display to open a window on (%s) and no terminal "
-                 "to play in; intro-capture runs the intro without either\n",
-                 why.c_str());
+                 "intro: %s; intro-capture runs the intro without either\n",
+                 none.c_str());
     return player::NoDisplayExitCode;
   }
   front->stats.start = start;

@@ -19,6 +19,7 @@
 #include "player/front.h"
 #include "player/keymap.h"
 #include "player/layout.h"
+#include "player/lone_modifier.h"
 #include "player/screenshot.h"
 #include "player/typematic.h"
 
@@ -28,7 +29,8 @@ namespace {
 
 class WindowFront final : public Front {
  public:
-  explicit WindowFront(uint32_t wakeEvent) : wakeEvent_(wakeEvent) {}
+  WindowFront(uint32_t wakeEvent, bool fullscreen)
+      : wakeEvent_(wakeEvent), fullscreen_(fullscreen) {}
   ~WindowFront() override {
     Close();
     SDL_Quit();
@@ -62,11 +64,13 @@ class WindowFront final : public Front {
   void Handle(const SDL_Event& event, Link& link);
   void HandleKey(const SDL_KeyboardEvent& key);
   void Typematic();
+  void Post(const Key& key);
   void Draw();
   void UpdateCursor(int x, int y);
   void Screenshot(Link& link);
 
   uint32_t wakeEvent_;
+  bool fullscreen_;  // the window opens fullscreen
   std::atomic<bool> wakePending_{false};
   // Used while no window exists: SDL can only block on a window's events.
   std::mutex idleMutex_;
@@ -83,8 +87,7 @@ class WindowFront final : public Front {
   picture::Picture shown_;
 
   // A modifier pressed with no other key since, and its keystroke.
-  SDL_Keycode loneModifier_ = SDLK_UNKNOWN;
-  Key loneKey_{KeyAction::None, 0, 0};
+  LoneModifier lone_;
   // The key that repeats while held, and when it repeats next.
   TypematicRepeat typematic_;
 };
@@ -100,7 +103,8 @@ bool WindowFront::Open() {
   window_ = SDL_CreateWindow(
       "MORV! '94", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
       size.height,
-      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+          (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, picture::Width, picture::Width * 3 / 4);
   SDL_StopTextInput();
@@ -173,23 +177,25 @@ void WindowFront::HandleKey(const SDL_KeyboardEvent& key) {
   const Key mapped = KeyFromSdl(key.keysym.sym, key.keysym.mod);
   if (mapped.action != KeyAction::Keystroke) return;
   if (IsModifierKey(key.keysym.sym)) {
-    // A modifier counts as a key of its own only when it is let go with no
-    // other key pressed meanwhile: Alt of Alt+Enter must not reach the
-    // intro.
-    loneModifier_ = key.keysym.sym;
-    loneKey_ = mapped;
+    lone_.Press(key.keysym.sym, mapped);
     return;
   }
-  pc::PostKeystroke(mapped.code, mapped.scan);
+  Post(mapped);
   typematic_.Press(key.keysym.sym, SDL_GetTicks());
 }
 
+void WindowFront::Post(const Key& key) {
+  if (key.action == KeyAction::Keystroke) pc::PostKeystroke(key.code, key.scan);
+}
+
+// The keys that come with time: a held key's repeats, a lone modifier's
+// keystroke once the focus has stayed.
 void WindowFront::Typematic() {
-  for (uint32_t due = typematic_.TakeDue(SDL_GetTicks()); due > 0; --due) {
-    const Key mapped = KeyFromSdl(typematic_.keycode, SDL_GetModState());
-    if (mapped.action == KeyAction::Keystroke) {
-      pc::PostKeystroke(mapped.code, mapped.scan);
-    }
+  const uint32_t now = SDL_GetTicks();
+  Key key{KeyAction::None, 0, 0};
+  if (lone_.TakeDue(now, key) && SDL_GetKeyboardFocus() == window_) Post(key);
+  for (uint32_t due = typematic_.TakeDue(now); due > 0; --due) {
+    Post(KeyFromSdl(typematic_.keycode, SDL_GetModState()));
   }
 }
 
@@ -221,15 +227,16 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           typematic_.Release();
-          loneModifier_ = SDLK_UNKNOWN;
+          lone_.FocusLost();
           break;
         default:
           break;
       }
       break;
     case SDL_KEYDOWN: {
-      if (!event.key.repeat && event.key.keysym.sym != loneModifier_) {
-        loneModifier_ = SDLK_UNKNOWN;
+      if (!event.key.repeat && !IsModifierKey(event.key.keysym.sym)) {
+        Key first{KeyAction::None, 0, 0};
+        if (lone_.Other(first)) Post(first);
       }
       const Key mapped = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod);
       if (mapped.action == KeyAction::ToggleFullscreen) {
@@ -250,9 +257,12 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
     }
     case SDL_KEYUP:
       if (event.key.keysym.sym == typematic_.keycode) typematic_.Release();
-      if (event.key.keysym.sym == loneModifier_ && loneModifier_ != 0) {
-        pc::PostKeystroke(loneKey_.code, loneKey_.scan);
-        loneModifier_ = SDLK_UNKNOWN;
+      // When the window loses the focus, SDL lets go of every key still
+      // held after the focus has gone: that is no keystroke.
+      if (SDL_GetKeyboardFocus() == window_) {
+        lone_.Release(event.key.keysym.sym, SDL_GetTicks());
+      } else {
+        lone_.FocusLost();
       }
       break;
     case SDL_MOUSEMOTION:
@@ -273,7 +283,10 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
 void WindowFront::Loop(Link& link) {
   for (;;) {
     if (window_) {
-      const int timeout = typematic_.MillisToNext(SDL_GetTicks());
+      const uint32_t now = SDL_GetTicks();
+      int timeout = typematic_.MillisToNext(now);
+      const int lone = lone_.MillisToNext(now);
+      if (lone >= 0 && (timeout < 0 || lone < timeout)) timeout = lone;
       SDL_Event event;
       // Cleared before the state is read, so that news arriving after the
       // read brings a new wake event.
@@ -344,7 +357,7 @@ bool OnTheConsole() {
 
 }  // namespace
 
-std::unique_ptr<Front> OpenWindowFront(std::string& why) {
+std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   // The window's surface is written by the processor and shown as it is;
@@ -380,7 +393,7 @@ std::unique_ptr<Front> OpenWindowFront(std::string& why) {
     SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<WindowFront>(wakeEvent);
+  return std::make_unique<WindowFront>(wakeEvent, fullscreen);
 }
 
 }  // namespace player

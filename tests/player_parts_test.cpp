@@ -20,6 +20,8 @@
 #include "player/keymap.h"
 #include "player/layout.h"
 #include "player/link.h"
+#include "player/lone_modifier.h"
+#include "player/options.h"
 #include "player/scaler.h"
 #include "player/screenshot.h"
 #include "player/terminal_keys.h"
@@ -211,6 +213,49 @@ TEST(PlayerKeys, AHeldKeyRepeatsAtTheTypematicPace) {
   typematic.Release();
   EXPECT_EQ(typematic.TakeDue(pressed + 5000), 0u);
   EXPECT_EQ(typematic.MillisToNext(pressed + 5000), -1);
+}
+
+// A modifier let go alone is a keystroke once the focus has stayed for the
+// grace; another key, or the focus going, makes it none.
+TEST(PlayerKeys, AModifierAloneIsAKeyOnlyWhenTheFocusStays) {
+  const Key alt{KeyAction::Keystroke, 0, 0x38};
+  const uint32_t t = 0xFFFFFFC0u;  // the tick count wraps meanwhile
+  const uint32_t grace = player::LoneModifier::GraceMs;
+  Key key{KeyAction::None, 0, 0};
+
+  player::LoneModifier lone;
+  EXPECT_EQ(lone.MillisToNext(t), -1);
+  lone.Press(SDLK_LALT, alt);
+  EXPECT_EQ(lone.MillisToNext(t), -1);  // held: nothing to come yet
+  lone.Release(SDLK_LALT, t);
+  EXPECT_EQ(lone.MillisToNext(t + 10), static_cast<int32_t>(grace - 10));
+  EXPECT_FALSE(lone.TakeDue(t + grace - 1, key));
+  ASSERT_TRUE(lone.TakeDue(t + grace, key));
+  EXPECT_EQ(key.scan, 0x38);
+  EXPECT_FALSE(lone.TakeDue(t + 10 * grace, key));  // once
+
+  // Alt+Tab: the focus goes right after the release.
+  lone.Press(SDLK_LALT, alt);
+  lone.Release(SDLK_LALT, t);
+  lone.FocusLost();
+  EXPECT_FALSE(lone.TakeDue(t + 10 * grace, key));
+  EXPECT_EQ(lone.MillisToNext(t + 10 * grace), -1);
+
+  // Alt+x: not alone; and a release of another key than the one held.
+  Key first{KeyAction::None, 0, 0};
+  lone.Press(SDLK_LALT, alt);
+  EXPECT_FALSE(lone.Other(first));
+  lone.Release(SDLK_LALT, t);
+  lone.Press(SDLK_LALT, alt);
+  lone.Release(SDLK_RALT, t);
+  EXPECT_FALSE(lone.TakeDue(t + 10 * grace, key));
+
+  // A key pressed within the grace: the modifier's keystroke goes first.
+  lone.Press(SDLK_LSHIFT, {KeyAction::Keystroke, 0, 0x2A});
+  lone.Release(SDLK_LSHIFT, t);
+  ASSERT_TRUE(lone.Other(first));
+  EXPECT_EQ(first.scan, 0x2A);
+  EXPECT_FALSE(lone.TakeDue(t + 10 * grace, key));
 }
 
 struct TerminalCase {
@@ -595,6 +640,67 @@ TEST(PlayerLink, HeldOutputIsWrittenWhenReleased) {
   EXPECT_EQ(early, -1);  // nothing while held
   ASSERT_EQ(late, 13);
   EXPECT_EQ(std::string(buf, 13), "closing\r\nmore");
+}
+
+// ------------------------------------------------------------ command line
+
+TEST(PlayerOptions, GiveWhatTheyName) {
+  using player::Place;
+  struct Case {
+    std::vector<const char*> args;
+    bool help, version;
+    Place place;
+    bool fullscreen;
+  } cases[] = {
+      {{}, false, false, Place::Any, false},
+      {{"--help"}, true, false, Place::Any, false},
+      {{"-h"}, true, false, Place::Any, false},
+      {{"--version"}, false, true, Place::Any, false},
+      {{"--window"}, false, false, Place::Window, false},
+      {{"--terminal"}, false, false, Place::Terminal, false},
+      {{"--fullscreen"}, false, false, Place::Any, true},
+      {{"--fullscreen", "--window"}, false, false, Place::Window, true},
+      {{"--window", "--window"}, false, false, Place::Window, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"intro"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    player::PlayerOptions options;
+    std::string error;
+    const std::string what = ::testing::PrintToString(c.args);
+    ASSERT_TRUE(player::ParseOptions(static_cast<int>(argv.size()), argv.data(),
+                                     options, error))
+        << what << ": " << error;
+    EXPECT_EQ(options.help, c.help) << what;
+    EXPECT_EQ(options.version, c.version) << what;
+    EXPECT_EQ(options.place, c.place) << what;
+    EXPECT_EQ(options.fullscreen, c.fullscreen) << what;
+  }
+}
+
+TEST(PlayerOptions, RefuseWhatTheyDoNotTake) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* named;  // what the message must name
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"-x"}, "-x"},
+      {{"--help=yes"}, "--help=yes"},
+      {{"play"}, "play"},
+      {{"--window", "--terminal"}, "--window and --terminal"},
+      {{"--terminal", "--fullscreen"}, "--fullscreen"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"intro"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    player::PlayerOptions options;
+    std::string error;
+    EXPECT_FALSE(player::ParseOptions(static_cast<int>(argv.size()),
+                                      argv.data(), options, error))
+        << c.named;
+    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
 }
 
 }  // namespace

@@ -15,12 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "player/front.h"
+#include "player/options.h"
 #include "png_file.h"
 #include "vga/palette.h"
 
@@ -160,6 +162,39 @@ std::string ClosingText() {
       Capture({CAPTURE_PATH, "--key-at", "0"}, {}, dir.path, ok);
   EXPECT_TRUE(ok);
   return text;
+}
+
+// Where nothing is to be played: no display, no terminal.
+const std::vector<std::pair<std::string, const char*>> Nowhere{
+    {"DISPLAY", nullptr},
+    {"WAYLAND_DISPLAY", nullptr},
+    {"SDL_VIDEODRIVER", nullptr}};
+
+// Runs intro with `args` where nothing can be played, to its end.
+struct Ran {
+  int code = -1;
+  std::string out, err;
+};
+Ran RunIntro(const std::vector<std::string>& args) {
+  TempDir dir;
+  std::vector<std::string> argv{INTRO_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Child intro(argv, Nowhere, dir.path + "/out", dir.path + "/err", true);
+  Ran ran;
+  EXPECT_TRUE(intro.Wait(std::chrono::milliseconds(5000)));
+  ran.code = intro.code();
+  ran.out = ReadFile(dir.path + "/out");
+  ran.err = ReadFile(dir.path + "/err");
+  return ran;
+}
+
+// The project's version, as the build declares it.
+std::string ProjectVersion() {
+  const std::string cmake = ReadFile(SOURCE_DIR "/CMakeLists.txt");
+  std::smatch match;
+  EXPECT_TRUE(std::regex_search(
+      cmake, match, std::regex(R"(project\([A-Za-z_]+ VERSION ([0-9.]+))")));
+  return match.size() > 1 ? match[1].str() : "";
 }
 
 // An X server of our own on a display number it picks itself.
@@ -332,9 +367,10 @@ class WindowUnderX : public ::testing::Test {
     ASSERT_FALSE(server_->display().empty())
         << "Xvfb did not start: " << ReadFile(dir_.path + "/xvfb.err");
   }
-  std::unique_ptr<Child> StartIntro() {
+  std::unique_ptr<Child> StartIntro(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), INTRO_PATH);
     return std::make_unique<Child>(
-        std::vector<std::string>{INTRO_PATH},
+        args,
         std::vector<std::pair<std::string, const char*>>{
             {"DISPLAY", server_->display().c_str()},
             {"WAYLAND_DISPLAY", nullptr},
@@ -458,19 +494,235 @@ TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
   EXPECT_EQ(intro->code(), player::InterruptedExitCode);
 }
 
+// --terminal with a display but no terminal: no window opens.
+TEST_F(WindowUnderX, TheTerminalAloneWhenAsked) {
+  auto intro = StartIntro({"--terminal"});
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
+  EXPECT_EQ(intro->code(), player::NoDisplayExitCode);
+  const std::string err = ReadFile(dir_.path + "/intro.err");
+  EXPECT_NE(err.find("no terminal"), std::string::npos) << err;
+  EXPECT_EQ(err.find("display"), std::string::npos) << err;
+  EXPECT_TRUE(FindWindow(server_->display(), dir_.path).empty());
+}
+
 TEST(PlayerNowhere, WithoutDisplayOrTerminalSaysSoAndEnds) {
-  TempDir dir;
-  Child intro({INTRO_PATH},
-              {{"DISPLAY", nullptr},
-               {"WAYLAND_DISPLAY", nullptr},
-               {"SDL_VIDEODRIVER", nullptr}},
-              dir.path + "/out", dir.path + "/err", true);
-  ASSERT_TRUE(intro.Wait(std::chrono::milliseconds(5000)));
-  EXPECT_EQ(intro.code(), player::NoDisplayExitCode);
-  const std::string err = ReadFile(dir.path + "/err");
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("intro-capture"), std::string::npos) << err;
-  EXPECT_EQ(ReadFile(dir.path + "/out"), "");
+  const Ran ran = RunIntro({});
+  EXPECT_EQ(ran.code, player::NoDisplayExitCode);
+  EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+  EXPECT_NE(ran.err.find("intro-capture"), std::string::npos) << ran.err;
+  EXPECT_EQ(ran.out, "");
+}
+
+// ------------------------------------------- under a window manager
+
+// A window manager of the test's own (openbox) on the test's X server, with
+// a configuration of its own: Alt+Tab moves the focus to the next window.
+class WindowManager {
+ public:
+  WindowManager(const std::string& display, const std::string& dir) {
+    const std::string config = dir + "/rc.xml";
+    std::ofstream(config)
+        << "<?xml version=\"1.0\"?>\n"
+           "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+           "  <keyboard>\n"
+           "    <keybind key=\"A-Tab\"><action name=\"NextWindow\"/>"
+           "</keybind>\n"
+           "  </keyboard>\n"
+           "</openbox_config>\n";
+    wm_ = std::make_unique<Child>(
+        std::vector<std::string>{"openbox", "--sm-disable", "--config-file",
+                                 config},
+        std::vector<std::pair<std::string, const char*>>{
+            {"DISPLAY", display.c_str()}},
+        dir + "/wm.out", dir + "/wm.err");
+    // It has taken the screen once it names itself on the root window.
+    x_ = XOpenDisplay(display.c_str());
+    if (!x_) return;
+    const Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!running_ && std::chrono::steady_clock::now() < deadline) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x_, DefaultRootWindow(x_), check, 0, 1, False,
+                             AnyPropertyType, &type, &format, &count, &after,
+                             &data) == Success &&
+          count > 0) {
+        running_ = true;
+      }
+      if (data) XFree(data);
+      if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~WindowManager() {
+    if (other_) XDestroyWindow(x_, other_);
+    if (x_) XCloseDisplay(x_);
+    if (wm_) {
+      kill(wm_->pid(), SIGTERM);
+      wm_->Wait(std::chrono::milliseconds(3000));
+    }
+  }
+  bool running() const { return running_; }
+  // Maps a window of the test's own, for the focus to go to; its id.
+  std::string OpenOtherWindow() {
+    other_ =
+        XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 200, 100, 0, 0, 0);
+    XStoreName(x_, other_, "other");
+    XMapWindow(x_, other_);
+    XSync(x_, False);
+    return std::to_string(other_);
+  }
+
+ private:
+  std::unique_ptr<Child> wm_;
+  Display* x_ = nullptr;
+  Window other_ = 0;
+  bool running_ = false;
+};
+
+class WindowUnderAWindowManager : public WindowUnderX {
+ protected:
+  void SetUp() override {
+    WindowUnderX::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!HaveTool("openbox")) {
+      GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
+    }
+    wm_ = std::make_unique<WindowManager>(server_->display(), dir_.path);
+    ASSERT_TRUE(wm_->running()) << ReadFile(dir_.path + "/wm.err");
+  }
+  void TearDown() override { wm_.reset(); }
+  // The window that has the focus now, as xdotool names it.
+  std::string Focused() {
+    bool ok = false;
+    std::string id =
+        Capture({"xdotool", "getwindowfocus"},
+                {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) {
+      id.pop_back();
+    }
+    return ok ? id : "";
+  }
+  // Waits until `id` has the focus.
+  bool AwaitFocus(const std::string& id) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Focused() == id) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void Keys(const std::string& keys) {
+    bool ok = false;
+    Capture({"xdotool", "key", keys}, {{"DISPLAY", server_->display().c_str()}},
+            dir_.path, ok);
+    EXPECT_TRUE(ok) << keys;
+  }
+  std::unique_ptr<WindowManager> wm_;
+};
+
+// Alt+Tab away and back: the focus goes and comes, and the intro plays on
+// (a keystroke would end it within about a second); then Alt alone ends it.
+TEST_F(WindowUnderAWindowManager, LosingTheFocusGivesNoKey) {
+  const std::string other = wm_->OpenOtherWindow();
+  bool ok = false;
+  Capture({"xdotool", "windowactivate", "--sync", other},
+          {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+  ASSERT_TRUE(AwaitFocus(other)) << Focused();
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display(), dir_.path);
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
+  // SDL takes the focus a little after the X server gives it; Alt+Tab
+  // comes as a person's would, once the window has settled with it.
+  const auto settle = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  };
+  ASSERT_TRUE(AwaitFocus(id)) << Focused();
+  settle();
+  for (int round = 0; round < 2; ++round) {
+    Keys("alt+Tab");
+    ASSERT_TRUE(AwaitFocus(other)) << Focused();
+    settle();
+    Keys("alt+Tab");
+    ASSERT_TRUE(AwaitFocus(id)) << Focused();
+    settle();
+  }
+  Keys("alt+Tab");
+  ASSERT_TRUE(AwaitFocus(other)) << Focused();
+  EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(2500)))
+      << "ended with " << intro->code() << ": "
+      << ReadFile(dir_.path + "/intro.err");
+  Keys("alt+Tab");
+  ASSERT_TRUE(AwaitFocus(id)) << Focused();
+  settle();
+  Keys("alt");  // Alt alone, with the focus staying, is still a keystroke
+
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
+  EXPECT_EQ(intro->code(), 0) << ReadFile(dir_.path + "/intro.err");
+  EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), ClosingText());
+}
+
+TEST_F(WindowUnderAWindowManager, OpensFullscreenWhenAsked) {
+  auto intro = StartIntro({"--fullscreen"});
+  const std::string id = AwaitWindow(server_->display(), dir_.path);
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
+  // The screen of the test's X server is 1280 x 1024.
+  std::string geometry;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    bool ok = false;
+    geometry =
+        Capture({"xdotool", "getwindowgeometry", id},
+                {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+    if (geometry.find("Geometry: 1280x1024") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(geometry.find("Geometry: 1280x1024"), std::string::npos)
+      << geometry;
+}
+
+// -------------------------------------------------------- the command line
+
+TEST(PlayerCommandLine, HelpAndVersionAnswerWithoutPlaying) {
+  const Ran help = RunIntro({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out, player::Usage());
+  EXPECT_EQ(help.out.rfind("Usage: intro ", 0), 0u) << help.out;
+  for (const char* option : {"--window", "--terminal", "--fullscreen"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(RunIntro({"-h"}).out, help.out);
+
+  const Ran version = RunIntro({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "intro " + ProjectVersion() + "\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST(PlayerCommandLine, WhatItDoesNotTakeExits64WithTheUsage) {
+  const std::vector<std::vector<std::string>> refused{
+      {"--bogus"},
+      {"play"},
+      {"--window", "--terminal"},
+      {"--terminal", "--fullscreen"},
+      {"--version", "-x"},
+  };
+  for (const auto& args : refused) {
+    const std::string what = ::testing::PrintToString(args);
+    const Ran ran = RunIntro(args);
+    EXPECT_EQ(ran.code, player::UsageExitCode) << what;
+    EXPECT_EQ(ran.out, "") << what;
+    // One line naming the fault, then the usage.
+    const size_t end = ran.err.find('\n');
+    ASSERT_NE(end, std::string::npos) << what;
+    EXPECT_EQ(ran.err.rfind("intro: ", 0), 0u) << ran.err;
+    EXPECT_EQ(ran.err.substr(end + 1), player::Usage()) << what;
+  }
 }
 
 // ------------------------------------------------------------ in a terminal

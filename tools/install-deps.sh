@@ -24,7 +24,8 @@ for use in "$@"; do
   case $use in
     build) packages="$packages $toolchain $player $capture" ;;
     test) packages="$packages $toolchain $player $capture libgtest-dev libx11-dev
-            clang-format ffmpeg valgrind xvfb xdotool imagemagick tmux $emscripten" ;;
+            clang-format ffmpeg valgrind xvfb xdotool imagemagick tmux openbox
+            $emscripten" ;;
     bench) packages="$packages $toolchain $capture libbenchmark-dev" ;;
     format) packages="$packages clang-format" ;;
     web) packages="$packages $toolchain $emscripten" ;;
