@@ -150,7 +150,11 @@ Key KeyFromPosition(std::string_view position, Modifiers mods) {
   if (position == "F11" || (mods.alt && enter)) {
     return Key{KeyAction::ToggleFullscreen, 0, 0};
   }
-  if (position == "PrintScreen") return Key{KeyAction::SaveScreenshot, 0, 0};
+  // Desktops take PrintScreen for their own tools; Ctrl+F5, as DOS
+  // emulators have it, is left alone.
+  if (position == "PrintScreen" || (mods.ctrl && position == "F5")) {
+    return Key{KeyAction::SaveScreenshot, 0, 0};
+  }
 
   for (const TypingKey& key : TypingKeys) {
     if (key.position == position) {

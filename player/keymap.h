@@ -16,7 +16,7 @@ namespace player {
 enum class KeyAction {
   Keystroke,         // goes to the intro's keyboard buffer
   ToggleFullscreen,  // Alt+Enter, F11: handled by the window itself
-  SaveScreenshot,    // PrintScreen: handled by the window itself
+  SaveScreenshot,    // PrintScreen, Ctrl+F5: handled by the window itself
   Interrupt,         // Ctrl-C from a terminal: ends the run
   None,              // nothing at all (a key the window ignores)
 };

@@ -126,6 +126,9 @@ const SdlCase SdlCases[] = {
      0},
     {"PrintScreen", SDLK_PRINTSCREEN, KMOD_NONE, KeyAction::SaveScreenshot, 0,
      0},
+    {"Ctrl+F5", SDLK_F5, KMOD_RCTRL, KeyAction::SaveScreenshot, 0, 0},
+    {"F5", SDLK_F5, KMOD_NONE, KeyAction::Keystroke, 0, 0x3F},
+    {"Shift+F5", SDLK_F5, KMOD_LSHIFT, KeyAction::Keystroke, 0, 0x3F},
 };
 
 TEST(PlayerKeys, SdlKeysGiveTheBiosCodesOfAUsKeyboard) {
@@ -170,6 +173,7 @@ TEST(PlayerKeys, PlacesGiveTheCodesOfTheSameSdlKeys) {
       {"NumpadEnter", SDLK_KP_ENTER, KMOD_NONE},
       {"NumpadMultiply", SDLK_KP_MULTIPLY, KMOD_NONE},
       {"PrintScreen", SDLK_PRINTSCREEN, KMOD_NONE},
+      {"F5", SDLK_F5, KMOD_LCTRL},
       {"MediaPlayPause", SDLK_AUDIOPLAY, KMOD_NONE},
   };
   for (const PlaceCase& c : Cases) {

@@ -367,8 +367,13 @@ class WindowUnderX : public ::testing::Test {
     ASSERT_FALSE(server_->display().empty())
         << "Xvfb did not start: " << ReadFile(dir_.path + "/xvfb.err");
   }
-  std::unique_ptr<Child> StartIntro(std::vector<std::string> args = {}) {
+  // Starts intro with `args`, in the directory `cwd` when one is given.
+  std::unique_ptr<Child> StartIntro(std::vector<std::string> args = {},
+                                    const std::string& cwd = "") {
     args.insert(args.begin(), INTRO_PATH);
+    if (!cwd.empty()) {
+      args.insert(args.begin(), {"sh", "-c", "cd \"$0\" && exec \"$@\"", cwd});
+    }
     return std::make_unique<Child>(
         args,
         std::vector<std::pair<std::string, const char*>>{
@@ -468,6 +473,36 @@ TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
   EXPECT_EQ(intro->code(), 0) << ReadFile(dir_.path + "/intro.err");
   EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), ClosingText());
   EXPECT_TRUE(FindWindow(server_->display(), dir_.path).empty());
+}
+
+// Ctrl+F5, which desktops leave alone, saves what PrintScreen saves: the
+// picture shown, 1,600 x 1,200, in the intro's current directory.
+TEST_F(WindowUnderX, CtrlF5SavesTheScreenshot) {
+  const std::string shots = dir_.path + "/shots";
+  ASSERT_TRUE(std::filesystem::create_directory(shots));
+  auto intro = StartIntro({}, shots);
+  const std::string id = AwaitWindow(server_->display(), dir_.path);
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  bool ok = false;
+  Capture({"xdotool", "key", "--window", id, "ctrl+F5"},
+          {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+  ASSERT_TRUE(ok);
+  const std::string shot = shots + "/intro-001.png";
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ReadFile(dir_.path + "/intro.err").find("saved") ==
+             std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(ReadFile(dir_.path + "/intro.err"), "intro: saved intro-001.png\n");
+  const DecodedPng png = ReadPng(shot);
+  ASSERT_TRUE(png.ok) << shot;
+  EXPECT_EQ(png.width, 1600u);
+  EXPECT_EQ(png.height, 1200u);
+  // Ctrl+F5 is no keystroke: the intro plays on.
+  EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(1500)));
 }
 
 TEST_F(WindowUnderX, ClosingTheWindowMidZoomEndsTheRun) {
