@@ -20,14 +20,25 @@ namespace player {
 
 namespace {
 
-// The signals the front end answers; they are taken by one thread with
-// sigwait, so that no handler runs inside the intro or SDL.
+// The signals sent to the process whose default would end it (the faults
+// a thread raises itself, such as SIGSEGV, are the terminal front end's).
+constexpr int EndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGTERM,
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT,
+};
+
+// The signals the front end answers: those that would end the process,
+// the real-time ones included, the terminal's resize and its suspend. They
+// are taken by one thread with sigwait, so that no handler runs inside the
+// intro or SDL, and every one that ends the run lets the front end put the
+// terminal back first.
 sigset_t HandledSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP}) {
-    sigaddset(&set, s);
-  }
+  for (int s : EndingSignals) sigaddset(&set, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+  sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGTSTP);
   return set;
 }
 
@@ -42,18 +53,13 @@ int64_t Ticks() {
 }  // namespace
 
 bool EndForSignal(Front& front, int signal) {
-  switch (signal) {
-    case SIGINT:
-      RequestEnd(front, InterruptedExitCode, "interrupted");
-      return true;
-    case SIGTERM:
-    case SIGHUP:
-    case SIGQUIT:
-      RequestEnd(front, 128 + signal, "ended by a signal");
-      return true;
-    default:
-      return false;
+  if (signal == SIGWINCH || signal == SIGTSTP) return false;
+  if (signal == SIGINT) {
+    RequestEnd(front, InterruptedExitCode, "interrupted");
+  } else {
+    RequestEnd(front, 128 + signal, "ended by a signal");
   }
+  return true;
 }
 
 void RequestEnd(Front& front, int code, const std::string& reason) {

@@ -71,8 +71,9 @@ std::string Usage() {
          "  69             no display and no terminal to play in (or not\n"
          "                 the one asked for)\n"
          "  130            broken off: Ctrl+C, or the window was closed\n"
-         "  128 + N        ended by signal N: SIGHUP 129, SIGQUIT 131,\n"
-         "                 SIGTERM 143\n"
+         "  128 + N        ended by signal N, any whose default ends a\n"
+         "                 process (SIGHUP 129, SIGUSR1 138, SIGTERM 143,\n"
+         "                 ...), the terminal put back first\n"
          "\n"
          "Environment:\n"
          "  INTRO_STATS    set: timings on standard error at the end\n";

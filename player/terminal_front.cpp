@@ -384,7 +384,8 @@ std::unique_ptr<Front> OpenTerminalFront() {
     close(tty);
     return nullptr;
   }
-  for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int fatal :
+       {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
     signal(fatal, OnFatalSignal);
   }
   std::atexit(AtExit);

@@ -847,10 +847,41 @@ class TerminalUnderTmux : public ::testing::Test {
     ASSERT_TRUE(tmux_->Await("$")) << tmux_->Pane(false);
     tmux_->Type("cd " + dir_.path + " && stty -g > before");
   }
-  // Starts intro in the pane; the shell writes its exit code afterwards.
-  void StartIntro() {
-    tmux_->Type(std::string(INTRO_PATH) +
+  // Starts intro in the pane, its process id into the file `pid`; the
+  // shell writes its exit code afterwards.
+  void StartIntro(const std::string& args = "") {
+    std::filesystem::remove(dir_.path + "/pid");
+    tmux_->Type("sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+                std::string(INTRO_PATH) + " " + args +
                 "; echo \"exit=$?\"; stty -g > after");
+  }
+  pid_t IntroPid() {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string pid;
+    while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
+      pid = ReadFile(dir_.path + "/pid");
+      if (pid.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    return pid.empty() ? -1 : static_cast<pid_t>(std::stol(pid));
+  }
+  // The terminal is as it was: the shell's mode, the main screen, the
+  // cursor shown, no picture left, and the prompt answers.
+  void ExpectTerminalBack(const std::string& what) {
+    bool ok = false;
+    EXPECT_EQ(tmux_->Run({"display-message", "-p", "-t", "t",
+                          "#{alternate_on} #{cursor_flag}"},
+                         ok),
+              "0 1\n")
+        << what;
+    EXPECT_EQ(tmux_->Pane(true).find("\xe2\x96\x80"), std::string::npos)
+        << what;
+    tmux_->Type("clear; echo back=$((6 * 7))-" + what);
+    EXPECT_TRUE(tmux_->Await("back=42-" + what)) << what;
+    EXPECT_EQ(ReadFile(dir_.path + "/before"), ReadFile(dir_.path + "/after"))
+        << what;
   }
   TempDir dir_;
   std::unique_ptr<Tmux> tmux_;
@@ -885,11 +916,24 @@ TEST_F(TerminalUnderTmux, DrawsHalfBlocksAndEndsOnAKey) {
     EXPECT_NE(found, std::string::npos) << "missing: " << line << "\n" << pane;
     if (found != std::string::npos) at = found + line.size();
   }
-  // The picture is gone, the terminal is as it was, and the prompt works.
-  EXPECT_EQ(tmux_->Pane(true).find("\xe2\x96\x80"), std::string::npos);
-  tmux_->Type("echo sum=$((6 * 7))");
-  EXPECT_TRUE(tmux_->Await("sum=42"));
-  EXPECT_EQ(ReadFile(dir_.path + "/before"), ReadFile(dir_.path + "/after"));
+  ExpectTerminalBack("a key");
+}
+
+// Every signal whose default would end the process ends the run with 128 +
+// the signal, and the terminal is put back first.
+TEST_F(TerminalUnderTmux, SignalsThatEndItPutTheTerminalBackFirst) {
+  for (const int signal : {SIGUSR1, SIGALRM, SIGUSR2, SIGPROF, SIGRTMIN + 3}) {
+    const std::string what = std::to_string(signal);
+    StartIntro();
+    const pid_t pid = IntroPid();
+    ASSERT_GT(pid, 0) << what;
+    ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << what << "\n"
+                                                    << tmux_->Pane(false);
+    ASSERT_EQ(kill(pid, signal), 0) << what;
+    const std::string exit = "exit=" + std::to_string(128 + signal);
+    ASSERT_TRUE(tmux_->Await(exit)) << what << "\n" << tmux_->Pane(false);
+    ExpectTerminalBack(what);
+  }
 }
 
 TEST_F(TerminalUnderTmux, CtrlCEndsTheRunAndPutsTheTerminalBack) {
@@ -897,10 +941,7 @@ TEST_F(TerminalUnderTmux, CtrlCEndsTheRunAndPutsTheTerminalBack) {
   ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
   tmux_->Press("C-c");
   ASSERT_TRUE(tmux_->Await("exit=130")) << tmux_->Pane(false);
-  EXPECT_EQ(tmux_->Pane(true).find("\xe2\x96\x80"), std::string::npos);
-  tmux_->Type("echo sum=$((6 * 7))");
-  EXPECT_TRUE(tmux_->Await("sum=42"));
-  EXPECT_EQ(ReadFile(dir_.path + "/before"), ReadFile(dir_.path + "/after"));
+  ExpectTerminalBack("Ctrl-C");
 }
 
 }  // namespace
