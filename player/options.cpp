@@ -76,6 +76,9 @@ std::string Usage() {
          "                 ...), the terminal put back first\n"
          "\n"
          "Environment:\n"
+         "  COLORTERM      truecolor or 24bit: the terminal draws in 24-bit\n"
+         "                 colour, else in the 256-colour palette\n"
+         "  INTRO_COLORS   24bit or 256: that, whatever COLORTERM says\n"
          "  INTRO_STATS    set: timings on standard error at the end\n";
 }
 

@@ -849,9 +849,12 @@ class TerminalUnderTmux : public ::testing::Test {
   }
   // Starts intro in the pane, its process id into the file `pid`; the
   // shell writes its exit code afterwards.
-  void StartIntro(const std::string& args = "") {
+  // `env` sets or removes variables as env(1) does ("-u NAME",
+  // "NAME=value"); COLORTERM and INTRO_COLORS are unset unless it sets them.
+  void StartIntro(const std::string& args = "", const std::string& env = "") {
     std::filesystem::remove(dir_.path + "/pid");
-    tmux_->Type("sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+    tmux_->Type("env -u COLORTERM -u INTRO_COLORS " + env +
+                " sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
                 std::string(INTRO_PATH) + " " + args +
                 "; echo \"exit=$?\"; stty -g > after");
   }
@@ -888,7 +891,7 @@ class TerminalUnderTmux : public ::testing::Test {
 };
 
 TEST_F(TerminalUnderTmux, DrawsHalfBlocksAndEndsOnAKey) {
-  StartIntro();
+  StartIntro("", "COLORTERM=truecolor");
   // Coloured half blocks: a 24-bit colour and U+2580.
   ASSERT_TRUE(tmux_->Await("\x1b[38;2;", true)) << tmux_->Pane(false);
   ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true));
@@ -917,6 +920,49 @@ TEST_F(TerminalUnderTmux, DrawsHalfBlocksAndEndsOnAKey) {
     if (found != std::string::npos) at = found + line.size();
   }
   ExpectTerminalBack("a key");
+}
+
+// 24-bit colour where COLORTERM says the terminal has it, else the
+// 256-colour palette, either forced by INTRO_COLORS: the pane keeps the
+// colours as they were sent.
+TEST_F(TerminalUnderTmux, ColoursFollowColortermUnlessForced) {
+  struct Case {
+    const char* env;
+    bool full;
+  } cases[] = {
+      {"", false},
+      {"COLORTERM=truecolor", true},
+      {"COLORTERM=24bit", true},
+      {"COLORTERM=yes", false},
+      {"COLORTERM=truecolor INTRO_COLORS=256", false},
+      {"INTRO_COLORS=24bit", true},
+      {"INTRO_COLORS=truecolor", true},
+  };
+  // The backdrop's greys in the palette: 8 + 10 i for index 232 + i.
+  const auto paletteGreys = [](const std::string& pane) {
+    int found = 0;
+    for (int i = 232; i <= 255; ++i) {
+      found += pane.find(";5;" + std::to_string(i) + "m") != std::string::npos;
+    }
+    return found;
+  };
+  for (const Case& c : cases) {
+    StartIntro("", c.env);
+    const char* sent = c.full ? "\x1b[38;2;" : "\x1b[38;5;";
+    const char* other = c.full ? "\x1b[38;5;" : "\x1b[38;2;";
+    ASSERT_TRUE(tmux_->Await(sent, true)) << c.env << "\n" << tmux_->Pane(true);
+    if (!c.full) {
+      // The zoom goes on over the backdrop: several of its greys show.
+      EXPECT_TRUE(tmux_->AwaitPane(true, [&](const std::string& pane) {
+        return paletteGreys(pane) >= 3;
+      })) << tmux_->Pane(true);
+    }
+    EXPECT_EQ(tmux_->Pane(true).find(other), std::string::npos) << c.env;
+    tmux_->Press("C-c");
+    ASSERT_TRUE(tmux_->Await("exit=130")) << c.env << "\n"
+                                          << tmux_->Pane(false);
+    ExpectTerminalBack(c.env);
+  }
 }
 
 // Every signal whose default would end the process ends the run with 128 +
