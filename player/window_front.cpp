@@ -22,6 +22,7 @@
 #include "player/lone_modifier.h"
 #include "player/screenshot.h"
 #include "player/typematic.h"
+#include "player/x11.h"
 
 namespace player {
 
@@ -32,6 +33,7 @@ class WindowFront final : public Front {
   WindowFront(uint32_t wakeEvent, bool fullscreen)
       : wakeEvent_(wakeEvent), fullscreen_(fullscreen) {}
   ~WindowFront() override {
+    if (lost_) return;  // see LoseWindow
     Close();
     SDL_Quit();
   }
@@ -68,6 +70,7 @@ class WindowFront final : public Front {
   void Draw();
   void UpdateCursor(int x, int y);
   void Screenshot(Link& link);
+  void LoseWindow(Link& link, const std::string& why);
 
   uint32_t wakeEvent_;
   bool fullscreen_;  // the window opens fullscreen
@@ -78,6 +81,11 @@ class WindowFront final : public Front {
   bool woken_ = false;
 
   SDL_Window* window_ = nullptr;
+  XWindow xWindow_;  // beneath window_, where SDL draws on X11
+  // The window failed or went away: none is opened again.
+  bool gaveUp_ = false;
+  // It went away under the run, and SDL is left alone from then on.
+  bool lost_ = false;
   std::unique_ptr<Drawing> drawing_;
   bool visible_ = false;
   bool dirty_ = false;
@@ -116,6 +124,8 @@ bool WindowFront::Open() {
   }
   stats.how =
       std::string(SDL_GetCurrentVideoDriver()) + ", " + drawing_->Describe();
+  // Only now: trying a renderer may have made a new window.
+  xWindow_.Attach(window_);
   SDL_ShowWindow(window_);
   visible_ = true;
   dirty_ = true;
@@ -127,6 +137,7 @@ void WindowFront::Close() {
   if (window_) {
     SDL_DestroyWindow(window_);
     SDL_PumpEvents();  // let the window system see it go now
+    xWindow_.Detach();
   }
   window_ = nullptr;
   typematic_.Release();
@@ -199,8 +210,28 @@ void WindowFront::Typematic() {
   }
 }
 
+// The window is gone under the run (destroyed by another client, or its
+// X requests fail): say so once and end the run. SDL's window is left as it
+// is and SDL is not shut down: closing what is gone brings more errors, and
+// SDL_Quit puts Xlib's own handler back (which ends the process with exit
+// code 1) before it closes its connections.
+void WindowFront::LoseWindow(Link& link, const std::string& why) {
+  if (lost_) return;
+  lost_ = gaveUp_ = true;
+  std::fprintf(stderr, "intro: lost the window: %s\n", why.c_str());
+  RequestEnd(*this, NoDisplayExitCode, "the window was lost");
+  drawing_.reset();
+  xWindow_.Detach();
+  window_ = nullptr;
+  link.SetDisplayOpen(false);
+}
+
 void WindowFront::Handle(const SDL_Event& event, Link& link) {
   if (event.type == wakeEvent_) return;
+  if (xWindow_.Destroyed(event)) {
+    LoseWindow(link, "another X client destroyed it");
+    return;
+  }
   switch (event.type) {
     case SDL_QUIT:
       RequestEnd(*this, InterruptedExitCode, "the window was closed");
@@ -296,6 +327,8 @@ void WindowFront::Loop(Link& link) {
         while (window_ && SDL_PollEvent(&event)) Handle(event, link);
       }
       Typematic();
+      const std::string error = TakeXError();
+      if (!error.empty()) LoseWindow(link, error);
     } else {
       std::unique_lock<std::mutex> lock(idleMutex_);
       idle_.wait(lock, [this] { return woken_; });
@@ -307,11 +340,12 @@ void WindowFront::Loop(Link& link) {
     }
 
     const bool wanted = link.PlanarWanted();
-    if (wanted && !window_) {
+    if (wanted && !window_ && !gaveUp_) {
       link.SetDisplayOpen(true);
       if (!Open()) {
         std::fprintf(stderr, "intro: cannot open a window: %s\n",
                      SDL_GetError());
+        gaveUp_ = true;
         Close();
         link.SetDisplayOpen(false);
         RequestEnd(*this, NoDisplayExitCode, "no window");
@@ -355,6 +389,24 @@ bool OnTheConsole() {
   return true;
 }
 
+// The X server went away (or another client killed the connection) under
+// the run: Xlib cannot go on, and nothing of SDL may be called. The window
+// leaves nothing of the terminal to put back.
+void LoseDisplay() {
+  constexpr char Line[] =
+      "intro: lost the display: the X server is gone or closed the "
+      "connection\n";
+  ssize_t ignored = write(2, Line, sizeof Line - 1);
+  (void)ignored;
+  _exit(NoDisplayExitCode);
+}
+
+// The value of an environment variable, null when it is unset or empty.
+const char* Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
@@ -363,18 +415,30 @@ std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
   // The window's surface is written by the processor and shown as it is;
   // a texture behind it would only add work.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
-      !std::getenv("WAYLAND_DISPLAY")) {
-    // No window system: only the console of the machine itself can show a
-    // picture (through KMS), never a terminal reached over the network.
-    if (!OnTheConsole()) {
-      why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-      return nullptr;
+  const char* x = Setting("DISPLAY");
+  const char* wayland = Setting("WAYLAND_DISPLAY");
+  if (!Setting("SDL_VIDEODRIVER")) {
+    // Only the window system the environment names: SDL would try every
+    // driver it has, and Wayland's library writes a complaint of its own
+    // (about XDG_RUNTIME_DIR) where there is no Wayland.
+    if (x && !wayland) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    } else if (wayland && !x) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    } else if (!x && !wayland) {
+      // No window system: only the console of the machine itself can show
+      // a picture (through KMS), never a terminal reached over the network.
+      if (!OnTheConsole()) {
+        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+      }
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    why = SDL_GetError();
+    why = x && !wayland && !Setting("SDL_VIDEODRIVER")
+              ? std::string("no X server answers at DISPLAY=") + x
+              : std::string(SDL_GetError());
     SDL_Quit();
     return nullptr;
   }
@@ -393,6 +457,7 @@ std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
     SDL_Quit();
     return nullptr;
   }
+  HandleXErrors(LoseDisplay);
   return std::make_unique<WindowFront>(wakeEvent, fullscreen);
 }
 

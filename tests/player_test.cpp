@@ -540,6 +540,76 @@ TEST_F(WindowUnderX, TheTerminalAloneWhenAsked) {
   EXPECT_TRUE(FindWindow(server_->display(), dir_.path).empty());
 }
 
+// The display goes under the run: the X server ends, another client kills
+// the connection or destroys the window. Each ends the run with the
+// player's own code and one line, never with Xlib's exit code 1.
+TEST_F(WindowUnderX, LosingTheDisplayEndsTheRunWithOneLine) {
+  enum class Loss { ServerEnds, ConnectionKilled, WindowDestroyed };
+  struct Case {
+    const char* what;
+    Loss loss;
+    const char* says;
+  } cases[] = {
+      {"the X server ends", Loss::ServerEnds, "lost the display"},
+      {"another client kills the connection", Loss::ConnectionKilled,
+       "lost the display"},
+      {"another client destroys the window", Loss::WindowDestroyed,
+       "lost the window"},
+  };
+  for (const Case& c : cases) {
+    if (!server_) server_ = std::make_unique<XServer>(dir_.path);
+    ASSERT_FALSE(server_->display().empty()) << c.what;
+    auto intro = StartIntro();
+    const std::string id = AwaitWindow(server_->display(), dir_.path);
+    ASSERT_FALSE(id.empty())
+        << c.what << ": " << ReadFile(dir_.path + "/intro.err");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (c.loss == Loss::ServerEnds) {
+      server_.reset();
+    } else {
+      Display* x = XOpenDisplay(server_->display().c_str());
+      ASSERT_NE(x, nullptr) << c.what;
+      const Window w = static_cast<Window>(std::stoul(id));
+      if (c.loss == Loss::ConnectionKilled) {
+        XKillClient(x, w);
+      } else {
+        XDestroyWindow(x, w);
+      }
+      XSync(x, False);
+      XCloseDisplay(x);
+    }
+    ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000))) << c.what;
+    const std::string err = ReadFile(dir_.path + "/intro.err");
+    EXPECT_EQ(intro->code(), player::NoDisplayExitCode)
+        << c.what << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1)
+        << c.what << ": " << err;
+    EXPECT_EQ(err.rfind(std::string("intro: ") + c.says, 0), 0u) << err;
+    EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), "") << c.what;
+  }
+}
+
+// A display that no X server answers, and no Wayland: the one line that
+// says so, nothing from the libraries beneath (Wayland's complaint about
+// XDG_RUNTIME_DIR, say).
+TEST_F(WindowUnderX, AnUnreachableDisplayGivesOneLine) {
+  const std::string display = server_->display();
+  server_.reset();  // the number is free again, and nothing answers there
+  TempDir dir;
+  Child intro({INTRO_PATH},
+              {{"DISPLAY", display.c_str()},
+               {"WAYLAND_DISPLAY", nullptr},
+               {"SDL_VIDEODRIVER", nullptr},
+               {"XDG_RUNTIME_DIR", nullptr}},
+              dir.path + "/out", dir.path + "/err", true);
+  ASSERT_TRUE(intro.Wait(std::chrono::milliseconds(5000)));
+  EXPECT_EQ(intro.code(), player::NoDisplayExitCode);
+  const std::string err = ReadFile(dir.path + "/err");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("DISPLAY=" + display), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(dir.path + "/out"), "");
+}
+
 TEST(PlayerNowhere, WithoutDisplayOrTerminalSaysSoAndEnds) {
   const Ran ran = RunIntro({});
   EXPECT_EQ(ran.code, player::NoDisplayExitCode);

@@ -15,7 +15,7 @@
 # EXTRA_PACKAGES adds packages of one's own.
 set -e
 toolchain="cmake ninja-build g++"
-player="pkg-config libsdl2-dev libpng-dev zlib1g-dev"
+player="pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev"
 capture="zlib1g-dev libpng-dev libgif-dev libdeflate-dev"
 emscripten="emscripten node-acorn"
 

@@ -1,0 +1,39 @@
+// What the window needs of X11 beneath SDL, which exposes no hook for it:
+// Xlib's own handlers of a lost connection and of protocol errors end the
+// process with exit code 1 (the intro's code for "no colour VGA"), and a
+// window destroyed by another client only looks hidden to SDL. Does nothing
+// where SDL draws elsewhere than on X11.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace player {
+
+// Replaces Xlib's handlers, once SDL's video runs on X11. A lost connection
+// (the X server ended, or another client killed ours) calls `lost`, which
+// must not return; a protocol error is kept for TakeXError. SDL's own
+// handler is not called after ours: all it would add to Xlib's default is
+// putting back a video mode that this player never changes.
+void HandleXErrors(void (*lost)());
+
+// The first X protocol error since the last call, as text; empty for none.
+std::string TakeXError();
+
+// The X window beneath an SDL window.
+class XWindow {
+ public:
+  // Watches `window` (and asks SDL for the X events that show whether it
+  // was destroyed); nothing where it is not on X11.
+  void Attach(SDL_Window* window);
+  void Detach();
+  // Whether `event` says that the X window was destroyed by someone else.
+  bool Destroyed(const SDL_Event& event) const;
+
+ private:
+  void* display_ = nullptr;   // Display*
+  unsigned long window_ = 0;  // Window
+};
+
+}  // namespace player
