@@ -69,4 +69,12 @@ bool EndForSignal(Front& front, int signal);
 // A request made before the machine ran, to be passed on once it runs.
 int PendingEnd();
 
+// Whether a shell with job control started the run, so that it can go on
+// after a suspend (fg): the process is in the foreground job of its
+// controlling terminal, and not the session's leader. `tty` is an open
+// descriptor of that terminal, or -1 to open it here.
+bool ShellCanResume(int tty = -1);
+// Stops the process as a terminal's Ctrl+Z stops a job, until SIGCONT.
+void StopAsAJob();
+
 }  // namespace player

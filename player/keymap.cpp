@@ -158,6 +158,13 @@ Key KeyFromPosition(std::string_view position, Modifiers mods) {
 
   for (const TypingKey& key : TypingKeys) {
     if (key.position == position) {
+      // Ctrl+C and Ctrl+Z do in the window what they do in a terminal.
+      if (mods.ctrl && !mods.alt && key.plain == 'c') {
+        return Key{KeyAction::Interrupt, 3, key.scan};
+      }
+      if (mods.ctrl && !mods.alt && key.plain == 'z') {
+        return Key{KeyAction::Suspend, 26, key.scan};
+      }
       if (mods.alt) return Press(0, key.scan);
       if (mods.ctrl) return Press(ControlCode(key.plain), key.scan);
       bool upper = mods.shift;

@@ -17,7 +17,8 @@ enum class KeyAction {
   Keystroke,         // goes to the intro's keyboard buffer
   ToggleFullscreen,  // Alt+Enter, F11: handled by the window itself
   SaveScreenshot,    // PrintScreen, Ctrl+F5: handled by the window itself
-  Interrupt,         // Ctrl-C from a terminal: ends the run
+  Interrupt,         // Ctrl+C: ends the run at once
+  Suspend,           // Ctrl+Z: suspends the run as a shell's job
   None,              // nothing at all (a key the window ignores)
 };
 

@@ -3,6 +3,7 @@
 // a window, or in the terminal where no window can be opened, and feeds it
 // keys. Standard output carries the intro's bytes unchanged, and the exit
 // code is the intro's (or one of the front end's own, see front.h).
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -83,6 +84,27 @@ void RequestEnd(Front& front, int code, const std::string& reason) {
 
 int PendingEnd() {
   return pendingEnd.load();
+}
+
+bool ShellCanResume(int tty) {
+  const int fd =
+      tty >= 0 ? tty : open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const pid_t group = getpgrp();
+  const bool resumable = tcgetpgrp(fd) == group && getsid(0) != group;
+  if (fd != tty) close(fd);
+  return resumable;
+}
+
+void StopAsAJob() {
+  // SIGTSTP is blocked in every thread, for the signal thread to take; one
+  // raised at this thread and let through here takes its default effect.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 }
 
 void Stats::Presented(const picture::Picture& picture) {

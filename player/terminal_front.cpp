@@ -168,7 +168,7 @@ void TerminalFront::Leave() {
 void TerminalFront::Suspend() {
   const bool wasActive = active_;
   Leave();
-  kill(getpid(), SIGSTOP);
+  StopAsAJob();
   // Continued: take the terminal again and draw everything anew.
   if (wasActive && Enter()) lastRedraw_ = 0;
 }
@@ -288,6 +288,8 @@ void TerminalFront::ReadKeys(bool final) {
   for (const Key& key : keys) {
     if (key.action == KeyAction::Interrupt) {
       RequestEnd(*this, InterruptedExitCode, "interrupted");
+    } else if (key.action == KeyAction::Suspend) {
+      if (ShellCanResume(tty_)) suspend_.store(true);
     } else if (key.action == KeyAction::Keystroke) {
       pc::PostKeystroke(key.code, key.scan);
     }

@@ -36,8 +36,10 @@ uint8_t SequenceScan(uint8_t final, int number) {
 // A single byte from the terminal, outside an escape sequence.
 Key KeyFromByte(uint8_t byte) {
   switch (byte) {
-    case 3:
+    case 3:  // Ctrl+C and Ctrl+Z, which raw mode leaves to the program
       return Key{KeyAction::Interrupt, 3, 0x2E};
+    case 26:
+      return Key{KeyAction::Suspend, 26, 0x2C};
     case 8:
     case 127:  // what terminals send for Backspace
       return Press(8, 0x0E);

@@ -53,7 +53,7 @@ class WindowFront final : public Front {
 
   void Signal(int signal) override {
     if (!EndForSignal(*this, signal) && signal == SIGTSTP) {
-      kill(getpid(), SIGSTOP);
+      StopAsAJob();
     }
     Wake();
   }
@@ -281,6 +281,12 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
         }
       } else if (mapped.action == KeyAction::SaveScreenshot) {
         if (!event.key.repeat) Screenshot(link);
+      } else if (mapped.action == KeyAction::Interrupt) {
+        RequestEnd(*this, InterruptedExitCode, "interrupted");
+      } else if (mapped.action == KeyAction::Suspend) {
+        // As a suspend from the terminal the intro was started in: only
+        // where a shell can let it go on.
+        if (!event.key.repeat && ShellCanResume()) StopAsAJob();
       } else {
         HandleKey(event.key);
       }

@@ -529,6 +529,37 @@ TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
   EXPECT_EQ(intro->code(), player::InterruptedExitCode);
 }
 
+// Whether process `pid` is stopped, as /proc says.
+bool Stopped(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() &&
+         stat[end + 2] == 'T';
+}
+
+// In the window, Ctrl+C breaks off as in a terminal; Ctrl+Z, with no shell
+// to let the run go on (this one has no terminal at all), does nothing.
+TEST_F(WindowUnderX, CtrlCBreaksOffAndCtrlZWithoutAShellDoesNothing) {
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display(), dir_.path);
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  bool ok = false;
+  Capture({"xdotool", "key", "--window", id, "ctrl+z"},
+          {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+  ASSERT_TRUE(ok);
+  // A keystroke would end the intro within about a second; a stop would
+  // show in /proc.
+  EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(1500)));
+  EXPECT_FALSE(Stopped(intro->pid()));
+  // xdotool itself may fail: the window is gone before it lets go of C.
+  Capture({"xdotool", "key", "--window", id, "ctrl+c"},
+          {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(2000)));
+  EXPECT_EQ(intro->code(), player::InterruptedExitCode);
+  EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), "");  // no closing text
+}
+
 // --terminal with a display but no terminal: no window opens.
 TEST_F(WindowUnderX, TheTerminalAloneWhenAsked) {
   auto intro = StartIntro({"--terminal"});
@@ -906,6 +937,15 @@ std::vector<std::string> ClosingLines() {
   return lines;
 }
 
+// A line of the closing text that nothing else shows.
+std::string LongestClosingLine() {
+  std::string longest;
+  for (const std::string& line : ClosingLines()) {
+    if (line.size() > longest.size()) longest = line;
+  }
+  return longest;
+}
+
 class TerminalUnderTmux : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1058,6 +1098,53 @@ TEST_F(TerminalUnderTmux, CtrlCEndsTheRunAndPutsTheTerminalBack) {
   tmux_->Press("C-c");
   ASSERT_TRUE(tmux_->Await("exit=130")) << tmux_->Pane(false);
   ExpectTerminalBack("Ctrl-C");
+}
+
+// Ctrl+Z suspends the run as the shell's job, the terminal put back (the
+// shell reports the stop with 128 + SIGTSTP); fg draws the picture again,
+// and a key ends the run as ever.
+TEST_F(TerminalUnderTmux, CtrlZSuspendsAndFgGoesOn) {
+  StartIntro();
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("C-z");
+  ASSERT_TRUE(tmux_->Await("exit=148")) << tmux_->Pane(false);
+  EXPECT_TRUE(Stopped(IntroPid()));
+  ExpectTerminalBack("Ctrl-Z");
+  tmux_->Type("fg");
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("x");
+  ASSERT_TRUE(tmux_->Await(LongestClosingLine())) << tmux_->Pane(false);
+  ExpectTerminalBack("fg");
+}
+
+// The window started from a shell: Ctrl+Z in the window suspends the run as
+// the shell's job, as Ctrl+Z in that shell's terminal would.
+TEST_F(TerminalUnderTmux, CtrlZInAWindowFromAShellSuspendsIt) {
+  if (!HaveTool("Xvfb") || !HaveTool("xdotool")) {
+    GTEST_SKIP() << "Xvfb and xdotool are needed (Debian packages xvfb, "
+                    "xdotool)";
+  }
+  XServer server(dir_.path);
+  ASSERT_FALSE(server.display().empty());
+  StartIntro("", "DISPLAY=" + server.display());
+  const std::string id = AwaitWindow(server.display(), dir_.path);
+  ASSERT_FALSE(id.empty()) << tmux_->Pane(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  bool ok = false;
+  Capture({"xdotool", "key", "--window", id, "ctrl+z"},
+          {{"DISPLAY", server.display().c_str()}}, dir_.path, ok);
+  ASSERT_TRUE(tmux_->Await("exit=148")) << tmux_->Pane(false);
+  EXPECT_TRUE(Stopped(IntroPid()));
+  tmux_->Type("fg");
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Stopped(IntroPid()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(Stopped(IntroPid()));
+  Capture({"xdotool", "key", "--window", id, "space"},
+          {{"DISPLAY", server.display().c_str()}}, dir_.path, ok);
+  ASSERT_TRUE(tmux_->Await(LongestClosingLine())) << tmux_->Pane(false);
 }
 
 }  // namespace
