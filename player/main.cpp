@@ -107,11 +107,25 @@ void StopAsAJob() {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 }
 
+Stats stats;
+
+double Stats::SinceStart() const {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+void Stats::Mark(const char* what) {
+  if (startup.find(what) != std::string::npos) return;
+  char line[96];
+  std::snprintf(line, sizeof line, "%s%s %.1f ms", startup.empty() ? "" : ", ",
+                what, SinceStart());
+  startup += line;
+}
+
 void Stats::Presented(const picture::Picture& picture) {
   ++presented;
-  const double ms = std::chrono::duration<double, std::milli>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
+  const double ms = SinceStart();
   if (firstPresentMs < 0) firstPresentMs = ms;
   if (firstContentMs < 0) {
     uint32_t rgb[256];
@@ -133,12 +147,13 @@ void Stats::Print(uint64_t received) const {
                how.c_str(), firstPresentMs, firstContentMs,
                static_cast<unsigned long long>(received),
                static_cast<unsigned long long>(presented));
+  std::fprintf(stderr, "intro: start-up: %s\n", startup.c_str());
 }
 
 }  // namespace player
 
 int main(int argc, char** argv) {
-  const auto start = std::chrono::steady_clock::now();
+  player::stats.start = std::chrono::steady_clock::now();
   player::PlayerOptions options;
   std::string error;
   if (!player::ParseOptions(argc, argv, options, error)) {
@@ -185,7 +200,6 @@ int main(int argc, char** argv) {
                  none.c_str());
     return player::NoDisplayExitCode;
   }
-  front->stats.start = start;
   player::Front& shown = *front;
 
   std::thread([&shown, handled] {
@@ -215,7 +229,7 @@ int main(int argc, char** argv) {
   intro.join();
   pc::Outcome outcome;
   link.Finished(outcome);
-  if (std::getenv("INTRO_STATS")) front->stats.Print(link.Serial());
+  if (std::getenv("INTRO_STATS")) player::stats.Print(link.Serial());
   front.reset();
   return outcome.exitCode;
 }

@@ -301,6 +301,7 @@ void TerminalFront::Loop(Link& link) {
     if (suspend_.exchange(false)) Suspend();
     const bool wanted = link.PlanarWanted();
     if (wanted && !active_) {
+      stats.Mark("planar mode seen");
       link.SetDisplayOpen(true);
       link.HoldOutput(true);
       if (!Enter()) {
@@ -325,8 +326,12 @@ void TerminalFront::Loop(Link& link) {
         Measure();
         fresh_ = true;
       }
-      if (link.TakePicture(serial_, picture_)) fresh_ = true;
-      if (fresh_ && now - lastRedraw_ >= RedrawMicros) {
+      if (link.TakePicture(serial_, picture_)) {
+        fresh_ = true;
+        stats.Mark("first picture taken");
+      }
+      // Nothing is drawn before the first picture has come (serial 0).
+      if (fresh_ && serial_ != 0 && now - lastRedraw_ >= RedrawMicros) {
         Redraw();
         lastRedraw_ = now;
         fresh_ = false;
@@ -337,7 +342,7 @@ void TerminalFront::Loop(Link& link) {
     }
 
     int timeout = -1;
-    if (active_ && fresh_) {
+    if (active_ && fresh_ && serial_ != 0) {
       timeout =
           static_cast<int>((lastRedraw_ + RedrawMicros - now + 999) / 1000);
     }

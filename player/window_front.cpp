@@ -114,9 +114,10 @@ bool WindowFront::Open() {
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
           (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!window_) return false;
+  stats.Mark("window made");
   SDL_SetWindowMinimumSize(window_, picture::Width, picture::Width * 3 / 4);
   SDL_StopTextInput();
-  drawing_ = OpenRendererDrawing(window_);
+  if (XMayAccelerate(window_)) drawing_ = OpenRendererDrawing(window_);
   if (!drawing_) {
     // No graphics processor (or only one emulated on this one): the
     // processor scales into the window's surface, row by changed row.
@@ -124,6 +125,7 @@ bool WindowFront::Open() {
   }
   stats.how =
       std::string(SDL_GetCurrentVideoDriver()) + ", " + drawing_->Describe();
+  stats.Mark("way of drawing chosen");
   // Only now: trying a renderer may have made a new window.
   xWindow_.Attach(window_);
   SDL_ShowWindow(window_);
@@ -347,6 +349,7 @@ void WindowFront::Loop(Link& link) {
 
     const bool wanted = link.PlanarWanted();
     if (wanted && !window_ && !gaveUp_) {
+      stats.Mark("planar mode seen");
       link.SetDisplayOpen(true);
       if (!Open()) {
         std::fprintf(stderr, "intro: cannot open a window: %s\n",
@@ -367,6 +370,7 @@ void WindowFront::Loop(Link& link) {
           (!haveShown_ || std::memcmp(&incoming_, &shown_, sizeof shown_))) {
         std::memcpy(&shown_, &incoming_, sizeof shown_);
         haveShown_ = true;
+        stats.Mark("first picture taken");
         dirty_ = true;
       }
       const uint32_t flags = SDL_GetWindowFlags(window_);
@@ -441,7 +445,9 @@ std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
     }
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  const int initialised = SDL_Init(SDL_INIT_VIDEO);
+  stats.Mark("video ready");
+  if (initialised != 0) {
     why = x && !wayland && !Setting("SDL_VIDEODRIVER")
               ? std::string("no X server answers at DISPLAY=") + x
               : std::string(SDL_GetError());

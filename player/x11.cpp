@@ -35,6 +35,19 @@ bool OnX11() {
   return driver && SDL_strcmp(driver, "x11") == 0;
 }
 
+// The X display and window beneath `window`; false where it is not on X11.
+bool XOf(SDL_Window* window, Display*& display, Window& xWindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!OnX11() || !SDL_GetWindowWMInfo(window, &info) ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  display = info.info.x11.display;
+  xWindow = info.info.x11.window;
+  return true;
+}
+
 }  // namespace
 
 void HandleXErrors(void (*lost)()) {
@@ -51,15 +64,23 @@ std::string TakeXError() {
   return error;
 }
 
-void XWindow::Attach(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!OnX11() || !SDL_GetWindowWMInfo(window, &info) ||
-      info.subsystem != SDL_SYSWM_X11) {
-    return;
+bool XMayAccelerate(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xWindow = 0;
+  if (!XOf(window, display, xWindow)) return true;
+  for (const char* direct : {"DRI3", "DRI2", "NV-GLX"}) {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(display, direct, &opcode, &event, &error)) return true;
   }
-  display_ = info.info.x11.display;
-  window_ = info.info.x11.window;
+  return false;
+}
+
+void XWindow::Attach(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xWindow = 0;
+  if (!XOf(window, display, xWindow)) return;
+  display_ = display;
+  window_ = xWindow;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -83,6 +104,9 @@ bool XWindow::Destroyed(const SDL_Event& event) const {
 void HandleXErrors(void (*)()) {}
 std::string TakeXError() {
   return "";
+}
+bool XMayAccelerate(SDL_Window*) {
+  return true;
 }
 void XWindow::Attach(SDL_Window*) {}
 void XWindow::Detach() {}

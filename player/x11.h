@@ -21,6 +21,13 @@ void HandleXErrors(void (*lost)());
 // The first X protocol error since the last call, as text; empty for none.
 std::string TakeXError();
 
+// Whether a graphics processor can draw for `window`: false only on an X
+// server through which no client can render directly (no DRI3, DRI2 or
+// NVIDIA's GLX, as under Xvfb or a VNC server), where OpenGL can only be an
+// emulation on the processor. Trying it there costs a renderer's start-up,
+// tens of milliseconds before the first picture, to be thrown away.
+bool XMayAccelerate(SDL_Window* window);
+
 // The X window beneath an SDL window.
 class XWindow {
  public:
