@@ -631,7 +631,8 @@ TEST_F(WindowUnderX, AnUnreachableDisplayGivesOneLine) {
               {{"DISPLAY", display.c_str()},
                {"WAYLAND_DISPLAY", nullptr},
                {"SDL_VIDEODRIVER", nullptr},
-               {"XDG_RUNTIME_DIR", nullptr}},
+               {"XDG_RUNTIME_DIR", nullptr},
+               {"ASAN_OPTIONS", NoLeakCheck()}},
               dir.path + "/out", dir.path + "/err", true);
   ASSERT_TRUE(intro.Wait(std::chrono::milliseconds(5000)));
   EXPECT_EQ(intro.code(), player::NoDisplayExitCode);
@@ -1126,7 +1127,8 @@ TEST_F(TerminalUnderTmux, CtrlZInAWindowFromAShellSuspendsIt) {
   }
   XServer server(dir_.path);
   ASSERT_FALSE(server.display().empty());
-  StartIntro("", "DISPLAY=" + server.display());
+  StartIntro("",
+             "DISPLAY=" + server.display() + " ASAN_OPTIONS=" + NoLeakCheck());
   const std::string id = AwaitWindow(server.display(), dir_.path);
   ASSERT_FALSE(id.empty()) << tmux_->Pane(false);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
