@@ -256,6 +256,18 @@ std::string AwaitWindow(const std::string& display, const std::string& dir) {
   return "";
 }
 
+// Types `keys` (xdotool's names, "ctrl+c") into window `id` of `display`,
+// or wherever the focus is when `id` is empty; whether xdotool managed.
+bool PressKeys(const std::string& display, const std::string& id,
+               const std::string& keys, const std::string& dir) {
+  std::vector<std::string> argv{"xdotool", "key"};
+  if (!id.empty()) argv.insert(argv.end(), {"--window", id});
+  argv.push_back(keys);
+  bool ok = false;
+  Capture(argv, {{"DISPLAY", display.c_str()}}, dir, ok);
+  return ok;
+}
+
 bool Screenshot(const std::string& display, const std::string& id,
                 const std::string& path, Image& image) {
   bool ok = false;
@@ -463,10 +475,7 @@ TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
   EXPECT_TRUE(await("after.png", baked)) << tried;
 
   // A key ends the scroller: the fade, the closing text, exit code 0.
-  bool ok = false;
-  Capture({"xdotool", "key", "--window", id, "space"},
-          {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
-  ASSERT_TRUE(ok);
+  ASSERT_TRUE(PressKeys(server_->display(), id, "space", dir_.path));
   // The fade takes about a second; the rest is room for a loaded machine.
   ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)))
       << "still running five seconds after the key";
@@ -484,10 +493,7 @@ TEST_F(WindowUnderX, CtrlF5SavesTheScreenshot) {
   const std::string id = AwaitWindow(server_->display(), dir_.path);
   ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  bool ok = false;
-  Capture({"xdotool", "key", "--window", id, "ctrl+F5"},
-          {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
-  ASSERT_TRUE(ok);
+  ASSERT_TRUE(PressKeys(server_->display(), id, "ctrl+F5", dir_.path));
   const std::string shot = shots + "/intro-001.png";
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -544,17 +550,13 @@ TEST_F(WindowUnderX, CtrlCBreaksOffAndCtrlZWithoutAShellDoesNothing) {
   const std::string id = AwaitWindow(server_->display(), dir_.path);
   ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  bool ok = false;
-  Capture({"xdotool", "key", "--window", id, "ctrl+z"},
-          {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
-  ASSERT_TRUE(ok);
+  ASSERT_TRUE(PressKeys(server_->display(), id, "ctrl+z", dir_.path));
   // A keystroke would end the intro within about a second; a stop would
   // show in /proc.
   EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(1500)));
   EXPECT_FALSE(Stopped(intro->pid()));
   // xdotool itself may fail: the window is gone before it lets go of C.
-  Capture({"xdotool", "key", "--window", id, "ctrl+c"},
-          {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+  PressKeys(server_->display(), id, "ctrl+c", dir_.path);
   ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(2000)));
   EXPECT_EQ(intro->code(), player::InterruptedExitCode);
   EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), "");  // no closing text
@@ -753,10 +755,7 @@ class WindowUnderAWindowManager : public WindowUnderX {
     return false;
   }
   void Keys(const std::string& keys) {
-    bool ok = false;
-    Capture({"xdotool", "key", keys}, {{"DISPLAY", server_->display().c_str()}},
-            dir_.path, ok);
-    EXPECT_TRUE(ok) << keys;
+    EXPECT_TRUE(PressKeys(server_->display(), "", keys, dir_.path)) << keys;
   }
   std::unique_ptr<WindowManager> wm_;
 };
@@ -1132,9 +1131,7 @@ TEST_F(TerminalUnderTmux, CtrlZInAWindowFromAShellSuspendsIt) {
   const std::string id = AwaitWindow(server.display(), dir_.path);
   ASSERT_FALSE(id.empty()) << tmux_->Pane(false);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  bool ok = false;
-  Capture({"xdotool", "key", "--window", id, "ctrl+z"},
-          {{"DISPLAY", server.display().c_str()}}, dir_.path, ok);
+  EXPECT_TRUE(PressKeys(server.display(), id, "ctrl+z", dir_.path));
   ASSERT_TRUE(tmux_->Await("exit=148")) << tmux_->Pane(false);
   EXPECT_TRUE(Stopped(IntroPid()));
   tmux_->Type("fg");
@@ -1144,8 +1141,7 @@ TEST_F(TerminalUnderTmux, CtrlZInAWindowFromAShellSuspendsIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_FALSE(Stopped(IntroPid()));
-  Capture({"xdotool", "key", "--window", id, "space"},
-          {{"DISPLAY", server.display().c_str()}}, dir_.path, ok);
+  EXPECT_TRUE(PressKeys(server.display(), id, "space", dir_.path));
   ASSERT_TRUE(tmux_->Await(LongestClosingLine())) << tmux_->Pane(false);
 }
 
