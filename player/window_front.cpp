@@ -214,9 +214,7 @@ void WindowFront::Typematic() {
 
 // The window is gone under the run (destroyed by another client, or its
 // X requests fail): say so once and end the run. SDL's window is left as it
-// is and SDL is not shut down: closing what is gone brings more errors, and
-// SDL_Quit puts Xlib's own handler back (which ends the process with exit
-// code 1) before it closes its connections.
+// is and SDL is not shut down: there is nothing to close.
 void WindowFront::LoseWindow(Link& link, const std::string& why) {
   if (lost_) return;
   lost_ = gaveUp_ = true;
@@ -445,6 +443,7 @@ std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
     }
   }
+  HandleXErrors(LoseDisplay);
   const int initialised = SDL_Init(SDL_INIT_VIDEO);
   stats.Mark("video ready");
   if (initialised != 0) {
@@ -469,7 +468,6 @@ std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
     SDL_Quit();
     return nullptr;
   }
-  HandleXErrors(LoseDisplay);
   return std::make_unique<WindowFront>(wakeEvent, fullscreen);
 }
 

@@ -51,7 +51,6 @@ bool XOf(SDL_Window* window, Display*& display, Window& xWindow) {
 }  // namespace
 
 void HandleXErrors(void (*lost)()) {
-  if (!OnX11()) return;
   onLost = lost;
   XSetIOErrorHandler(OnIoError);
   XSetErrorHandler(OnError);

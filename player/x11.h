@@ -11,11 +11,12 @@
 
 namespace player {
 
-// Replaces Xlib's handlers, once SDL's video runs on X11. A lost connection
-// (the X server ended, or another client killed ours) calls `lost`, which
-// must not return; a protocol error is kept for TakeXError. SDL's own
-// handler is not called after ours: all it would add to Xlib's default is
-// putting back a video mode that this player never changes.
+// Replaces Xlib's handlers; to be called before SDL starts its video, so
+// that SDL's own handler (which puts back a changed video mode) calls ours
+// where it would call Xlib's default, and SDL_Quit puts ours back, not
+// Xlib's. A lost connection (the X server ended, or another client killed
+// ours) calls `lost`, which must not return; a protocol error is kept for
+// TakeXError.
 void HandleXErrors(void (*lost)());
 
 // The first X protocol error since the last call, as text; empty for none.

@@ -558,7 +558,8 @@ TEST_F(WindowUnderX, CtrlCBreaksOffAndCtrlZWithoutAShellDoesNothing) {
   // xdotool itself may fail: the window is gone before it lets go of C.
   PressKeys(server_->display(), id, "ctrl+c", dir_.path);
   ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(2000)));
-  EXPECT_EQ(intro->code(), player::InterruptedExitCode);
+  EXPECT_EQ(intro->code(), player::InterruptedExitCode)
+      << ReadFile(dir_.path + "/intro.err");
   EXPECT_EQ(ReadFile(dir_.path + "/intro.out"), "");  // no closing text
 }
 
