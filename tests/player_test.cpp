@@ -28,6 +28,7 @@
 
 // Last, and its macros that clash with GoogleTest's names undone.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef None
 #undef Bool
 #undef Status
@@ -710,6 +711,11 @@ class WindowManager {
     other_ =
         XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 200, 100, 0, 0, 0);
     XStoreName(x_, other_, "other");
+    XWMHints hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.flags = InputHint;
+    hints.input = True;  // it takes the focus when given it
+    XSetWMHints(x_, other_, &hints);
     XMapWindow(x_, other_);
     XSync(x_, False);
     return std::to_string(other_);
@@ -765,10 +771,16 @@ class WindowUnderAWindowManager : public WindowUnderX {
 // (a keystroke would end it within about a second); then Alt alone ends it.
 TEST_F(WindowUnderAWindowManager, LosingTheFocusGivesNoKey) {
   const std::string other = wm_->OpenOtherWindow();
-  bool ok = false;
-  Capture({"xdotool", "windowactivate", "--sync", other},
-          {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
-  ASSERT_TRUE(AwaitFocus(other)) << Focused();
+  // Asked until the window manager, which may not manage it yet, gives it.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Focused() != other && std::chrono::steady_clock::now() < deadline) {
+    bool ok = false;
+    Capture({"xdotool", "windowactivate", other},
+            {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(Focused(), other);
   auto intro = StartIntro();
   const std::string id = AwaitWindow(server_->display(), dir_.path);
   ASSERT_FALSE(id.empty()) << ReadFile(dir_.path + "/intro.err");
