@@ -1,8 +1,9 @@
 #!/bin/sh
 # The intro on the wall clock, measured:
 #   1. the processor time of build/intro over 20 seconds of a window run
-#      under Xvfb, as a share of one core (goal: under 10%), and the time
-#      from its start to the first picture presented;
+#      under Xvfb, as a share of one core (goal: under 10%), the time from
+#      its start to the first picture presented (goal: under 100 ms), and
+#      the moments of the start-up that the first picture waits for;
 #   2. intro-capture --realtime over 20 seconds: the mean interval between
 #      retraces (goal: within 0.1% of 14,268 us), the 99th percentile of
 #      their deviation from it (goal: under 1 ms), and retraces missed.
@@ -63,6 +64,7 @@ echo "window run under Xvfb ($(sed -n 's/^intro: \([^;]*\);.*/\1/p' "$tmp/intro.
 awk -v b="$before" -v a="$after" -v t="$total" -v hz="$ticks" -v s=$seconds \
   'BEGIN { printf "  processor time over %d s: %.2f s, %.1f%% of one core\n", s, (a - b) / hz, 100 * (a - b) / hz / s
            printf "  processor time from the start, startup included: %.2f s\n", t / hz }'
+sed -n 's/^intro: start-up: \(.*\)/  start-up (ms from main): \1/p' "$tmp/intro.err"
 sed -n 's/.*first picture presented after \([0-9.]*\) ms, the first not all black after \([0-9.]*\) ms; \([0-9]*\) pictures handed over, \([0-9]*\) presented/  first picture presented \1 ms after the start (the first not all black: \2 ms)\n  pictures handed over \3, presented \4/p' "$tmp/intro.err"
 kill "$xvfb" 2>/dev/null || true
 wait "$xvfb" 2>/dev/null || true

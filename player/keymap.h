@@ -1,15 +1,14 @@
 // Keys as a PC with a US keyboard gives them to the BIOS: a character code
-// and a scan code for every keystroke. Three sources feed it: a key named by
-// its place on the keyboard (as browsers name them), SDL key events (keycode
-// and modifiers; in keymap_sdl.cpp, the only part that needs SDL) and the
-// bytes a terminal sends. All are pure functions so that a table of cases
-// can check them without a display.
+// and a scan code for every keystroke, for a key named by its place on the
+// keyboard (as browsers name them) or by an SDL key event (keycode and
+// modifiers; in keymap_sdl.cpp, the only part that needs SDL). The bytes a
+// terminal sends are decoded in terminal_keys.h. All are pure functions so
+// that a table of cases can check them without a display.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace player {
 
@@ -17,8 +16,9 @@ namespace player {
 enum class KeyAction {
   Keystroke,         // goes to the intro's keyboard buffer
   ToggleFullscreen,  // Alt+Enter, F11: handled by the window itself
-  SaveScreenshot,    // PrintScreen: handled by the window itself
-  Interrupt,         // Ctrl-C from a terminal: ends the run
+  SaveScreenshot,    // PrintScreen, Ctrl+F5: handled by the window itself
+  Interrupt,         // Ctrl+C: ends the run at once
+  Suspend,           // Ctrl+Z: suspends the run as a shell's job
   None,              // nothing at all (a key the window ignores)
 };
 
@@ -27,6 +27,11 @@ struct Key {
   uint8_t code;  // BIOS character code, 0 for keys without a character
   uint8_t scan;  // BIOS scan code (set 1), 0 where the key has none
 };
+
+// A keystroke for the intro's keyboard buffer.
+constexpr Key Press(uint8_t code, uint8_t scan) {
+  return Key{KeyAction::Keystroke, code, scan};
+}
 
 // The shift state of a key press.
 struct Modifiers {
@@ -57,39 +62,9 @@ Key KeyFromSdl(int32_t keycode, uint16_t mod);
 // lock keys): they do not start the typematic repeat.
 bool IsModifierKey(int32_t keycode);
 
-// A PC keyboard's typematic repeat of the key held last: the first repeat
-// 500 ms after the press, then one every 92 ms (10.9 a second). Times are in
-// milliseconds of a clock that may wrap.
-struct TypematicRepeat {
-  static constexpr uint32_t DelayMs = 500;
-  static constexpr uint32_t PeriodMs = 92;
-  bool held = false;
-  int32_t keycode = 0;
-  uint32_t nextAt = 0;
-
-  void Press(int32_t key, uint32_t now) {
-    held = true;
-    keycode = key;
-    nextAt = now + DelayMs;
-  }
-  void Release() { held = false; }
-  // How many repeats are due by `now`; the next one moves past it.
-  uint32_t TakeDue(uint32_t now);
-  // Milliseconds until the next repeat (0 when one is due), or -1 when no
-  // key is held.
-  int32_t MillisToNext(uint32_t now) const;
-};
-
 // The scan code of the key that types `code` on a US keyboard (letters of
 // either case, digits and punctuation with or without Shift, control codes
 // as Ctrl+letter), 0 when no key types it.
 uint8_t ScanForCharacter(uint8_t code);
-
-// Turns bytes read from a terminal in raw mode into keys, appending them to
-// `keys`. Returns how many bytes were used. A lone Escape at the end may be
-// the start of a sequence still on its way: unless `final` is set, it is
-// left unused so that the caller can wait briefly for the rest.
-size_t KeysFromTerminal(const uint8_t* bytes, size_t count, bool final,
-                        std::vector<Key>& keys);
 
 }  // namespace player

@@ -3,6 +3,7 @@
 // a window, or in the terminal where no window can be opened, and feeds it
 // keys. Standard output carries the intro's bytes unchanged, and the exit
 // code is the intro's (or one of the front end's own, see front.h).
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,19 +15,31 @@
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
 #include "player/front.h"
+#include "player/options.h"
 
 namespace player {
 
 namespace {
 
-// The signals the front end answers; they are taken by one thread with
-// sigwait, so that no handler runs inside the intro or SDL.
+// The signals sent to the process whose default would end it (the faults
+// a thread raises itself, such as SIGSEGV, are the terminal front end's).
+constexpr int EndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGTERM,
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT,
+};
+
+// The signals the front end answers: those that would end the process,
+// the real-time ones included, the terminal's resize and its suspend. They
+// are taken by one thread with sigwait, so that no handler runs inside the
+// intro or SDL, and every one that ends the run lets the front end put the
+// terminal back first.
 sigset_t HandledSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP}) {
-    sigaddset(&set, s);
-  }
+  for (int s : EndingSignals) sigaddset(&set, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+  sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGTSTP);
   return set;
 }
 
@@ -41,18 +54,13 @@ int64_t Ticks() {
 }  // namespace
 
 bool EndForSignal(Front& front, int signal) {
-  switch (signal) {
-    case SIGINT:
-      RequestEnd(front, InterruptedExitCode, "interrupted");
-      return true;
-    case SIGTERM:
-    case SIGHUP:
-    case SIGQUIT:
-      RequestEnd(front, 128 + signal, "ended by a signal");
-      return true;
-    default:
-      return false;
+  if (signal == SIGWINCH || signal == SIGTSTP) return false;
+  if (signal == SIGINT) {
+    RequestEnd(front, InterruptedExitCode, "interrupted");
+  } else {
+    RequestEnd(front, 128 + signal, "ended by a signal");
   }
+  return true;
 }
 
 void RequestEnd(Front& front, int code, const std::string& reason) {
@@ -78,11 +86,46 @@ int PendingEnd() {
   return pendingEnd.load();
 }
 
+bool ShellCanResume(int tty) {
+  const int fd =
+      tty >= 0 ? tty : open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const pid_t group = getpgrp();
+  const bool resumable = tcgetpgrp(fd) == group && getsid(0) != group;
+  if (fd != tty) close(fd);
+  return resumable;
+}
+
+void StopAsAJob() {
+  // SIGTSTP is blocked in every thread, for the signal thread to take; one
+  // raised at this thread and let through here takes its default effect.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+}
+
+Stats stats;
+
+double Stats::SinceStart() const {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+void Stats::Mark(const char* what) {
+  if (startup.find(what) != std::string::npos) return;
+  char line[96];
+  std::snprintf(line, sizeof line, "%s%s %.1f ms", startup.empty() ? "" : ", ",
+                what, SinceStart());
+  startup += line;
+}
+
 void Stats::Presented(const picture::Picture& picture) {
   ++presented;
-  const double ms = std::chrono::duration<double, std::milli>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
+  const double ms = SinceStart();
   if (firstPresentMs < 0) firstPresentMs = ms;
   if (firstContentMs < 0) {
     uint32_t rgb[256];
@@ -104,28 +147,59 @@ void Stats::Print(uint64_t received) const {
                how.c_str(), firstPresentMs, firstContentMs,
                static_cast<unsigned long long>(received),
                static_cast<unsigned long long>(presented));
+  std::fprintf(stderr, "intro: start-up: %s\n", startup.c_str());
 }
 
 }  // namespace player
 
-int main() {
-  const auto start = std::chrono::steady_clock::now();
+int main(int argc, char** argv) {
+  player::stats.start = std::chrono::steady_clock::now();
+  player::PlayerOptions options;
+  std::string error;
+  if (!player::ParseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "intro: %s\n%s", error.c_str(),
+                 player::Usage().c_str());
+    return player::UsageExitCode;
+  }
+  if (options.help || options.version) {
+    std::fputs(
+        options.help ? player::Usage().c_str() : "intro " INTRO_VERSION "\n",
+        stdout);
+    return std::fflush(stdout) == 0 ? 0 : player::OutputFailedExitCode;
+  }
+
   // Before any thread exists, so that every thread inherits the mask.
   const sigset_t handled = player::HandledSignals();
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   std::string why;
-  std::unique_ptr<player::Front> front = player::OpenWindowFront(why);
-  if (!front) front = player::OpenTerminalFront();
+  std::unique_ptr<player::Front> front;
+  if (options.place != player::Place::Terminal) {
+    front = player::OpenWindowFront(options.fullscreen, why);
+  }
+  if (!front && options.place != player::Place::Window) {
+    front = player::OpenTerminalFront();
+  }
   if (!front) {
+    std::string none;
+    switch (options.place) {
+      case player::Place::Any:
+        none = "no display to open a window on (" + why +
+               ") and no terminal to play in";
+        break;
+      case player::Place::Window:
+        none = "no display to open a window on (" + why + ")";
+        break;
+      case player::Place::Terminal:
+        none = "no terminal to play in";
+        break;
+    }
     std::fprintf(stderr,
-                 "intro: no display to open a window on (%s) and no terminal "
-                 "to play in; intro-capture runs the intro without either\n",
-                 why.c_str());
+                 "intro: %s; intro-capture runs the intro without either\n",
+                 none.c_str());
     return player::NoDisplayExitCode;
   }
-  front->stats.start = start;
   player::Front& shown = *front;
 
   std::thread([&shown, handled] {
@@ -155,7 +229,7 @@ int main() {
   intro.join();
   pc::Outcome outcome;
   link.Finished(outcome);
-  if (std::getenv("INTRO_STATS")) front->stats.Print(link.Serial());
+  if (std::getenv("INTRO_STATS")) player::stats.Print(link.Serial());
   front.reset();
   return outcome.exitCode;
 }

@@ -1,9 +1,9 @@
 // The terminal: where no window can be opened, the picture is drawn with
-// half blocks (two pixels to a cell, one above the other) in 24-bit colour,
-// fitted at 4:3 and redrawn where cells change, at most about 35 times a
-// second. Keys come from the terminal in raw mode. The terminal is put back
-// as it was (mode, cursor, colours, screen) on every way out, before the
-// intro writes its closing text.
+// half blocks (two pixels to a cell, one above the other) in 24-bit colour
+// or the 256-colour palette (terminal_colours.h), fitted at 4:3 and redrawn
+// where cells change, at most about 35 times a second. Keys come from the
+// terminal in raw mode. The terminal is put back as it was (mode, cursor,
+// colours, screen) on every way out, before the intro writes its closing text.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,14 +13,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "picture/picture.h"
 #include "player/front.h"
-#include "player/keymap.h"
 #include "player/layout.h"
+#include "player/terminal_colours.h"
+#include "player/terminal_keys.h"
 
 namespace player {
 
@@ -65,7 +67,8 @@ int64_t NowMicros() {
       .count();
 }
 
-// A cell's two colours; an impossible value marks a cell not yet drawn.
+// A cell's two colours as the terminal is sent them; an impossible value
+// marks a cell not yet drawn.
 struct Cell {
   uint32_t top;
   uint32_t bottom;
@@ -75,8 +78,8 @@ constexpr Cell Unknown{0xFFFFFFFFu, 0xFFFFFFFFu};
 
 class TerminalFront final : public Front {
  public:
-  TerminalFront(int tty, int wakeRead, int wakeWrite)
-      : tty_(tty), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {}
+  TerminalFront(int tty, int wakeRead, int wakeWrite, ColourDepth depth)
+      : tty_(tty), wakeRead_(wakeRead), wakeWrite_(wakeWrite), depth_(depth) {}
   ~TerminalFront() override {
     Leave();
     close(wakeRead_);
@@ -114,6 +117,7 @@ class TerminalFront final : public Front {
   int tty_;
   int wakeRead_;
   int wakeWrite_;
+  ColourDepth depth_;
   bool active_ = false;
   std::atomic<bool> resized_{false};
   std::atomic<bool> suspend_{false};
@@ -164,7 +168,7 @@ void TerminalFront::Leave() {
 void TerminalFront::Suspend() {
   const bool wasActive = active_;
   Leave();
-  kill(getpid(), SIGSTOP);
+  StopAsAJob();
   // Continued: take the terminal again and draw everything anew.
   if (wasActive && Enter()) lastRedraw_ = 0;
 }
@@ -229,8 +233,9 @@ void TerminalFront::Redraw() {
         }
       }
       const uint32_t n = static_cast<uint32_t>((yb - ya) * (xb - xa));
-      const uint32_t c =
-          (r + n / 2) / n << 16 | (g + n / 2) / n << 8 | (b + n / 2) / n;
+      const uint32_t c = TerminalColour(
+          (r + n / 2) / n << 16 | (g + n / 2) / n << 8 | (b + n / 2) / n,
+          depth_);
       Cell& cell = next_[static_cast<size_t>(row / 2) * columns + col];
       if (row % 2 == 0) {
         cell.top = c;
@@ -255,15 +260,11 @@ void TerminalFront::Redraw() {
       }
       const Cell& c = next_[i];
       if (c.top != fg) {
-        std::snprintf(buf, sizeof buf, "\x1b[38;2;%u;%u;%um", c.top >> 16,
-                      (c.top >> 8) & 0xFF, c.top & 0xFF);
-        out += buf;
+        AppendColour(out, false, c.top, depth_);
         fg = c.top;
       }
       if (c.bottom != bg) {
-        std::snprintf(buf, sizeof buf, "\x1b[48;2;%u;%u;%um", c.bottom >> 16,
-                      (c.bottom >> 8) & 0xFF, c.bottom & 0xFF);
-        out += buf;
+        AppendColour(out, true, c.bottom, depth_);
         bg = c.bottom;
       }
       out += "\xe2\x96\x80";  // U+2580 upper half block
@@ -287,6 +288,8 @@ void TerminalFront::ReadKeys(bool final) {
   for (const Key& key : keys) {
     if (key.action == KeyAction::Interrupt) {
       RequestEnd(*this, InterruptedExitCode, "interrupted");
+    } else if (key.action == KeyAction::Suspend) {
+      if (ShellCanResume(tty_)) suspend_.store(true);
     } else if (key.action == KeyAction::Keystroke) {
       pc::PostKeystroke(key.code, key.scan);
     }
@@ -298,6 +301,7 @@ void TerminalFront::Loop(Link& link) {
     if (suspend_.exchange(false)) Suspend();
     const bool wanted = link.PlanarWanted();
     if (wanted && !active_) {
+      stats.Mark("planar mode seen");
       link.SetDisplayOpen(true);
       link.HoldOutput(true);
       if (!Enter()) {
@@ -305,7 +309,8 @@ void TerminalFront::Loop(Link& link) {
         link.SetDisplayOpen(false);
         RequestEnd(*this, NoDisplayExitCode, "the terminal cannot be used");
       }
-      stats.how = "terminal";
+      stats.how = depth_ == ColourDepth::Full ? "terminal, 24-bit colour"
+                                              : "terminal, 256 colours";
     } else if (!wanted && active_) {
       Leave();
       link.HoldOutput(false);
@@ -321,8 +326,12 @@ void TerminalFront::Loop(Link& link) {
         Measure();
         fresh_ = true;
       }
-      if (link.TakePicture(serial_, picture_)) fresh_ = true;
-      if (fresh_ && now - lastRedraw_ >= RedrawMicros) {
+      if (link.TakePicture(serial_, picture_)) {
+        fresh_ = true;
+        stats.Mark("first picture taken");
+      }
+      // Nothing is drawn before the first picture has come (serial 0).
+      if (fresh_ && serial_ != 0 && now - lastRedraw_ >= RedrawMicros) {
         Redraw();
         lastRedraw_ = now;
         fresh_ = false;
@@ -333,7 +342,7 @@ void TerminalFront::Loop(Link& link) {
     }
 
     int timeout = -1;
-    if (active_ && fresh_) {
+    if (active_ && fresh_ && serial_ != 0) {
       timeout =
           static_cast<int>((lastRedraw_ + RedrawMicros - now + 999) / 1000);
     }
@@ -384,11 +393,14 @@ std::unique_ptr<Front> OpenTerminalFront() {
     close(tty);
     return nullptr;
   }
-  for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int fatal :
+       {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
     signal(fatal, OnFatalSignal);
   }
   std::atexit(AtExit);
-  return std::make_unique<TerminalFront>(tty, pipeFds[0], pipeFds[1]);
+  return std::make_unique<TerminalFront>(
+      tty, pipeFds[0], pipeFds[1],
+      ChooseColourDepth(std::getenv("COLORTERM"), std::getenv("INTRO_COLORS")));
 }
 
 }  // namespace player

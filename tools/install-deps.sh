@@ -17,7 +17,7 @@
 # EXTRA_PACKAGES adds packages of one's own.
 set -e
 toolchain="cmake ninja-build g++"
-player="pkg-config libsdl2-dev libpng-dev zlib1g-dev"
+player="pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev"
 capture="zlib1g-dev libpng-dev libgif-dev libdeflate-dev"
 emscripten="emscripten node-acorn"
 # The browser tests serve the page with python3's http.server. npm comes
@@ -31,8 +31,8 @@ for use in "$@"; do
   case $use in
     build) packages="$packages $toolchain $player $capture" ;;
     test) packages="$packages $toolchain $player $capture libgtest-dev libx11-dev
-            clang-format ffmpeg valgrind xvfb xdotool imagemagick tmux $emscripten
-            $chromium"
+            clang-format ffmpeg valgrind xvfb xdotool imagemagick tmux openbox
+            $emscripten $chromium"
           npm_packages=yes ;;
     bench) packages="$packages $toolchain $capture libbenchmark-dev" ;;
     format) packages="$packages clang-format" ;;

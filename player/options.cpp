@@ -1,0 +1,88 @@
+#include "player/options.h"
+
+#include <cstring>
+
+namespace player {
+
+bool ParseOptions(int argc, const char* const* argv, PlayerOptions& options,
+                  std::string& error) {
+  bool window = false;
+  bool terminal = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      options.help = true;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      options.version = true;
+    } else if (std::strcmp(arg, "--fullscreen") == 0) {
+      options.fullscreen = true;
+    } else if (std::strcmp(arg, "--window") == 0) {
+      window = true;
+    } else if (std::strcmp(arg, "--terminal") == 0) {
+      terminal = true;
+    } else if (arg[0] == '-') {
+      error = std::string("unknown option ") + arg;
+      return false;
+    } else {
+      error = std::string("unexpected argument ") + arg +
+              " (the intro itself reads no arguments)";
+      return false;
+    }
+  }
+  if (window && terminal) {
+    error = "--window and --terminal exclude each other";
+    return false;
+  }
+  if (terminal && options.fullscreen) {
+    error = "--fullscreen is for the window, not --terminal";
+    return false;
+  }
+  options.place =
+      window ? Place::Window : (terminal ? Place::Terminal : Place::Any);
+  return true;
+}
+
+std::string Usage() {
+  return "Usage: intro [--window | --terminal] [--fullscreen]\n"
+         "Plays the intro for a person, on an emulated PC paced to the\n"
+         "wall clock: in a window where there is a display, else in the\n"
+         "terminal. Standard output carries the intro's own text; the exit\n"
+         "code is the intro's (0, 1, 2) or the player's own (below).\n"
+         "\n"
+         "Options:\n"
+         "  --window       a window only, never the terminal\n"
+         "  --terminal     the terminal only, even where there is a display\n"
+         "  --fullscreen   open the window fullscreen\n"
+         "  --help, -h     show this text\n"
+         "  --version      show the version\n"
+         "\n"
+         "Keys:\n"
+         "  any other key  reaches the intro, as a PC with a US keyboard\n"
+         "                 gives it; a key ends the scroller\n"
+         "  Alt+Enter, F11\n"
+         "                 fullscreen and back (the window)\n"
+         "  PrintScreen, Ctrl+F5\n"
+         "                 save the picture as intro-NNN.png in the current\n"
+         "                 directory (the window)\n"
+         "  Ctrl+C         break off at once (exit code 130)\n"
+         "  Ctrl+Z         suspend, as a shell's job (fg goes on); only\n"
+         "                 where a shell with job control started it\n"
+         "\n"
+         "Exit codes of the player:\n"
+         "  64             a command line it does not take\n"
+         "  69             no display and no terminal to play in (or not\n"
+         "                 the one asked for), or the display went away\n"
+         "                 during the run\n"
+         "  130            broken off: Ctrl+C, or the window was closed\n"
+         "  128 + N        ended by signal N, any whose default ends a\n"
+         "                 process (SIGHUP 129, SIGUSR1 138, SIGTERM 143,\n"
+         "                 ...), the terminal put back first\n"
+         "\n"
+         "Environment:\n"
+         "  COLORTERM      truecolor or 24bit: the terminal draws in 24-bit\n"
+         "                 colour, else in the 256-colour palette\n"
+         "  INTRO_COLORS   24bit or 256: that, whatever COLORTERM says\n"
+         "  INTRO_STATS    set: timings on standard error at the end\n";
+}
+
+}  // namespace player

@@ -1,0 +1,35 @@
+// The colours the terminal front end sends: 24-bit where the terminal says
+// it has them (COLORTERM is truecolor or 24bit), else the nearest of the
+// 256-colour palette that nearly every terminal has, its 6 x 6 x 6 cube and
+// its 24 greys (the 16 system colours before them vary by terminal and are
+// never used). INTRO_COLORS (24bit or 256) forces either.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace player {
+
+enum class ColourDepth {
+  Full,     // 24-bit: SGR 38;2;r;g;b
+  Palette,  // 256 colours: SGR 38;5;n
+};
+
+// The depth for these values of COLORTERM and INTRO_COLORS (null where
+// unset). An INTRO_COLORS of any other value is as if unset.
+ColourDepth ChooseColourDepth(const char* colorterm, const char* forced);
+
+// The index (16 to 255) of the palette colour nearest to `rgb` (0xRRGGBB),
+// by the distance in RGB.
+uint8_t NearestPaletteColour(uint32_t rgb);
+
+// What the terminal is sent for `rgb` at `depth`: the colour itself at
+// Full, the palette index at Palette. Equal values look the same.
+uint32_t TerminalColour(uint32_t rgb, ColourDepth depth);
+
+// Appends the SGR sequence that sets the foreground (or `background`) to
+// `colour`, a value of TerminalColour at `depth`.
+void AppendColour(std::string& out, bool background, uint32_t colour,
+                  ColourDepth depth);
+
+}  // namespace player
