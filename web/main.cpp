@@ -15,6 +15,7 @@
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 #include "player/keymap.h"
+#include "player/typematic.h"
 
 // The page's side, in library.js.
 extern "C" {
