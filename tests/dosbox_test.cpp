@@ -139,14 +139,18 @@ long FindRetrace(const std::vector<Seen>& frames, const Seen& seen, long from) {
 // C: through a batch file that writes each program's standard output to
 // OUTn.TXT and its exit code to CODEn.TXT (DOS's COMMAND.COM has no
 // %ERRORLEVEL%: a chain of IF ERRORLEVEL n, which means "at least n").
-// DOSBox ends after the last program.
+// DOSBox ends after the last program. `others` are copied there too.
 class DosBox {
  public:
   DosBox(const std::string& dir, const std::string& display,
-         const std::string& machine, const std::vector<std::string>& programs)
+         const std::string& machine, const std::vector<std::string>& programs,
+         const std::vector<std::string>& others)
       : dir_(dir), display_(display) {
     std::filesystem::create_directories(dir + "/c");
     std::filesystem::create_directories(dir + "/shots");
+    for (const std::string& name : others) {
+      std::filesystem::copy_file(DosDir + "/" + name, dir + "/c/" + name);
+    }
     std::string batch = "@ECHO OFF\r\n";
     for (size_t n = 0; n < programs.size(); ++n) {
       std::filesystem::copy_file(DosDir + "/" + programs[n],
@@ -176,6 +180,7 @@ class DosBox {
         << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
         << "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
         << "[midi]\nmpu401=none\n"
+        << "[dos]\nxms=false\nems=false\numb=false\n"
         << "[autoexec]\nmount c " << dir << "/c\nc:\ncall RUN.BAT\nexit\n";
     dosbox_ = std::make_unique<Child>(
         std::vector<std::string>{"dosbox", "-conf", dir + "/dosbox.conf",
@@ -277,9 +282,10 @@ class InDosBox : public ::testing::Test {
         << "Xvfb did not start: " << ReadFile(dir_.path + "/xvfb.err");
   }
   std::unique_ptr<DosBox> Start(const std::string& machine,
-                                const std::vector<std::string>& programs) {
+                                const std::vector<std::string>& programs,
+                                const std::vector<std::string>& others = {}) {
     return std::make_unique<DosBox>(dir_.path + "/dosbox", server_->display(),
-                                    machine, programs);
+                                    machine, programs, others);
   }
   TempDir dir_{"dosbox-test"};
   std::unique_ptr<XServer> server_;
@@ -354,7 +360,7 @@ TEST_F(InDosBox, AnEgaGetsTheColourVgaRefusal) {
   ASSERT_EQ(reference.out.rfind("ERROR:Color VGA ???\r\n", 0), 0u);
 
   auto dosbox = Start("ega", {"INTRO.COM"});
-  ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(60))) << dosbox->Log();
+  ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
   EXPECT_EQ(dosbox->ExitCode(0), 1) << dosbox->Log();
   EXPECT_EQ(dosbox->Output(0), reference.out);
 }
@@ -371,7 +377,7 @@ TEST_F(InDosBox, AHeapTooSmallGetsTheMemoryRefusals) {
   std::vector<std::string> programs;
   for (const Case& c : cases) programs.push_back(c.program);
   auto dosbox = Start("svga_s3", programs);
-  ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(60))) << dosbox->Log();
+  ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
   for (size_t n = 0; n < std::size(cases); ++n) {
     const capture::Finished reference = Capture({"--heap", cases[n].heap});
     EXPECT_EQ(reference.exitCode, cases[n].exitCode) << cases[n].heap;
@@ -379,6 +385,16 @@ TEST_F(InDosBox, AHeapTooSmallGetsTheMemoryRefusals) {
     EXPECT_EQ(dosbox->ExitCode(n), cases[n].exitCode) << cases[n].program;
     EXPECT_EQ(dosbox->Output(n), reference.out) << cases[n].program;
   }
+}
+
+// DOS gives INTRO.COM less of its segment than its code, data, heap and
+// stack need (SQUEEZE.COM leaves it about 32 KB): the start-up refuses
+// before any of the intro runs.
+TEST_F(InDosBox, TooLittleMemoryGetsTheStartUpRefusal) {
+  auto dosbox = Start("svga_s3", {"SQUEEZE.COM"}, {"INTRO.COM"});
+  ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
+  EXPECT_EQ(dosbox->ExitCode(0), 2) << dosbox->Log();
+  EXPECT_EQ(dosbox->Output(0), "Out of memory...\r\n");
 }
 
 }  // namespace
