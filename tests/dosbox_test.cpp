@@ -24,6 +24,8 @@ using xsession::TempDir;
 using xsession::XServer;
 
 const std::string DosDir = DOS_BUILD_DIR;
+const std::string DosBoxConf =
+    std::string(SOURCE_DIR) + "/platform/dos/dosbox.conf";
 
 // ------------------------------------------------------ DOSBox's pictures
 
@@ -151,7 +153,9 @@ class DosBox {
     for (const std::string& name : others) {
       std::filesystem::copy_file(DosDir + "/" + name, dir + "/c/" + name);
     }
-    std::string batch = "@ECHO OFF\r\n";
+    // READY.TXT says that DOSBox has drawn its screen: a screenshot asked
+    // for before then makes it fail (a picture of width 0).
+    std::string batch = "@ECHO OFF\r\nECHO READY > READY.TXT\r\n";
     for (size_t n = 0; n < programs.size(); ++n) {
       std::filesystem::copy_file(DosDir + "/" + programs[n],
                                  dir + "/c/" + programs[n]);
@@ -168,30 +172,23 @@ class DosBox {
       batch += ":DONE" + k + "\r\n";
     }
     std::ofstream(dir + "/c/RUN.BAT", std::ios::binary) << batch;
-    // Fixed cycles on the dynamic core keep the zoom at one frame per
-    // retrace (the default, cycles=auto, runs it far too slowly); no sound.
-    std::ofstream(dir + "/dosbox.conf")
-        << "[sdl]\nfullscreen=false\noutput=surface\n"
+    // The shared settings, then the test's own: the machine, the folder for
+    // screenshots (unscaled), and the batch file.
+    std::ofstream(dir + "/test.conf")
         << "[dosbox]\nmachine=" << machine << "\ncaptures=" << dir
-        << "/shots\nmemsize=4\n"
-        << "[render]\nframeskip=0\naspect=false\nscaler=none\n"
-        << "[cpu]\ncore=dynamic\ncycles=fixed 150000\n"
-        << "[mixer]\nnosound=true\n"
-        << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
-        << "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
-        << "[midi]\nmpu401=none\n"
-        << "[dos]\nxms=false\nems=false\numb=false\n"
+        << "/shots\n[render]\nscaler=none\n"
         << "[autoexec]\nmount c " << dir << "/c\nc:\ncall RUN.BAT\nexit\n";
     dosbox_ = std::make_unique<Child>(
-        std::vector<std::string>{"dosbox", "-conf", dir + "/dosbox.conf",
-                                 "-noconsole"},
+        std::vector<std::string>{"dosbox", "-conf", DosBoxConf, "-conf",
+                                 dir + "/test.conf", "-noconsole"},
         Env{{"DISPLAY", display.c_str()},
             {"HOME", dir.c_str()},
             {"SDL_AUDIODRIVER", "dummy"}},
         dir + "/dosbox.out", dir + "/dosbox.err", true);
   }
 
-  // DOSBox's window, once it is there; empty if it never comes.
+  // DOSBox's window, once it is there and DOSBox is running the batch file;
+  // empty if that does not come.
   const std::string& Window() {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -200,7 +197,7 @@ class DosBox {
       std::string id =
           Xdotool({"search", "--pid", std::to_string(dosbox_->pid())}, ok);
       id = id.substr(0, id.find('\n'));
-      if (ok && !id.empty()) {
+      if (ok && !id.empty() && std::filesystem::exists(dir_ + "/c/READY.TXT")) {
         window_ = id;
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
