@@ -6,13 +6,13 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/capture_child.h"
+#include "tests/png_file.h"
 #include "tests/x_session.h"
 
 namespace {
@@ -29,53 +29,11 @@ const std::string DosBoxConf =
 
 // ------------------------------------------------------ DOSBox's pictures
 
-// A screenshot as DOSBox writes it: 320 x 200 palette indexes and the
-// palette in the planar mode; RGB, and so no indexes, in text mode.
-struct Screenshot {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  bool paletted = false;
-  std::vector<uint8_t> indexes;  // row-major, when paletted
-  std::vector<uint8_t> palette;  // 8-bit red, green, blue per entry
-};
-
-// Reads a PNG; false when it cannot (a file still being written).
-bool ReadScreenshot(const std::string& path, Screenshot& shot) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = false;
-  if (info && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    shot = Screenshot{};
-    shot.width = png_get_image_width(png, info);
-    shot.height = png_get_image_height(png, info);
-    png_colorp colours = nullptr;
-    int count = 0;
-    shot.paletted = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-                    png_get_bit_depth(png, info) == 8 &&
-                    png_get_PLTE(png, info, &colours, &count) == PNG_INFO_PLTE;
-    for (int k = 0; shot.paletted && k < count; ++k) {
-      shot.palette.push_back(colours[k].red);
-      shot.palette.push_back(colours[k].green);
-      shot.palette.push_back(colours[k].blue);
-    }
-    // The pixels are read in any case, so a truncated file fails here.
-    png_read_update_info(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<uint8_t> pixels(rowBytes * shot.height);
-    std::vector<png_bytep> rows(shot.height);
-    for (uint32_t y = 0; y < shot.height; ++y) rows[y] = &pixels[y * rowBytes];
-    png_read_image(png, rows.data());
-    if (shot.paletted) shot.indexes = std::move(pixels);
-    ok = true;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return ok;
+// DOSBox's screenshot: 320 x 200 palette indexes (8 bits each) and the
+// palette in the planar mode; RGB in text mode.
+bool IsPlanarPicture(const DecodedPng& shot) {
+  return shot.ok && shot.width == 320 && shot.height == 200 &&
+         shot.colourType == PNG_COLOR_TYPE_PALETTE && shot.depth == 8;
 }
 
 std::string Crc32Hex(const std::vector<uint8_t>& bytes) {
@@ -95,9 +53,9 @@ struct Seen {
   bool narrowed = true;
 };
 
-Seen InFrameTerms(const Screenshot& shot) {
+Seen InFrameTerms(const DecodedPng& shot) {
   Seen seen;
-  seen.pixels = Crc32Hex(shot.indexes);
+  seen.pixels = Crc32Hex(shot.pixels);
   std::vector<uint8_t> dac(768, 0);
   seen.narrowed = shot.palette.size() == dac.size();
   for (size_t k = 0; k < shot.palette.size() && k < dac.size(); ++k) {
@@ -141,7 +99,8 @@ long FindRetrace(const std::vector<Seen>& frames, const Seen& seen, long from) {
 // C: through a batch file that writes each program's standard output to
 // OUTn.TXT and its exit code to CODEn.TXT (DOS's COMMAND.COM has no
 // %ERRORLEVEL%: a chain of IF ERRORLEVEL n, which means "at least n").
-// DOSBox ends after the last program. `others` are copied there too.
+// DOSBox ends after the last program. `others` are copied there too. Both
+// are named by their paths in the DOS build's folder.
 class DosBox {
  public:
   DosBox(const std::string& dir, const std::string& display,
@@ -150,18 +109,23 @@ class DosBox {
       : dir_(dir), display_(display) {
     std::filesystem::create_directories(dir + "/c");
     std::filesystem::create_directories(dir + "/shots");
-    for (const std::string& name : others) {
-      std::filesystem::copy_file(DosDir + "/" + name, dir + "/c/" + name);
+    const auto dosName = [](const std::string& path) {
+      return std::filesystem::path(path).filename().string();
+    };
+    for (const std::string& path : others) {
+      std::filesystem::copy_file(DosDir + "/" + path,
+                                 dir + "/c/" + dosName(path));
     }
     // READY.TXT says that DOSBox has drawn its screen: a screenshot asked
     // for before then makes it fail (a picture of width 0).
     std::string batch = "@ECHO OFF\r\nECHO READY > READY.TXT\r\n";
     for (size_t n = 0; n < programs.size(); ++n) {
+      const std::string name = dosName(programs[n]);
       std::filesystem::copy_file(DosDir + "/" + programs[n],
-                                 dir + "/c/" + programs[n]);
+                                 dir + "/c/" + name);
       const std::string k = std::to_string(n);
       const std::string code = " > CODE" + k + ".TXT\r\nGOTO DONE" + k + "\r\n";
-      batch += programs[n] + " > OUT" + k + ".TXT\r\n";
+      batch += name + " > OUT" + k + ".TXT\r\n";
       batch += "IF ERRORLEVEL 3 GOTO HIGH" + k + "\r\n";
       batch += "IF ERRORLEVEL 2 GOTO TWO" + k + "\r\n";
       batch += "IF ERRORLEVEL 1 GOTO ONE" + k + "\r\n";
@@ -217,7 +181,7 @@ class DosBox {
   // a name of its own; waits for the new file to be whole. Returns its
   // path, or empty after 5 seconds. The keys go again every second: a
   // DOSBox that has only just opened its window may not read them yet.
-  std::string TakeScreenshot(Screenshot& shot) {
+  std::string TakeScreenshot(DecodedPng& shot) {
     const auto start = std::chrono::steady_clock::now();
     auto next = start;
     while (std::chrono::steady_clock::now() < start + std::chrono::seconds(5)) {
@@ -228,7 +192,9 @@ class DosBox {
       for (const auto& entry :
            std::filesystem::directory_iterator(dir_ + "/shots")) {
         const std::string path = entry.path().string();
-        if (taken_.count(path) == 0 && ReadScreenshot(path, shot)) {
+        if (taken_.count(path) != 0) continue;
+        shot = ReadPng(path);
+        if (shot.ok) {
           taken_.insert(path);
           return path;
         }
@@ -316,10 +282,10 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    Screenshot shot;
+    DecodedPng shot;
     const std::string path = dosbox->TakeScreenshot(shot);
     ASSERT_FALSE(path.empty()) << "no screenshot; " << dosbox->Log();
-    if (!shot.paletted || shot.width != 320 || shot.height != 200) {
+    if (!IsPlanarPicture(shot)) {
       // DOS's text mode, before the intro's mode set only.
       ASSERT_EQ(zoom + scroller, 0)
           << path << ": " << shot.width << " x " << shot.height
@@ -370,7 +336,8 @@ TEST_F(InDosBox, AHeapTooSmallGetsTheMemoryRefusals) {
     const char* heap;
     int exitCode;
   };
-  const Case cases[] = {{"NOBUF.COM", "7039", 2}, {"ONEBUF.COM", "12159", 1}};
+  const Case cases[] = {{"tests/NOBUF.COM", "7039", 2},
+                        {"tests/ONEBUF.COM", "12159", 1}};
   std::vector<std::string> programs;
   for (const Case& c : cases) programs.push_back(c.program);
   auto dosbox = Start("svga_s3", programs);
@@ -388,7 +355,7 @@ TEST_F(InDosBox, AHeapTooSmallGetsTheMemoryRefusals) {
 // stack need (SQUEEZE.COM leaves it about 32 KB): the start-up refuses
 // before any of the intro runs.
 TEST_F(InDosBox, TooLittleMemoryGetsTheStartUpRefusal) {
-  auto dosbox = Start("svga_s3", {"SQUEEZE.COM"}, {"INTRO.COM"});
+  auto dosbox = Start("svga_s3", {"tests/SQUEEZE.COM"}, {"INTRO.COM"});
   ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
   EXPECT_EQ(dosbox->ExitCode(0), 2) << dosbox->Log();
   EXPECT_EQ(dosbox->Output(0), "Out of memory...\r\n");

@@ -30,7 +30,7 @@ using Env = std::vector<std::pair<std::string, const char*>>;
 // A directory of its own for a test, removed afterwards.
 struct TempDir {
   std::string path;
-  explicit TempDir(const char* prefix = "x-test") {
+  explicit TempDir(const char* prefix = "intro-test") {
     std::string name = std::string("/tmp/") + prefix + "-XXXXXX";
     path = mkdtemp(name.data());
   }
