@@ -12,7 +12,8 @@ SECTIONS
   .text : { *(.start) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.*) }
-  .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+  /* Kept from garbage collection, so that the check below sees them. */
+  .init_array : { KEEP(*(.init_array .init_array.* .ctors .ctors.*)) }
   .bss (NOLOAD) : ALIGN(4) {
     __bss_start = .;
     *(.bss .bss.*) *(COMMON)
