@@ -37,6 +37,7 @@ alive() {
   kill -0 "$run" 2>/dev/null && return 0
   echo "dosbox.sh: DOSBox ended early:" >&2
   cat "$tmp/dosbox.out" >&2
+  echo "display $display; Xvfb $(kill -0 $xvfb 2>/dev/null && echo running || echo gone)" >&2
   exit 1
 }
 
@@ -56,7 +57,6 @@ i=0
 while [ ! -s "$tmp/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 display=":$(cat "$tmp/display")"
 export DISPLAY=$display
-
 # --- DOSBox
 mkdir -p "$tmp/c" "$tmp/shots"
 cp "$com" "$tmp/c/INTRO.COM"
@@ -72,14 +72,27 @@ ECHO READY > READY.TXT
 INTRO.COM > OUT.TXT
 exit
 CONF
-start=$(now)
-HOME=$tmp SDL_AUDIODRIVER=dummy dosbox -conf "$source/platform/dos/dosbox.conf" \
-  -conf "$tmp/bench.conf" -noconsole >"$tmp/dosbox.out" 2>&1 &
-run=$!
+start_dosbox() {
+  start=$(now)
+  HOME=$tmp SDL_AUDIODRIVER=dummy dosbox \
+    -conf "$source/platform/dos/dosbox.conf" -conf "$tmp/bench.conf" \
+    -noconsole >"$tmp/dosbox.out" 2>&1 &
+  run=$!
+}
+start_dosbox
 # A screenshot asked for before DOSBox has drawn its screen makes it fail:
 # the batch file says when it is past that.
 window=""
+attempts=1
 while [ -z "$window" ] || [ ! -f "$tmp/c/READY.TXT" ]; do
+  # DOSBox now and then fails to open a display ("Can't init SDL"); such a
+  # start is tried again.
+  if ! kill -0 $run 2>/dev/null && [ $attempts -lt 3 ] &&
+     grep -q "Can't init SDL" "$tmp/dosbox.out"; then
+    wait $run || true
+    start_dosbox
+    attempts=$((attempts + 1))
+  fi
   alive
   sleep 0.01
   window=$(xdotool search --pid $run 2>/dev/null | head -n 1 || true)
@@ -98,8 +111,10 @@ while [ -z "$first" ]; do
   done
 done
 sleep 5
+alive
 before=$(cputicks $run)
 sleep $seconds
+alive
 after=$(cputicks $run)
 echo "DOSBox ($(dosbox --version 2>/dev/null | sed -n 's/^DOSBox version \([^,]*\),.*/\1/p'), $(stat -c %s "$com") bytes of INTRO.COM):"
 awk -v s="$start" -v r="$ready" -v f="$first" 'BEGIN { printf "  first picture not all black %.0f ms after the start, %.0f ms after the batch file reached the intro (to about 50 ms)\n", 1000 * (f - s), 1000 * (f - r) }'
@@ -125,3 +140,6 @@ xdotool key --window "$window" space
 wait $run || true
 run=""
 sed -n 's/.*the first not all black after \([0-9.]*\) ms.*/  first picture not all black \1 ms after the start/p' "$tmp/intro.err"
+kill "$xvfb" 2>/dev/null || true
+wait "$xvfb" 2>/dev/null || true
+xvfb=""
