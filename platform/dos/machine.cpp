@@ -8,6 +8,9 @@ namespace {
 
 uint8_t Processor = 0;
 
+// The flag byte of the last event wait asked for (int 15h, AX = 8300h).
+volatile uint8_t* EventFlag = nullptr;
+
 // Bits 12 to 15 of FLAGS: stuck at 1 below the 286, stuck at 0 on a 286 in
 // real mode, free from the 386 on. FLAGS is restored afterwards.
 uint8_t DetectProcessorClass() {
@@ -79,6 +82,7 @@ void BiosInterrupt(uint8_t vector, BiosRegs& regs) {
       Interrupt<0x10>(regs);
       break;
     case 0x15:
+      if (regs.ax == 0x8300) EventFlag = regs.esbx;
       Interrupt<0x15>(regs);
       break;
     case 0x16:
@@ -90,9 +94,23 @@ void BiosInterrupt(uint8_t vector, BiosRegs& regs) {
 }
 
 // Sleeps until the next interrupt: the timer's flag and the keyboard buffer
-// change only in one.
+// change only in one. The caller polls the event wait's flag, which the
+// BIOS sets in the real-time clock's interrupt and then stops that
+// interrupt; had it been set between the caller's test and the hlt, the
+// processor would sleep on to the next timer tick, up to 55 ms. So the flag
+// is tested once more with interrupts off, and STI; HLT leaves no gap: an
+// interrupt taken after STI waits for the instruction that follows it.
 void PlatformIdle() {
-  asm volatile("hlt");
+  if (EventFlag == nullptr) {
+    asm volatile("hlt");
+    return;
+  }
+  asm volatile("cli" : : : "memory");
+  if (*EventFlag == 0) {
+    asm volatile("sti\n\thlt" : : : "memory");
+  } else {
+    asm volatile("sti" : : : "memory");
+  }
 }
 
 uint8_t ProcessorClass() {
