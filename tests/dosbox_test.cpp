@@ -361,4 +361,16 @@ TEST_F(InDosBox, TooLittleMemoryGetsTheStartUpRefusal) {
   EXPECT_EQ(dosbox->Output(0), "Out of memory...\r\n");
 }
 
+// The platform interface's conformance checks, on this backend in DOSBox.
+TEST_F(InDosBox, PassesThePlatformConformanceChecks) {
+  auto dosbox = Start("svga_s3", {"tests/CONFORM.COM"});
+  ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
+  const std::string out = dosbox->Output(0);
+  EXPECT_TRUE(out.starts_with("platform conformance: ") &&
+              out.ends_with(" checks passed\r\n") &&
+              out.find('\n') == out.size() - 1)
+      << out;
+  EXPECT_EQ(dosbox->ExitCode(0), 0) << out;
+}
+
 }  // namespace

@@ -1,44 +1,12 @@
 // The platform on a PC under DOS in real mode: the BIOS through its
-// software interrupts, standard output and exit through DOS, the processor
-// class from the FLAGS register, and the entry from the start-up stub.
-#include "intro/intro.h"
+// software interrupts, standard output and exit through DOS, and the
+// processor class from the FLAGS register.
 #include "platform/platform.h"
 
 namespace {
 
-uint8_t Processor = 0;
-
 // The flag byte of the last event wait asked for (int 15h, AX = 8300h).
 volatile uint8_t* EventFlag = nullptr;
-
-// Bits 12 to 15 of FLAGS: stuck at 1 below the 286, stuck at 0 on a 286 in
-// real mode, free from the 386 on. FLAGS is restored afterwards.
-uint8_t DetectProcessorClass() {
-  uint16_t cleared;
-  uint16_t set;
-  asm volatile(
-      "pushfw\n\t"
-      "pushfw\n\t"
-      "popw %0\n\t"
-      "andw $0x0FFF, %0\n\t"
-      "pushw %0\n\t"
-      "popfw\n\t"
-      "pushfw\n\t"
-      "popw %0\n\t"
-      "movw %0, %1\n\t"
-      "orw $0xF000, %1\n\t"
-      "pushw %1\n\t"
-      "popfw\n\t"
-      "pushfw\n\t"
-      "popw %1\n\t"
-      "popfw"
-      : "=&r"(cleared), "=&r"(set)
-      :
-      : "cc");
-  if ((cleared & 0xF000) == 0xF000) return 0;
-  if ((set & 0xF000) == 0) return 1;
-  return 2;
-}
 
 // One software interrupt with the registers of regs. ES is DS throughout (a
 // .COM has one segment), so ES:BX is the flag byte's offset in BX. BP and ES
@@ -113,8 +81,34 @@ void PlatformIdle() {
   }
 }
 
+// Bits 12 to 15 of FLAGS: stuck at 1 below the 286, stuck at 0 on a 286 in
+// real mode, free from the 386 on. FLAGS is restored afterwards; the answer
+// is the same at every call.
 uint8_t ProcessorClass() {
-  return Processor;
+  uint16_t cleared;
+  uint16_t set;
+  asm volatile(
+      "pushfw\n\t"
+      "pushfw\n\t"
+      "popw %0\n\t"
+      "andw $0x0FFF, %0\n\t"
+      "pushw %0\n\t"
+      "popfw\n\t"
+      "pushfw\n\t"
+      "popw %0\n\t"
+      "movw %0, %1\n\t"
+      "orw $0xF000, %1\n\t"
+      "pushw %1\n\t"
+      "popfw\n\t"
+      "pushfw\n\t"
+      "popw %1\n\t"
+      "popfw"
+      : "=&r"(cleared), "=&r"(set)
+      :
+      : "cc");
+  if ((cleared & 0xF000) == 0xF000) return 0;
+  if ((set & 0xF000) == 0) return 1;
+  return 2;
 }
 
 // DOS function 40h on handle 1, so redirection works; repeated until all is
@@ -139,10 +133,4 @@ void PlatformWrite(const char* bytes, uint16_t count) {
 void PlatformExit(uint8_t code) {
   asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)));
   __builtin_unreachable();
-}
-
-// Entered from the start-up stub with .bss cleared and the stack set up.
-extern "C" [[noreturn]] void DosMain() {
-  Processor = DetectProcessorClass();
-  RunIntro();
 }

@@ -33,9 +33,14 @@ inline void VideoWrite(uint16_t offset, uint8_t value) {
                : "q"(value), "r"(static_cast<uint32_t>(offset)));
 }
 
-// One word store. At offset FFFFh a 386 in real mode faults instead of
-// wrapping; the intro stores words at even offsets only.
+// One word store; at FFFFh, where a 386 in real mode faults instead of
+// wrapping as an 8086 does, two byte stores: the high byte at offset 0.
 inline void VideoWrite16(uint16_t offset, uint16_t value) {
+  if (offset == 0xFFFF) {
+    VideoWrite(0xFFFF, static_cast<uint8_t>(value));
+    VideoWrite(0x0000, static_cast<uint8_t>(value >> 8));
+    return;
+  }
   asm volatile("movw %0, %%fs:(%1)"
                :
                : "r"(value), "r"(static_cast<uint32_t>(offset)));
