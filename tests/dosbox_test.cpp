@@ -205,7 +205,6 @@ class DosBox {
   }
 
   bool Wait(std::chrono::seconds limit) { return dosbox_->Wait(limit); }
-  int code() const { return dosbox_->code(); }
 
   // What program n wrote and the exit code it ended with (-1 if none).
   std::string Output(size_t n) const {

@@ -4,7 +4,8 @@
 # top of its stack, refuses with "Out of memory..." and exit code 2 when it
 # did not, then clears .bss, moves the stack to its own 4 KB (with the high
 # half of ESP cleared, since the C++ code addresses the stack through ESP),
-# loads FS with the video window's segment and enters C++ with a 32-bit call.
+# loads FS with the video window's segment, puts the x87 (which the wave
+# tables use) in its initial state and enters C++ with a 32-bit call.
         .code16
         .section .start, "ax", @progbits
         .globl _start
