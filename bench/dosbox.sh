@@ -21,16 +21,7 @@ for tool in dosbox Xvfb xdotool identify; do
     { echo "dosbox.sh: $tool is not installed" >&2; exit 1; }
 done
 
-tmp=$(mktemp -d /tmp/dosbox-bench.XXXXXX)
-xvfb=""
-run=""
-cleanup() {
-  [ -n "$run" ] && kill "$run" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  [ -n "${KEEP:-}" ] || rm -rf "$tmp"
-}
-trap cleanup EXIT INT TERM
+. "$source/bench/x_session.sh" dosbox-bench
 
 # Stops the benchmark when DOSBox has ended early.
 alive() {
@@ -41,8 +32,6 @@ alive() {
   exit 1
 }
 
-ticks=$(getconf CLK_TCK)
-cputicks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 peak() { sed -n 's/^VmHWM:[[:space:]]*//p' "/proc/$1/status"; }
 now() { date +%s.%N; }
 share() {
@@ -50,13 +39,9 @@ share() {
     'BEGIN { printf "%.1f%% of one core (%.2f s in %d s)", 100 * (a - b) / hz / s, (a - b) / hz, s }'
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" \
-  >/dev/null 2>&1 &
-xvfb=$!
-i=0
-while [ ! -s "$tmp/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-display=":$(cat "$tmp/display")"
+start_xvfb
 export DISPLAY=$display
+
 # --- DOSBox
 mkdir -p "$tmp/c" "$tmp/shots"
 cp "$com" "$tmp/c/INTRO.COM"
