@@ -13,7 +13,12 @@ CMAKE_FLAGS := -G Ninja -DINTRO_WERROR=ON
 # What `make build` makes: both programs and the tools, without the test
 # suite, which `make test` adds to the same folder.
 PROGRAMS := -DINTRO_CAPTURE=ON -DINTRO_PLAYER=ON
-WHOLE := $(PROGRAMS) -DINTRO_TESTS=ON
+# INTRO.COM, the intro as a real-mode DOS program, and the programs its
+# tests in DOSBox run, which the test suite finds there.
+DOS_BUILD := $(BUILD)/dos
+DOS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=platform/dos/toolchain.cmake \
+  -DINTRO_BACKEND=dos
+WHOLE := $(PROGRAMS) -DINTRO_TESTS=ON -DINTRO_DOS_DIR=$(CURDIR)/$(DOS_BUILD)
 
 # What each goal needs installed (tools/install-deps.sh's uses); plain
 # `make` is `make build`.
@@ -28,12 +33,14 @@ uses_web := web
 uses_serve-web := web
 uses_bench-web := web browser
 uses_format := format
+uses_dos := dos
+uses_dos-run := dos
 uses_deps := build
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
 .DEFAULT_GOAL := build
-.PHONY: deps build run test test-release test-sanitize bench web serve-web \
-  bench-web media format clean
+.PHONY: deps build run test test-release test-sanitize dos dos-run bench web \
+  serve-web bench-web media format clean
 
 deps:
 	@tools/install-deps.sh $(USES)
@@ -51,17 +58,27 @@ run: build
 
 test: test-release test-sanitize
 
-test-release: build
+test-release: build dos
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The sanitizer build also compares its runs with the Release build's.
-test-sanitize: build
+test-sanitize: build dos
 	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug \
 	  $(WHOLE) -DINTRO_SANITIZE=ON \
 	  -DINTRO_PEER_CAPTURE=$(CURDIR)/$(BUILD)/intro-capture
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# build/dos/INTRO.COM (and the test programs under build/dos/tests), with
+# Debian's g++ for real mode; dos-run plays it in DOSBox in a window.
+dos: deps
+	cmake -S . -B $(DOS_BUILD) $(CMAKE_FLAGS) $(DOS_FLAGS)
+	cmake --build $(DOS_BUILD) -j $(JOBS)
+	@ls -l $(DOS_BUILD)/INTRO.COM
+
+dos-run: dos
+	dosbox -conf platform/dos/dosbox.conf $(DOS_BUILD)/INTRO.COM -exit
 
 # Benchmarks (figures for the README, never asserted): the per-frame
 # figures beside their floors, then whole runs of intro-capture.

@@ -22,28 +22,10 @@ for tool in Xvfb xdotool; do
     { echo "realtime.sh: $tool is not installed" >&2; exit 1; }
 done
 
-tmp=$(mktemp -d /tmp/realtime-bench.XXXXXX)
-xvfb=""
-run=""
-cleanup() {
-  [ -n "$run" ] && kill "$run" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT INT TERM
-
-ticks=$(getconf CLK_TCK)
-# Processor time (user + system) of a process so far, in clock ticks.
-cputicks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+. "$(dirname "$0")/x_session.sh" realtime-bench
 
 # --- 1. the window under Xvfb, on a display number it picks itself
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" \
-  >/dev/null 2>&1 &
-xvfb=$!
-i=0
-while [ ! -s "$tmp/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-display=":$(cat "$tmp/display")"
+start_xvfb
 
 DISPLAY=$display INTRO_STATS=1 "$intro" >/dev/null 2>"$tmp/intro.err" &
 run=$!

@@ -24,6 +24,7 @@
 #include "player/front.h"
 #include "player/options.h"
 #include "png_file.h"
+#include "tests/x_session.h"
 #include "vga/palette.h"
 
 // Last, and its macros that clash with GoogleTest's names undone.
@@ -34,6 +35,13 @@
 #undef Status
 
 namespace {
+
+using xsession::Child;
+using xsession::HaveTool;
+using xsession::ReadFile;
+using xsession::RunCommand;
+using xsession::TempDir;
+using xsession::XServer;
 
 // A screenshot of the window as RGB.
 struct Image {
@@ -46,121 +54,13 @@ struct Image {
   }
 };
 
-// A directory of its own for a test, removed afterwards.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char name[] = "/tmp/player-test-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
-
-// A child process; killed and reaped if still running when it goes.
-class Child {
- public:
-  // Runs `argv` with `env` added to the environment (a value of nullptr
-  // removes the variable), standard output and error into files. With
-  // `detach`, the child has no controlling terminal.
-  Child(const std::vector<std::string>& argv,
-        const std::vector<std::pair<std::string, const char*>>& env,
-        const std::string& out, const std::string& err, bool detach = false,
-        int keepFd = -1) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (detach) setsid();
-      for (const auto& [name, value] : env) {
-        if (value) {
-          setenv(name.c_str(), value, 1);
-        } else {
-          unsetenv(name.c_str());
-        }
-      }
-      const int in = open("/dev/null", O_RDONLY);
-      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || o < 0 || e < 0) _exit(127);
-      dup2(in, 0);
-      dup2(o, 1);
-      dup2(e, 2);
-      for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != keepFd) close(fd);
-      }
-      std::vector<char*> args;
-      for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~Child() {
-    if (pid_ > 0 && !done_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // Waits up to `limit` for the child to end; returns whether it did.
-  bool Wait(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      int status = 0;
-      const pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        done_ = true;
-        code_ =
-            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-  int code() const { return code_; }
-
- private:
-  pid_t pid_ = -1;
-  bool done_ = false;
-  int code_ = -1;
-};
-
-// Runs a command to its end (at most `limit`) and returns its standard
-// output; `ok` says whether it ended with exit code 0.
-std::string Capture(
-    const std::vector<std::string>& argv,
-    const std::vector<std::pair<std::string, const char*>>& env,
-    const std::string& dir, bool& ok,
-    std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-  const std::string out = dir + "/cmd.out";
-  Child child(argv, env, out, dir + "/cmd.err");
-  ok = child.Wait(limit) && child.code() == 0;
-  std::ifstream file(out);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-bool HaveTool(const char* name) {
-  const std::string command =
-      std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // The closing text as the intro writes it after a normal run: the standard
 // output of intro-capture with a key at the first retrace.
 std::string ClosingText() {
   TempDir dir;
   bool ok = false;
   const std::string text =
-      Capture({CAPTURE_PATH, "--key-at", "0"}, {}, dir.path, ok);
+      RunCommand({CAPTURE_PATH, "--key-at", "0"}, {}, dir.path, ok);
   EXPECT_TRUE(ok);
   return text;
 }
@@ -198,49 +98,13 @@ std::string ProjectVersion() {
   return match.size() > 1 ? match[1].str() : "";
 }
 
-// An X server of our own on a display number it picks itself.
-class XServer {
- public:
-  explicit XServer(const std::string& dir) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
-                                 "-screen", "0", "1280x1024x24", "-nolisten",
-                                 "tcp", "-noreset"},
-        std::vector<std::pair<std::string, const char*>>{}, dir + "/xvfb.out",
-        dir + "/xvfb.err", false, fds[1]);
-    close(fds[1]);
-    struct pollfd p = {fds[0], POLLIN, 0};
-    std::string number;
-    while (poll(&p, 1, 10000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~XServer() {
-    if (server_) {
-      kill(server_->pid(), SIGTERM);
-      server_->Wait(std::chrono::milliseconds(3000));
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  std::unique_ptr<Child> server_;
-  std::string display_;
-};
-
 // The X window of `intro`, found by its title once it is shown; empty until
 // then.
 std::string FindWindow(const std::string& display, const std::string& dir) {
   bool ok = false;
   std::string id =
-      Capture({"xdotool", "search", "--onlyvisible", "--name", "MORV"},
-              {{"DISPLAY", display.c_str()}}, dir, ok);
+      RunCommand({"xdotool", "search", "--onlyvisible", "--name", "MORV"},
+                 {{"DISPLAY", display.c_str()}}, dir, ok);
   while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
   if (id.find('\n') != std::string::npos) id = id.substr(0, id.find('\n'));
   return ok ? id : "";
@@ -265,16 +129,16 @@ bool PressKeys(const std::string& display, const std::string& id,
   if (!id.empty()) argv.insert(argv.end(), {"--window", id});
   argv.push_back(keys);
   bool ok = false;
-  Capture(argv, {{"DISPLAY", display.c_str()}}, dir, ok);
+  RunCommand(argv, {{"DISPLAY", display.c_str()}}, dir, ok);
   return ok;
 }
 
 bool Screenshot(const std::string& display, const std::string& id,
                 const std::string& path, Image& image) {
   bool ok = false;
-  Capture({"import", "-window", id, "png24:" + path},
-          {{"DISPLAY", display.c_str()}},
-          std::filesystem::path(path).parent_path().string(), ok);
+  RunCommand({"import", "-window", id, "png24:" + path},
+             {{"DISPLAY", display.c_str()}},
+             std::filesystem::path(path).parent_path().string(), ok);
   if (!ok) return false;
   const DecodedPng png = ReadPng(path);
   if (!png.ok || png.depth != 8 || png.colourType != PNG_COLOR_TYPE_RGB) {
@@ -744,8 +608,8 @@ class WindowUnderAWindowManager : public WindowUnderX {
   std::string Focused() {
     bool ok = false;
     std::string id =
-        Capture({"xdotool", "getwindowfocus"},
-                {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+        RunCommand({"xdotool", "getwindowfocus"},
+                   {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
     while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) {
       id.pop_back();
     }
@@ -776,8 +640,8 @@ TEST_F(WindowUnderAWindowManager, LosingTheFocusGivesNoKey) {
       std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (Focused() != other && std::chrono::steady_clock::now() < deadline) {
     bool ok = false;
-    Capture({"xdotool", "windowactivate", other},
-            {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+    RunCommand({"xdotool", "windowactivate", other},
+               {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_EQ(Focused(), other);
@@ -825,8 +689,8 @@ TEST_F(WindowUnderAWindowManager, OpensFullscreenWhenAsked) {
   while (std::chrono::steady_clock::now() < deadline) {
     bool ok = false;
     geometry =
-        Capture({"xdotool", "getwindowgeometry", id},
-                {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
+        RunCommand({"xdotool", "getwindowgeometry", id},
+                   {{"DISPLAY", server_->display().c_str()}}, dir_.path, ok);
     if (geometry.find("Geometry: 1280x1024") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -894,7 +758,7 @@ class Tmux {
   bool started() const { return started_; }
   std::string Run(std::vector<std::string> args, bool& ok) {
     args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-    return Capture(args, {{"TMUX", nullptr}}, dir_, ok);
+    return RunCommand(args, {{"TMUX", nullptr}}, dir_, ok);
   }
   void Type(const std::string& keys, bool enter = true) {
     bool ok = false;

@@ -32,7 +32,7 @@ for use in "$@"; do
     build) packages="$packages $toolchain $player $capture" ;;
     test) packages="$packages $toolchain $player $capture libgtest-dev libx11-dev
             clang-format ffmpeg valgrind xvfb xdotool imagemagick tmux openbox
-            $emscripten $chromium"
+            $emscripten $chromium dosbox"
           npm_packages=yes ;;
     bench) packages="$packages $toolchain $capture libbenchmark-dev" ;;
     format) packages="$packages clang-format" ;;

@@ -1,0 +1,47 @@
+// The hot platform calls on a real PC in real mode: IN and OUT for the
+// ports, and the video window at A000h through FS, which the start-up stub
+// loads once (ES must stay equal to DS: the compiler's string instructions
+// rely on it). Offsets go in a 32-bit register, as the compiler addresses
+// everything under -m16; they stay below 10000h.
+#pragma once
+
+#include <stdint.h>
+
+inline uint8_t PortIn(uint16_t port) {
+  uint8_t value;
+  asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
+  return value;
+}
+
+inline void PortOut(uint16_t port, uint8_t value) {
+  asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
+}
+
+// Volatile, so that a read that loads the latches is never dropped and no
+// access is moved across a port access.
+inline uint8_t VideoRead(uint16_t offset) {
+  uint8_t value;
+  asm volatile("movb %%fs:(%1), %0"
+               : "=q"(value)
+               : "r"(static_cast<uint32_t>(offset)));
+  return value;
+}
+
+inline void VideoWrite(uint16_t offset, uint8_t value) {
+  asm volatile("movb %0, %%fs:(%1)"
+               :
+               : "q"(value), "r"(static_cast<uint32_t>(offset)));
+}
+
+// One word store; at FFFFh, where a 386 in real mode faults instead of
+// wrapping as an 8086 does, two byte stores: the high byte at offset 0.
+inline void VideoWrite16(uint16_t offset, uint16_t value) {
+  if (offset == 0xFFFF) {
+    VideoWrite(0xFFFF, static_cast<uint8_t>(value));
+    VideoWrite(0x0000, static_cast<uint8_t>(value >> 8));
+    return;
+  }
+  asm volatile("movw %0, %%fs:(%1)"
+               :
+               : "r"(value), "r"(static_cast<uint32_t>(offset)));
+}
