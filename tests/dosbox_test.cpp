@@ -6,6 +6,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -91,6 +92,37 @@ long FindRetrace(const std::vector<Seen>& frames, const Seen& seen, long from) {
     }
   }
   return -1;
+}
+
+// Whether `shot` shows the page on show while a latch copy rewrites it,
+// from the picture `before` to the picture `after`. The intro copies into
+// the shown page twice: the backdrop onto the cleared page, and the bake of
+// the last zoom frame over the one before it. A PC's copy takes time and
+// its display goes on scanning meanwhile, so a frame can show some lines
+// still as they were and the rest already copied, and one line part of
+// each; the emulated PC's code takes no time, so none of its retraces shows
+// that.
+bool IsCopyUnderWay(const std::vector<uint8_t>& shot,
+                    const std::vector<uint8_t>& before,
+                    const std::vector<uint8_t>& after) {
+  const size_t line = 320;
+  if (shot.size() != 200 * line || before.size() != shot.size() ||
+      after.size() != shot.size()) {
+    return false;
+  }
+  int mixed = 0;
+  for (size_t y = 0; y < 200; ++y) {
+    const auto row = [&](const std::vector<uint8_t>& p) {
+      return std::equal(shot.begin() + y * line, shot.begin() + (y + 1) * line,
+                        p.begin() + y * line);
+    };
+    if (row(before) || row(after)) continue;
+    for (size_t x = y * line; x < (y + 1) * line; ++x) {
+      if (shot[x] != before[x] && shot[x] != after[x]) return false;
+    }
+    if (++mixed > 1) return false;
+  }
+  return true;
 }
 
 // ------------------------------------------------------------- a DOSBox
@@ -266,6 +298,26 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
   ASSERT_EQ(retraces.size(), 1500u);
   const capture::Finished reference = Capture({"--key-at", "0"});
   ASSERT_EQ(reference.exitCode, 0);
+  // The pictures a copy into the shown page goes between: the cleared page
+  // (black) and the backdrop of retrace 0; the last zoom frame, which the
+  // emulated PC never shows for a retrace (it is the picture of retrace 87,
+  // 64 zoom frames before, for Phase comes round), and the bake of retrace
+  // 151.
+  const std::string copies = dir_.path + "/copies";
+  ASSERT_EQ(
+      Capture({"--out", copies, "--png", "0-151", "--max-retraces", "152"})
+          .exitCode,
+      3);
+  const auto Picture = [&copies](int retrace) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/retrace-%06d.png", retrace);
+    return ReadPng(copies + name).pixels;
+  };
+  const std::vector<uint8_t> black(320 * 200, 0);
+  const std::vector<uint8_t> backdrop = Picture(0);
+  const std::vector<uint8_t> lastZoom = Picture(87);
+  const std::vector<uint8_t> baked = Picture(ZoomRetraces);
+  ASSERT_FALSE(backdrop.empty() || lastZoom.empty() || baked.empty());
 
   auto dosbox = Start("svga_s3", {"INTRO.COM"});
   ASSERT_FALSE(dosbox->Window().empty()) << dosbox->Log();
@@ -294,7 +346,19 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
     const Seen seen = InFrameTerms(shot);
     EXPECT_TRUE(seen.narrowed)
         << path << ": a palette that is not a widened 6-bit DAC";
-    const long retrace = FindRetrace(retraces, seen, last);
+    long retrace = FindRetrace(retraces, seen, last);
+    if (retrace < 0 && seen.dac == retraces[0].dac) {
+      // A copy into the shown page, seen under way: the backdrop's before
+      // retrace 0 ends, the bake's before retrace 151 ends.
+      if (last == 0 && IsCopyUnderWay(shot.pixels, black, backdrop)) {
+        retrace = 0;
+        seenOrder += " backdrop-copy";
+      } else if (last <= ZoomRetraces &&
+                 IsCopyUnderWay(shot.pixels, lastZoom, baked)) {
+        retrace = ZoomRetraces - 1;
+        seenOrder += " bake-copy";
+      }
+    }
     ASSERT_GE(retrace, 0) << path << " is no picture of intro-capture at "
                           << "retrace " << last << " or later (after"
                           << seenOrder << ")";

@@ -492,8 +492,11 @@ TEST_F(WindowUnderX, LosingTheDisplayEndsTheRunWithOneLine) {
 // says so, nothing from the libraries beneath (Wayland's complaint about
 // XDG_RUNTIME_DIR, say).
 TEST_F(WindowUnderX, AnUnreachableDisplayGivesOneLine) {
-  const std::string display = server_->display();
-  server_.reset();  // the number is free again, and nothing answers there
+  // A number far above those the tests' servers pick for themselves, so
+  // that none of them can start answering there while this test runs (a
+  // number given back by a server of this test could be taken again).
+  const std::string display = ":65533";
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X65533"));
   TempDir dir;
   Child intro({INTRO_PATH},
               {{"DISPLAY", display.c_str()},
