@@ -563,6 +563,10 @@ class WindowManager {
       if (data) XFree(data);
       if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // Openbox names itself before it is ready to manage windows, and a
+    // window mapped in between may never be mapped at all (SDL then waits
+    // for it without end). Ready once it has mapped a window of ours.
+    if (running_) running_ = ManagesNewWindows(deadline);
   }
   ~WindowManager() {
     if (other_) XDestroyWindow(x_, other_);
@@ -573,6 +577,33 @@ class WindowManager {
     }
   }
   bool running() const { return running_; }
+
+  // Maps a window and waits until the window manager has mapped it in
+  // answer, which only a window manager that manages new windows does; a
+  // window it let pass unmapped is given up for a new one.
+  bool ManagesNewWindows(std::chrono::steady_clock::time_point deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      const Window probe =
+          XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 10, 10, 0, 0, 0);
+      XMapWindow(x_, probe);
+      XSync(x_, False);
+      const auto given =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+      bool mapped = false;
+      while (!mapped && std::chrono::steady_clock::now() < given) {
+        XWindowAttributes attributes;
+        mapped = XGetWindowAttributes(x_, probe, &attributes) != 0 &&
+                 attributes.map_state == IsViewable;
+        if (!mapped) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }
+      XDestroyWindow(x_, probe);
+      XSync(x_, False);
+      if (mapped) return true;
+    }
+    return false;
+  }
   // Maps a window of the test's own, for the focus to go to; its id.
   std::string OpenOtherWindow() {
     other_ =
