@@ -1,6 +1,7 @@
 // The command line of intro-capture: the values that the parser makes of
-// the options, read from the parser itself, and every command line that the
-// tool refuses, in one table run through the real process: one line on
+// the options, read from the parser itself; the forms of values, the help
+// and the version through the real process; and every command line that
+// the tool refuses, in one table run through the real process: one line on
 // standard error naming the option, exit code 64, and nothing written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/launch.h"
 #include "capture/options.h"
-#include "capture_child.h"
+#include "tests/capture_child.h"
+#include "tests/files.h"
 
 namespace {
 
@@ -157,6 +158,49 @@ TEST(ParsedOptions, AnOptionGivenTwice) {
   EXPECT_TRUE(keys.notes.empty());
 }
 
+// ------------------------------------------------- through the process
+
+// The forms of a value that are accepted, seen through the intro's answer:
+// the first allocation (7,040 bytes) fails in a heap of 7,000 bytes.
+TEST(Options, AcceptedForms) {
+  const std::vector<std::vector<std::string>> noMemory = {
+      {"--heap", "7000"},
+      {"--heap=7000"},
+      {"--heap", "0007000"},
+      {"--heap", "196608", "--heap", "7000"},
+  };
+  for (const auto& args : noMemory) {
+    const child::Ended done = Capture(args);
+    EXPECT_EQ(done.exitCode, 2) << args[0];
+    EXPECT_EQ(done.out, "Out of memory...\r\n");
+  }
+  const child::Ended refused =
+      Capture({"--cpu=286", "--type-ahead=78", "--display=color"});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  const child::Ended largest =
+      Capture({"--heap", "16777216", "--key-at=300:0", "--cpu", "8086",
+               "--type-ahead", "255", "--type-ahead", "89"});
+  EXPECT_EQ(largest.exitCode, 0) << largest.err;
+}
+
+TEST(Options, HelpAndVersion) {
+  const child::Ended help = Capture({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("Usage: intro-capture")) << help.out;
+  for (const char* option :
+       {"--out", "--key-at", "--type-ahead", "--max-retraces", "--cpu",
+        "--display", "--heap", "--realtime", "--dump-resources", "--help",
+        "--version", "16777216", "-h, --help", " 74 ", "128 + N"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+
+  // The version is the project's, as the build declares it.
+  const child::Ended version = Capture({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "intro-capture " PROJECT_VERSION "\n");
+}
+
 // ------------------------------------------------- refused command lines
 
 // A command line that must be refused: its arguments ("@" stands for the
@@ -185,7 +229,7 @@ std::map<std::string, std::string> Tree(const std::string& dir) {
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const std::string name = fs::relative(entry.path(), dir).string();
     tree[name] = entry.is_regular_file() && !entry.is_symlink()
-                     ? capture::ReadFileBytes(entry.path().string())
+                     ? ReadFile(entry.path().string())
                      : "";
   }
   return tree;
@@ -322,7 +366,7 @@ TEST(CommandLine, RefusedBeforeAnythingIsDone) {
       {{"--out", "@/pics", "--png", "2-4", "--gif", "@/pic.gif"}, "--gif"},
   };
   for (const Refused& row : table) {
-    capture::ScratchDir dir;
+    ScratchDir dir;
     { std::ofstream(dir / "kept.gif") << "untouched"; }
     { std::ofstream(dir / "plain") << "x"; }
     fs::create_directories(dir / "taken/frames.tsv");
@@ -342,11 +386,9 @@ TEST(CommandLine, RefusedBeforeAnythingIsDone) {
     args.insert(args.end(), {"--key-at", "100"});
     const std::string what = ::testing::PrintToString(row.args);
 
-    capture::Launch launch;
-    launch.program = CAPTURE_PATH;
-    launch.args = args;
-    launch.workDir = dir.path();
-    const capture::Finished done = capture::RunChild(launch);
+    child::Command command = CaptureCommand(args);
+    command.workDir = dir.path();
+    const child::Ended done = RunCapture(command);
     EXPECT_EQ(done.exitCode, 64) << what;
     EXPECT_EQ(done.out, "") << what;
     EXPECT_TRUE(done.err.starts_with("intro-capture: ")) << done.err;
@@ -365,7 +407,7 @@ TEST(CommandLine, NoPicturesOnATerminal) {
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   for (const char* option : {"--gif", "--y4m"}) {
-    const capture::Finished done =
+    const child::Ended done =
         Capture({option, "-", "--key-at", "100"}, "", ptsname(master));
     EXPECT_EQ(done.exitCode, 64) << option;
     EXPECT_TRUE(done.err.starts_with(std::string("intro-capture: ") + option +
@@ -377,7 +419,7 @@ TEST(CommandLine, NoPicturesOnATerminal) {
 
 // The tool says so when an option given twice loses a value, and goes on.
 TEST(CommandLine, AnOptionGivenTwiceIsSaid) {
-  const capture::Finished done =
+  const child::Ended done =
       Capture({"--cpu", "286", "--cpu", "386", "--key-at", "300"});
   EXPECT_EQ(done.exitCode, 0);
   EXPECT_EQ(done.err,
@@ -390,13 +432,13 @@ TEST(CommandLine, AnOptionGivenTwiceIsSaid) {
 // the key that ended the scroller is the one keystroke left unread, and a
 // run stopped by the limit before its key arrives leaves none.
 TEST(CommandLine, ReportKeysSaysWhatIsLeftOnStandardError) {
-  const capture::Finished plain = Capture({"--key-at", "300"});
-  const capture::Finished told = Capture({"--key-at", "300", "--report-keys"});
+  const child::Ended plain = Capture({"--key-at", "300"});
+  const child::Ended told = Capture({"--key-at", "300", "--report-keys"});
   EXPECT_EQ(told.exitCode, 0);
   EXPECT_EQ(told.out, plain.out);
   EXPECT_EQ(plain.err, "");
   EXPECT_EQ(told.err, "intro-capture: keystrokes waiting: 1\n");
-  const capture::Finished stopped =
+  const child::Ended stopped =
       Capture({"--key-at", "300", "--max-retraces", "200", "--report-keys"});
   EXPECT_EQ(stopped.exitCode, 3);
   EXPECT_TRUE(stopped.err.ends_with("\nintro-capture: keystrokes waiting: 0\n"))

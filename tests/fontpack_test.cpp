@@ -3,8 +3,6 @@
 // line, and the header, glyph table and drawing rules of LogoFont and
 // SmallFont as built into the program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,22 +14,12 @@
 #include <vector>
 
 #include "glyphs/resources/resources.h"
+#include "tests/child_process.h"
+#include "tests/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A scratch directory of its own for each test, and for each process (the
-// Release and sanitizer builds' tests may run at the same time).
-fs::path ScratchDir() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::temp_directory_path() /
-                       (std::string("fontpack_test_") + info->name() + "_" +
-                        std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 struct PackRun {
   int exitCode;
@@ -41,29 +29,20 @@ struct PackRun {
 // Runs fontpack on art files in `dir` (written from `arts`, name -> text).
 PackRun Pack(const fs::path& dir,
              const std::vector<std::pair<std::string, std::string>>& arts) {
-  std::string command =
-      std::string(FONTPACK_PATH) + " " + (dir / "out.cpp").string();
+  child::Command command;
+  command.argv = {FONTPACK_PATH, (dir / "out.cpp").string()};
   for (const auto& [name, text] : arts) {
     std::ofstream(dir / name) << text;
-    command += " " + (dir / name).string();
+    command.argv.push_back((dir / name).string());
   }
-  command += " 2>&1";
-  PackRun run{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) run.messages += buffer;
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  const child::Ended ran = child::Run(command);
+  EXPECT_EQ(ran.out, "");
+  return {ran.exitCode, ran.err};
 }
 
 // The initializer bytes of array `name` in a generated source file.
 std::vector<int> ArrayBytes(const fs::path& file, const std::string& name) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string source = text.str();
+  const std::string source = ReadFile(file.string());
   std::vector<int> bytes;
   const size_t at = source.find("const FontResource " + name + "[");
   if (at == std::string::npos) return bytes;
@@ -83,7 +62,8 @@ uint16_t Word(const uint8_t* bytes, int at) {
 }
 
 TEST(Fontpack, PacksAHandWorkedFont) {
-  const fs::path dir = ScratchDir();
+  const ScratchDir scratch;
+  const fs::path dir = scratch.path();
   // Height 4. Glyph 0x21, 2 wide: column 0 is 1,0,1,0 and column 1 is
   // 0,1,1,0, so pixels 0..7 are 1,0,1,0,0,1,1,0: byte 0x65. Glyph 0x41, 2
   // wide, starts 4 x 2 = 8 pixels on (offset 545): columns 1,1,1,1 and
@@ -154,7 +134,8 @@ TEST(Fontpack, RefusesBadArtNamingFileAndLine) {
       {"unknown line", "height 2\nwidth 4\n", "Bad.txt:2:"},
       {"pixelCount 6", "height 2\nglyph 0x41 A\n###\n###\n", "Bad.txt:"},
   };
-  const fs::path dir = ScratchDir();
+  const ScratchDir scratch;
+  const fs::path dir = scratch.path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(dir / "out.cpp");
@@ -166,7 +147,8 @@ TEST(Fontpack, RefusesBadArtNamingFileAndLine) {
 }
 
 TEST(Fontpack, AFaultInALaterFileStillFailsTheWholeRun) {
-  const fs::path dir = ScratchDir();
+  const ScratchDir scratch;
+  const fs::path dir = scratch.path();
   const PackRun run =
       Pack(dir, {{"Good.txt", "height 2\nglyph 0x41 A\n####\n####\n"},
                  {"Later.txt", "height 2\nglyph 0x41 A\n####\n"}});
