@@ -20,8 +20,8 @@
 #include "capture/recorder.h"
 #include "capture/resources.h"
 #include "capture/y4m.h"
+#include "files/write_all.h"
 #include "intro/intro.h"
-#include "picture/output_file.h"
 #include "platform/pc/machine.h"
 
 namespace {
@@ -34,7 +34,7 @@ void Complain(const std::string& text) {
 // Writes a text of the tool's own to standard output: 0, or 74 with a line
 // on standard error when it cannot be written.
 int Print(const std::string& text) {
-  if (picture::WriteAll(STDOUT_FILENO, text.data(), text.size())) return 0;
+  if (files::WriteAll(STDOUT_FILENO, text.data(), text.size())) return 0;
   Complain(std::string("writing standard output failed: ") +
            std::strerror(errno));
   return capture::OutputFailedExitCode;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "files/write_all.h"
 #include "picture/picture.h"
 #include "player/front.h"
 #include "player/layout.h"
@@ -45,8 +46,7 @@ volatile sig_atomic_t restoreArmed = 0;
 void RestoreNow() {
   if (!restoreArmed) return;
   restoreArmed = 0;
-  ssize_t ignored = write(restoreFd, LeaveSequence, sizeof LeaveSequence - 1);
-  (void)ignored;
+  files::WriteAll(restoreFd, LeaveSequence, sizeof LeaveSequence - 1);
   tcsetattr(restoreFd, TCSADRAIN, &restoreMode);
 }
 
@@ -174,17 +174,7 @@ void TerminalFront::Suspend() {
 }
 
 void TerminalFront::Send(const std::string& bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(tty_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  files::WriteAll(tty_, bytes.data(), bytes.size());
 }
 
 void TerminalFront::Measure() {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "files/write_all.h"
 #include "player/drawing.h"
 #include "player/front.h"
 #include "player/keymap.h"
@@ -404,8 +405,7 @@ void LoseDisplay() {
   constexpr char Line[] =
       "intro: lost the display: the X server is gone or closed the "
       "connection\n";
-  ssize_t ignored = write(2, Line, sizeof Line - 1);
-  (void)ignored;
+  files::WriteAll(STDERR_FILENO, Line, sizeof Line - 1);
   _exit(NoDisplayExitCode);
 }
 
