@@ -17,11 +17,13 @@
 
 #include "files/write_all.h"
 #include "player/drawing.h"
+#include "player/ending.h"
 #include "player/front.h"
 #include "player/keymap.h"
 #include "player/layout.h"
 #include "player/lone_modifier.h"
 #include "player/screenshot.h"
+#include "player/stats.h"
 #include "player/typematic.h"
 #include "player/x11.h"
 

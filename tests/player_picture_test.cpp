@@ -1,6 +1,6 @@
 // The picture as the player shows it, without a display: where it goes in a
 // window or a terminal, the processor's scaler, the screenshot, and the
-// terminal's colours.
+// terminal's colours and half blocks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "player/half_blocks.h"
 #include "player/layout.h"
 #include "player/scaler.h"
 #include "player/screenshot.h"
@@ -309,6 +310,48 @@ TEST(PlayerTerminalColours, SequencesOfEitherDepth) {
                        ColourDepth::Palette);
   // (255, 128, 0): the cube's (255, 135, 0), 16 + 180 + 12.
   EXPECT_EQ(out, "\x1b[38;2;255;128;0m\x1b[48;5;208m");
+}
+
+// ------------------------------------------------------------ half blocks
+
+// How many times `part` stands in `text`.
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+// Only the cells that changed are sent: the first picture draws every cell,
+// the same picture again sends nothing, and one changed pixel sends its one
+// cell, with the cursor moved there (the picture's top left cell, where the
+// first drawing began) and the colours reset after it. A new place draws
+// every cell again.
+TEST(PlayerHalfBlocks, OnlyTheCellsThatChangedAreSent) {
+  const std::string block = "\xe2\x96\x80";
+  player::HalfBlocks blocks(player::ColourDepth::Full);
+  blocks.Place({80, 24}, 2.0);
+  const player::Size cells = player::TerminalPictureCells({80, 24}, 2.0);
+  picture::Picture picture;
+  picture.dac[3] = picture.dac[4] = picture.dac[5] = 63;  // index 1 white
+
+  const std::string first = blocks.Update(picture);
+  EXPECT_EQ(Count(first, block),
+            static_cast<size_t>(cells.width) * cells.height);
+  EXPECT_EQ(blocks.Update(picture), "");
+
+  picture.pixels[0] = 1;
+  const std::string one = blocks.Update(picture);
+  EXPECT_EQ(Count(one, block), 1u) << one;
+  EXPECT_EQ(one.substr(0, one.find('H') + 1),
+            first.substr(0, first.find('H') + 1));
+  EXPECT_TRUE(one.ends_with(block + "\x1b[0m")) << one;
+
+  blocks.Place({100, 30}, 2.0);
+  const player::Size larger = player::TerminalPictureCells({100, 30}, 2.0);
+  EXPECT_EQ(Count(blocks.Update(picture), block),
+            static_cast<size_t>(larger.width) * larger.height);
 }
 
 }  // namespace
