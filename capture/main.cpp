@@ -19,6 +19,7 @@
 #include "capture/progress.h"
 #include "capture/recorder.h"
 #include "capture/resources.h"
+#include "capture/stop_line.h"
 #include "capture/y4m.h"
 #include "files/write_all.h"
 #include "intro/intro.h"
@@ -84,24 +85,6 @@ int OpenRecordings(const capture::Invocation& inv, capture::Recorder& recorder,
   return 0;
 }
 
-// What to say about the way the run ended, when the tool or the machine
-// ended it: the reason, and for a keystroke that cannot come, the option
-// that would give one.
-std::string EndingLine(const pc::Outcome& outcome,
-                       const capture::Recorder& recorder) {
-  const std::string after =
-      "stopped after " + std::to_string(recorder.Retraces()) + " retraces: ";
-  if (recorder.StoppedRecorded()) {
-    return after +
-           "the recordings are complete, and no option provides the "
-           "keystroke that ends the program (--key-at N gives one)";
-  }
-  if (!outcome.keystrokeNeverComes) return outcome.reason;
-  if (recorder.ReachedPlanarMode())
-    return after + outcome.reason + " (--key-at N gives one)";
-  return outcome.reason + " (--type-ahead CODE gives one)";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +144,9 @@ int main(int argc, char** argv) {
         "stopped by " + capture::SignalName(signal) + " after " +
         std::to_string(recorder.Retraces()) + " retraces" +
         (inv.Records() ? "; what was recorded until then is complete" : ""));
-  } else if (const std::string line = EndingLine(outcome, recorder);
+  } else if (const std::string line = capture::StopLine(
+                 outcome, recorder.Retraces(), recorder.ReachedPlanarMode(),
+                 recorder.StoppedRecorded());
              !line.empty()) {
     Complain(line);
   }
