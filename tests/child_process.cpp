@@ -45,6 +45,19 @@ int OpenForChild(const std::string& path, int flags) {
   return open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0644);
 }
 
+// A new pseudo terminal: its master for the parent (-1 when none can be
+// had), and its other end, for the child, in `slave`.
+int OpenTerminal(int& slave) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return -1;
+  if (grantpt(master) == 0 && unlockpt(master) == 0) {
+    slave = OpenForChild(ptsname(master), O_RDWR);
+    if (slave >= 0) return master;
+  }
+  close(master);
+  return -1;
+}
+
 // In the child, between fork and exec: only async-signal-safe calls, since
 // the parent may have other threads.
 [[noreturn]] void BecomeChild(const Command& command, const char* program,
@@ -80,7 +93,8 @@ int OpenForChild(const std::string& path, int flags) {
   _exit(127);
 }
 
-// Appends what can be read from `fd` now; closes it at its end.
+// Appends what can be read from `fd` now; closes it at its end (for a
+// terminal's master, EIO: no process holds the terminal any more).
 void ReadAvailable(int& fd, std::string& sink) {
   char buffer[65536];
   for (;;) {
@@ -113,10 +127,21 @@ Process::Process(const Command& command) : input_(command.input) {
   int* parentFds[3] = {&inFd_, &outFd_, &errFd_};
   const std::string* paths[3] = {nullptr, &command.stdoutPath,
                                  &command.stderrPath};
+  const bool onTerminal[3] = {false, command.stdoutOnTerminal,
+                              command.stderrOnTerminal};
   bool ready = true;
   for (int stream = 0; stream < 3 && ready; ++stream) {
     const bool toPipe = stream == 0 ? !input_.empty() : paths[stream]->empty();
-    if (toPipe) {
+    if (onTerminal[stream]) {
+      const int master = OpenTerminal(childFds[stream]);
+      ready = master >= 0;
+      if (!ready) {
+        ended_.err = std::string("no pseudo terminal: ") + std::strerror(errno);
+        break;
+      }
+      fcntl(master, F_SETFL, O_NONBLOCK);
+      *parentFds[stream] = master;
+    } else if (toPipe) {
       int fds[2];
       ready = pipe2(fds, O_CLOEXEC) == 0;
       if (!ready) break;

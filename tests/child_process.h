@@ -36,6 +36,10 @@ struct Command {
   // memory (Ended::out and Ended::err).
   std::string stdoutPath;
   std::string stderrPath;
+  // Instead, a pseudo terminal of the stream's own, read into memory as a
+  // pipe is (its line discipline makes each LF a CR LF).
+  bool stdoutOnTerminal = false;
+  bool stderrOnTerminal = false;
   // When set, the folder the child starts in.
   std::string workDir;
   // Run() kills the child's group after this long.

@@ -3,10 +3,7 @@
 // and the version through the real process; and every command line that
 // the tool refuses, in one table run through the real process: one line on
 // standard error naming the option, exit code 64, and nothing written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -402,19 +399,16 @@ TEST(CommandLine, RefusedBeforeAnythingIsDone) {
 // A GIF or a y4m stream is no text for a terminal: with standard output on
 // one, "-" is refused.
 TEST(CommandLine, NoPicturesOnATerminal) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
   for (const char* option : {"--gif", "--y4m"}) {
-    const child::Ended done =
-        Capture({option, "-", "--key-at", "100"}, "", ptsname(master));
+    child::Command command = CaptureCommand({option, "-", "--key-at", "100"});
+    command.stdoutOnTerminal = true;
+    const child::Ended done = RunCapture(command);
     EXPECT_EQ(done.exitCode, 64) << option;
+    EXPECT_EQ(done.out, "") << option;
     EXPECT_TRUE(done.err.starts_with(std::string("intro-capture: ") + option +
                                      ": standard output is a terminal"))
         << done.err;
   }
-  close(master);
 }
 
 // The tool says so when an option given twice loses a value, and goes on.

@@ -247,18 +247,11 @@ class DosBox {
   std::unique_ptr<child::Process> dosbox_;
 };
 
-class InDosBox : public ::testing::Test {
+class InDosBox : public WithXServer {
  protected:
+  InDosBox() : WithXServer("dosbox-test") {}
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "dosbox"}) {
-      if (child::FindProgram(tool).empty()) {
-        GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, "
-                     << "xdotool, dosbox)";
-      }
-    }
-    server_ = std::make_unique<XServer>(dir_.path());
-    ASSERT_FALSE(server_->display().empty())
-        << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.err");
+    StartXServer({"Xvfb", "xdotool", "dosbox"}, "xvfb, xdotool, dosbox");
   }
   std::unique_ptr<DosBox> Start(const std::string& machine,
                                 const std::vector<std::string>& programs,
@@ -266,8 +259,6 @@ class InDosBox : public ::testing::Test {
     return std::make_unique<DosBox>(dir_ / "dosbox", server_->display(),
                                     machine, programs, others);
   }
-  ScratchDir dir_{"dosbox-test"};
-  std::unique_ptr<XServer> server_;
 };
 
 // The zoom is the first 151 retraces of the planar mode; the scroller

@@ -122,38 +122,36 @@ bool IsLogo(uint32_t c) {
   return false;
 }
 
-class WindowUnderX : public ::testing::Test {
+// intro with `args` on `display`, without a terminal, its output into
+// intro.out and intro.err of `dir`.
+child::Command IntroCommand(const std::string& display, const ScratchDir& dir,
+                            const std::vector<std::string>& args = {}) {
+  child::Command command;
+  command.argv = {INTRO_PATH};
+  command.argv.insert(command.argv.end(), args.begin(), args.end());
+  command.environment = {{"DISPLAY", display},
+                         {"WAYLAND_DISPLAY", std::nullopt},
+                         {"SDL_VIDEODRIVER", std::nullopt},
+                         {"ASAN_OPTIONS", NoLeakCheck()}};
+  command.stdoutPath = dir / "intro.out";
+  command.stderrPath = dir / "intro.err";
+  command.newSession = true;
+  return command;
+}
+
+class WindowUnderX : public WithXServer {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-      if (child::FindProgram(tool).empty()) {
-        GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, "
-                     << "xdotool, imagemagick)";
-      }
-    }
-    server_ = std::make_unique<XServer>(dir_.path());
-    ASSERT_FALSE(server_->display().empty())
-        << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.err");
+    StartXServer({"Xvfb", "xdotool", "import"}, "xvfb, xdotool, imagemagick");
   }
-  // Starts intro with `args`, in the directory `cwd` when one is given,
-  // without a terminal; its output into intro.out and intro.err.
-  std::unique_ptr<child::Process> StartIntro(std::vector<std::string> args = {},
-                                             const std::string& cwd = "") {
-    child::Command command;
-    command.argv = {INTRO_PATH};
-    command.argv.insert(command.argv.end(), args.begin(), args.end());
-    command.environment = {{"DISPLAY", server_->display()},
-                           {"WAYLAND_DISPLAY", std::nullopt},
-                           {"SDL_VIDEODRIVER", std::nullopt},
-                           {"ASAN_OPTIONS", NoLeakCheck()}};
-    command.stdoutPath = dir_ / "intro.out";
-    command.stderrPath = dir_ / "intro.err";
+  // Starts intro with `args` on the test's server, in the directory `cwd`
+  // when one is given.
+  std::unique_ptr<child::Process> StartIntro(
+      const std::vector<std::string>& args = {}, const std::string& cwd = "") {
+    child::Command command = IntroCommand(server_->display(), dir_, args);
     command.workDir = cwd;
-    command.newSession = true;
     return std::make_unique<child::Process>(command);
   }
-  ScratchDir dir_;
-  std::unique_ptr<XServer> server_;
 };
 
 TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
@@ -388,23 +386,15 @@ TEST_F(WindowUnderX, AnUnreachableDisplayGivesOneLine) {
   const std::string display = ":65533";
   ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X65533"));
   ScratchDir dir;
-  child::Command command;
-  command.argv = {INTRO_PATH};
-  command.environment = {{"DISPLAY", display},
-                         {"WAYLAND_DISPLAY", std::nullopt},
-                         {"SDL_VIDEODRIVER", std::nullopt},
-                         {"XDG_RUNTIME_DIR", std::nullopt},
-                         {"ASAN_OPTIONS", NoLeakCheck()}};
-  command.stdoutPath = dir / "out";
-  command.stderrPath = dir / "err";
-  command.newSession = true;
+  child::Command command = IntroCommand(display, dir);
+  command.environment.push_back({"XDG_RUNTIME_DIR", std::nullopt});
   child::Process intro(command);
   ASSERT_TRUE(intro.Wait(std::chrono::milliseconds(5000)));
   EXPECT_EQ(intro.ended().Status(), player::NoDisplayExitCode);
-  const std::string err = ReadFile(dir / "err");
+  const std::string err = ReadFile(dir / "intro.err");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("DISPLAY=" + display), std::string::npos) << err;
-  EXPECT_EQ(ReadFile(dir / "out"), "");
+  EXPECT_EQ(ReadFile(dir / "intro.out"), "");
 }
 
 // ------------------------------------------- under a window manager

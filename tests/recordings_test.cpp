@@ -2,14 +2,9 @@
 // and the progress line, run as a child process and read back with libpng,
 // giflib and ffmpeg. Every picture is compared with frames.tsv of the same
 // run: the CRC-32 of its colour indexes and of the DAC that colours them.
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <zlib.h>
 
 #include <array>
 #include <cmath>
@@ -527,38 +522,10 @@ TEST(RecordingOptions, HelpNamesThemAndWhereTheTextGoes) {
 // Runs intro-capture with its standard error on a terminal (a pseudo
 // terminal) and returns what the terminal got.
 std::string RunOnTerminal(const std::vector<std::string>& args) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "";
   child::Command command = CaptureCommand(args);
   command.stdoutPath = "/dev/null";
-  command.stderrPath = ptsname(master);
-  // The terminal is read while the tool runs, and until it has ended (the
-  // master reads nothing before the tool opens the terminal, nor after the
-  // tool has closed it), then emptied.
-  std::string seen;
-  command.whileRunning = [master, &seen](pid_t pid) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0) {
-        seen.append(buffer, static_cast<size_t>(n));
-        continue;
-      }
-      siginfo_t info{};
-      if (waitid(P_PID, static_cast<id_t>(pid), &info,
-                 WEXITED | WNOHANG | WNOWAIT) != 0 ||
-          info.si_pid == pid)
-        break;
-      usleep(10000);
-    }
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    ssize_t n;
-    while ((n = read(master, buffer, sizeof buffer)) > 0)
-      seen.append(buffer, static_cast<size_t>(n));
-  };
-  RunCapture(command);
-  close(master);
-  return seen;
+  command.stderrOnTerminal = true;
+  return RunCapture(command).err;
 }
 
 // A run on the wall clock of 100 retraces (1.4 s) that records: after a
