@@ -1,6 +1,8 @@
 // The browser build's wasm, run under node on the virtual clock, writes the
 // same frames.tsv, standard output, standard error and exit code as
-// intro-capture for the same options, runs that no option can end included.
+// intro-capture for the same options, runs that no option can end included,
+// and for the kept runs of tests/fixtures the kept frames.tsv, standard
+// output and exit code.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -13,6 +15,9 @@ import { capturePath, webDir } from './settings.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'intro-web-capture-'));
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+
+const webRunner = ['node', '--no-experimental-fetch',
+  path.join(here, 'capture.mjs'), webDir];
 
 // A run of either program into a directory of its own.
 function run(command, args, name) {
@@ -47,12 +52,28 @@ for (const [what, options] of runs) {
   test(`${what}: ${options}`, () => {
     const args = options ? options.split(' ') : [];
     const name = options.replace(/[^a-z0-9]+/gi, '_') || 'bare';
-    const web = run(['node', '--no-experimental-fetch',
-      path.join(here, 'capture.mjs'), webDir], args, `${name}.web`);
+    const web = run(webRunner, args, `${name}.web`);
     const native = run([capturePath()], args, `${name}.native`);
     assert.equal(web.code, native.code, 'exit code');
     assert.ok(web.stdout.equals(native.stdout), 'standard output');
     assert.equal(web.stderr, native.stderr, 'standard error');
     assert.ok(web.frames.equals(native.frames), 'frames.tsv');
+  });
+}
+
+// The kept runs: a name and intro-capture's options a line, as
+// tests/frame_fixtures.sh reads them.
+const fixtures = path.join(here, '..', 'fixtures');
+const kept = fs.readFileSync(path.join(fixtures, 'runs.txt'), 'latin1')
+  .split('\n').filter((line) => line && !line.startsWith('#'))
+  .map((line) => line.split(' '));
+
+for (const [name, ...args] of kept) {
+  test(`the kept run ${name}: ${args.join(' ')}`, () => {
+    const web = run(webRunner, args, `${name}.kept`);
+    const keptFile = (file) => fs.readFileSync(path.join(fixtures, name, file));
+    assert.equal(`${web.code}\n`, keptFile('code').toString(), 'exit code');
+    assert.ok(web.stdout.equals(keptFile('stdout')), 'standard output');
+    assert.ok(web.frames.equals(keptFile('frames.tsv')), 'frames.tsv');
   });
 }
