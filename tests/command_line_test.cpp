@@ -34,7 +34,7 @@ capture::Invocation Parsed(const std::vector<std::string>& args) {
 }
 
 // The scheduled keys as "retrace:code" words, in order.
-std::vector<std::string> Keys(const capture::Invocation& inv) {
+std::vector<std::string> ScheduledKeys(const capture::Invocation& inv) {
   std::vector<std::string> keys;
   for (const pc::ScheduledKey& key : inv.machine.keys)
     keys.push_back(std::to_string(key.retrace) + ":" +
@@ -97,7 +97,8 @@ TEST(ParsedOptions, Values) {
                                           "--aspect",
                                           "--realtime",
                                           "--report-keys"});
-  EXPECT_EQ(Keys(inv), (std::vector<std::string>{"10:32", "5:255", "7:0"}));
+  EXPECT_EQ(ScheduledKeys(inv),
+            (std::vector<std::string>{"10:32", "5:255", "7:0"}));
   EXPECT_EQ(inv.machine.typeAhead, (std::vector<uint8_t>{89, 0}));
   EXPECT_EQ(inv.machine.processorClass, 0);
   EXPECT_EQ(inv.machine.display, pc::Display::Mono);
@@ -150,7 +151,7 @@ TEST(ParsedOptions, AnOptionGivenTwice) {
   const capture::Invocation keys =
       Parsed({"--key-at", "1", "--key-at", "1", "--type-ahead", "3",
               "--type-ahead", "4", "--aspect", "--gif", "g", "--aspect"});
-  EXPECT_EQ(Keys(keys), (std::vector<std::string>{"1:32", "1:32"}));
+  EXPECT_EQ(ScheduledKeys(keys), (std::vector<std::string>{"1:32", "1:32"}));
   EXPECT_EQ(keys.machine.typeAhead, (std::vector<uint8_t>{3, 4}));
   EXPECT_TRUE(keys.notes.empty());
 }

@@ -26,15 +26,15 @@ class Tmux {
  public:
   Tmux() {
     socket_ = "intro-test-" + std::to_string(getpid());
-    started_ = Run({"new-session", "-d", "-x", "100", "-y", "30", "-s", "t",
-                    "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
-                    "PS1='$ ' sh"})
+    started_ = Call({"new-session", "-d", "-x", "100", "-y", "30", "-s", "t",
+                     "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+                     "PS1='$ ' sh"})
                    .Succeeded();
   }
-  ~Tmux() { Run({"kill-server"}); }
+  ~Tmux() { Call({"kill-server"}); }
   bool started() const { return started_; }
   // Runs a tmux command on this server, to its end (at most 5 s).
-  child::Ended Run(std::vector<std::string> args) {
+  child::Ended Call(std::vector<std::string> args) {
     child::Command command;
     command.argv = {"tmux", "-L", socket_, "-f", "/dev/null"};
     command.argv.insert(command.argv.end(), args.begin(), args.end());
@@ -43,14 +43,14 @@ class Tmux {
     return child::Run(command);
   }
   void Type(const std::string& keys, bool enter = true) {
-    Run({"send-keys", "-t", "t", "-l", keys});
-    if (enter) Run({"send-keys", "-t", "t", "Enter"});
+    Call({"send-keys", "-t", "t", "-l", keys});
+    if (enter) Call({"send-keys", "-t", "t", "Enter"});
   }
-  void Press(const std::string& key) { Run({"send-keys", "-t", "t", key}); }
+  void Press(const std::string& key) { Call({"send-keys", "-t", "t", key}); }
   std::string Pane(bool escapes) {
     std::vector<std::string> args{"capture-pane", "-t", "t", "-p"};
     if (escapes) args.push_back("-e");
-    return Run(args).out;
+    return Call(args).out;
   }
   // Waits until the pane satisfies `shows`.
   template <typename Shows>
@@ -136,8 +136,8 @@ class TerminalUnderTmux : public ::testing::Test {
   // cursor shown, no picture left, and the prompt answers.
   void ExpectTerminalBack(const std::string& what) {
     EXPECT_EQ(tmux_
-                  ->Run({"display-message", "-p", "-t", "t",
-                         "#{alternate_on} #{cursor_flag}"})
+                  ->Call({"display-message", "-p", "-t", "t",
+                          "#{alternate_on} #{cursor_flag}"})
                   .out,
               "0 1\n")
         << what;

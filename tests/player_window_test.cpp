@@ -289,14 +289,6 @@ TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
   EXPECT_EQ(intro->ended().Status(), player::InterruptedExitCode);
 }
 
-// Whether process `pid` is stopped, as /proc says.
-bool Stopped(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t end = stat.rfind(')');
-  return end != std::string::npos && end + 2 < stat.size() &&
-         stat[end + 2] == 'T';
-}
-
 // In the window, Ctrl+C breaks off as in a terminal; Ctrl+Z, with no shell
 // to let the run go on (this one has no terminal at all), does nothing.
 TEST_F(WindowUnderX, CtrlCBreaksOffAndCtrlZWithoutAShellDoesNothing) {

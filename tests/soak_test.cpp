@@ -340,7 +340,7 @@ std::vector<Case> FixedCases() {
 // The changes to the environment for the children: the sanitizers told to
 // give their reports exit codes of their own, after any options of the
 // parent's.
-child::Environment ChildEnvironment() {
+child::Environment SanitizerEnvironment() {
   const auto options = [](const char* name, const std::string& own) {
     const char* given = std::getenv(name);
     return given ? std::string(given) + ":" + own : own;
@@ -449,7 +449,7 @@ TEST(Soak, EveryRunEndsAsPredicted) {
   std::mt19937_64 rng(seed);
   while (cases.size() < runs) cases.push_back(RandomCase(rng));
 
-  const child::Environment env = ChildEnvironment();
+  const child::Environment env = SanitizerEnvironment();
 
   // The first case is a whole run ending with the closing text; its bytes,
   // once they pass the layout rules, are what every other run must print.
