@@ -1,6 +1,7 @@
 #include "tests/child_process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -70,7 +71,7 @@ int OpenTerminal(int& slave) {
   }
   if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
   // Every other descriptor closes at exec, but the one to keep.
-  if (syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) != 0) {
+  if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
     for (int fd = 3; fd < 1024; ++fd) {
       if (fd != command.keepFd) close(fd);
     }
@@ -144,21 +145,31 @@ Process::Process(const Command& command) : input_(command.input) {
     } else if (toPipe) {
       int fds[2];
       ready = pipe2(fds, O_CLOEXEC) == 0;
-      if (!ready) break;
+      if (!ready) {
+        ended_.err = std::string("no pipe: ") + std::strerror(errno);
+        break;
+      }
       const int parentEnd = stream == 0 ? fds[1] : fds[0];
       childFds[stream] = stream == 0 ? fds[0] : fds[1];
       fcntl(parentEnd, F_SETFL, O_NONBLOCK);
       *parentFds[stream] = parentEnd;
     } else {
-      childFds[stream] =
-          stream == 0
-              ? OpenForChild("/dev/null", O_RDONLY)
-              : OpenForChild(*paths[stream], O_WRONLY | O_CREAT | O_TRUNC);
+      const std::string path = stream == 0 ? "/dev/null" : *paths[stream];
+      childFds[stream] = OpenForChild(
+          path, stream == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
       ready = childFds[stream] >= 0;
       if (!ready) {
-        ended_.err = "cannot open \"" + *paths[stream] +
+        ended_.err = "cannot open \"" + path +
                      "\" for the child: " + std::strerror(errno);
       }
+    }
+    // Above the three standard ones, where a parent without them would
+    // have put it, so that the child's dup2 cannot overwrite it.
+    if (childFds[stream] >= 0 && childFds[stream] < 3) {
+      const int moved = fcntl(childFds[stream], F_DUPFD_CLOEXEC, 3);
+      close(childFds[stream]);
+      childFds[stream] = moved;
+      ready = moved >= 0;
     }
   }
   if (ready) {
