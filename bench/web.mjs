@@ -8,8 +8,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {
-  launchBrowser, openPage, startServer, waitForRetrace, webDir,
-} from '../tests/web/harness.mjs';
+  launchBrowser, openPage, startServer, waitForRetrace,
+} from '../tests/web/browser.mjs';
+import { webDir } from '../tests/web/settings.mjs';
 
 const runs = Number(process.argv[2] || 5);
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capture/recording.h"
-#include "picture/output_file.h"
+#include "files/output_file.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -105,7 +105,7 @@ class FramesWriter : public Recording {
  private:
   explicit FramesWriter(bool realtime) : lines_(realtime) {}
 
-  picture::OutputFile file_;
+  files::OutputFile file_;
   FrameLines lines_;
 };
 

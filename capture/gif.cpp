@@ -16,7 +16,7 @@ const GifByteType LoopForEver[] = {1, 0, 0};
 
 // giflib's output function: the file stands in the encoder's user data.
 int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
-  auto* file = static_cast<picture::OutputFile*>(gif->UserData);
+  auto* file = static_cast<files::OutputFile*>(gif->UserData);
   return file->Write(bytes, static_cast<size_t>(count)) ? count : 0;
 }
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "capture/recording.h"
-#include "picture/output_file.h"
+#include "files/output_file.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -75,7 +75,7 @@ class GifWriter : public Recording {
   // Records a failed write and ends the run with exit code 74.
   bool Fail(const std::string& what, int gifError);
 
-  picture::OutputFile file_;
+  files::OutputFile file_;
   std::string error_;  // why the GIF could not be written
   uint64_t from_;
   std::optional<uint64_t> to_;

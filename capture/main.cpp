@@ -19,9 +19,10 @@
 #include "capture/progress.h"
 #include "capture/recorder.h"
 #include "capture/resources.h"
+#include "capture/stop_line.h"
 #include "capture/y4m.h"
+#include "files/write_all.h"
 #include "intro/intro.h"
-#include "picture/output_file.h"
 #include "platform/pc/machine.h"
 
 namespace {
@@ -34,7 +35,7 @@ void Complain(const std::string& text) {
 // Writes a text of the tool's own to standard output: 0, or 74 with a line
 // on standard error when it cannot be written.
 int Print(const std::string& text) {
-  if (picture::WriteAll(STDOUT_FILENO, text.data(), text.size())) return 0;
+  if (files::WriteAll(STDOUT_FILENO, text.data(), text.size())) return 0;
   Complain(std::string("writing standard output failed: ") +
            std::strerror(errno));
   return capture::OutputFailedExitCode;
@@ -82,24 +83,6 @@ int OpenRecordings(const capture::Invocation& inv, capture::Recorder& recorder,
   if (inv.StreamsToStandardOutput())
     recorder.SendOutputTo(STDERR_FILENO, [&progress] { progress.Clear(); });
   return 0;
-}
-
-// What to say about the way the run ended, when the tool or the machine
-// ended it: the reason, and for a keystroke that cannot come, the option
-// that would give one.
-std::string EndingLine(const pc::Outcome& outcome,
-                       const capture::Recorder& recorder) {
-  const std::string after =
-      "stopped after " + std::to_string(recorder.Retraces()) + " retraces: ";
-  if (recorder.StoppedRecorded()) {
-    return after +
-           "the recordings are complete, and no option provides the "
-           "keystroke that ends the program (--key-at N gives one)";
-  }
-  if (!outcome.keystrokeNeverComes) return outcome.reason;
-  if (recorder.ReachedPlanarMode())
-    return after + outcome.reason + " (--key-at N gives one)";
-  return outcome.reason + " (--type-ahead CODE gives one)";
 }
 
 }  // namespace
@@ -161,7 +144,9 @@ int main(int argc, char** argv) {
         "stopped by " + capture::SignalName(signal) + " after " +
         std::to_string(recorder.Retraces()) + " retraces" +
         (inv.Records() ? "; what was recorded until then is complete" : ""));
-  } else if (const std::string line = EndingLine(outcome, recorder);
+  } else if (const std::string line = capture::StopLine(
+                 outcome, recorder.Retraces(), recorder.ReachedPlanarMode(),
+                 recorder.StoppedRecorded());
              !line.empty()) {
     Complain(line);
   }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "picture/output_file.h"
+#include "files/write_all.h"
 #include "picture/picture.h"
 
 namespace capture {
@@ -17,7 +17,7 @@ constexpr auto RedrawTime = std::chrono::milliseconds(100);
 
 // Writes the bytes to standard error at once; a failure is not worth a word.
 void WriteError(const std::string& text) {
-  picture::WriteAll(STDERR_FILENO, text.data(), text.size());
+  files::WriteAll(STDERR_FILENO, text.data(), text.size());
 }
 
 }  // namespace

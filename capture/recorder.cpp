@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "capture/interrupts.h"
-#include "picture/output_file.h"
+#include "files/write_all.h"
 
 namespace capture {
 
 void Recorder::Output(const char* bytes, size_t count) {
   if (beforeOutput_) beforeOutput_();
-  if (!picture::WriteAll(outputFd_, bytes, count) &&
-      outputFd_ == STDOUT_FILENO && outputError_.empty()) {
+  if (!files::WriteAll(outputFd_, bytes, count) && outputFd_ == STDOUT_FILENO &&
+      outputError_.empty()) {
     outputError_ =
         std::string("writing standard output failed: ") + std::strerror(errno);
     EndRunForFailedWrite();

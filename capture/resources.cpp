@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "capture/options.h"
+#include "files/output_file.h"
 #include "glyphs/resources/resources.h"
-#include "picture/output_file.h"
 #include "vga/palette.h"
 
 namespace capture {
@@ -40,7 +40,7 @@ int DumpResources(const std::string& dir, std::string& error) {
     error = "cannot create directory \"" + dir + "\": " + ec.message();
     return OpenFailedExitCode(ec.value());
   }
-  picture::OutputFile files[std::size(Resources)];
+  files::OutputFile files[std::size(Resources)];
   for (size_t k = 0; k < std::size(Resources); ++k) {
     const ResourceFile& resource = Resources[k];
     const std::string path =
@@ -51,7 +51,7 @@ int DumpResources(const std::string& dir, std::string& error) {
       return OutputFailedExitCode;
     }
   }
-  for (picture::OutputFile& file : files) {
+  for (files::OutputFile& file : files) {
     if (!file.Commit(error)) return OutputFailedExitCode;
   }
   return 0;

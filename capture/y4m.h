@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "capture/recording.h"
-#include "picture/output_file.h"
+#include "files/output_file.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -41,7 +41,7 @@ class Y4mWriter : public Recording {
  private:
   explicit Y4mWriter(unsigned scale);
 
-  picture::OutputFile file_;
+  files::OutputFile file_;
   picture::ImageLayout layout_;
   uint64_t frames_ = 0;
   picture::Picture picture_;

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "picture/output_file.h"
+#include "files/output_file.h"
 
 namespace picture {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // What libpng's callbacks work on: the file, and libpng's own word when it
 // gives up for another reason than a failed write.
 struct Encoding {
-  OutputFile file;
+  files::OutputFile file;
   std::string why;
 };
 

@@ -3,22 +3,15 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "files/write_all.h"
 
 namespace player {
 
 Link::Link(std::function<void()> wake) : wake_(std::move(wake)) {}
 
 void Link::WriteOut(const char* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = write(1, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere to write: the bytes are lost, as with a closed pipe
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
+  // Nowhere to write: the bytes are lost, as with a closed pipe.
+  files::WriteAll(STDOUT_FILENO, bytes, count);
 }
 
 void Link::Output(const char* bytes, size_t count) {

@@ -3,19 +3,18 @@
 // a window, or in the terminal where no window can be opened, and feeds it
 // keys. Standard output carries the intro's bytes unchanged, and the exit
 // code is the intro's (or one of the front end's own, see front.h).
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
+#include "player/ending.h"
 #include "player/front.h"
 #include "player/options.h"
+#include "player/stats.h"
 
 namespace player {
 
@@ -43,112 +42,7 @@ sigset_t HandledSignals() {
   return set;
 }
 
-std::atomic<int> pendingEnd{0};
-// When the first request to end was made, in steady-clock ticks; 0 before.
-std::atomic<int64_t> firstEndRequest{0};
-
-int64_t Ticks() {
-  return std::chrono::steady_clock::now().time_since_epoch().count();
-}
-
 }  // namespace
-
-bool EndForSignal(Front& front, int signal) {
-  if (signal == SIGWINCH || signal == SIGTSTP) return false;
-  if (signal == SIGINT) {
-    RequestEnd(front, InterruptedExitCode, "interrupted");
-  } else {
-    RequestEnd(front, 128 + signal, "ended by a signal");
-  }
-  return true;
-}
-
-void RequestEnd(Front& front, int code, const std::string& reason) {
-  int64_t expected = 0;
-  if (!firstEndRequest.compare_exchange_strong(expected, Ticks())) {
-    // Asked again (a second Ctrl-C, or a signal sent twice, as `timeout`
-    // does): the first request ends the run within milliseconds, so only
-    // when it has not done so after a second is it stuck. Leave at once.
-    const auto waited = std::chrono::steady_clock::duration(Ticks() - expected);
-    if (waited > std::chrono::seconds(1)) {
-      front.EmergencyRestore();
-      _exit(code);
-    }
-    front.Wake();
-    return;
-  }
-  pendingEnd.store(code);
-  pc::RequestHalt(code, reason);
-  front.Wake();
-}
-
-int PendingEnd() {
-  return pendingEnd.load();
-}
-
-bool ShellCanResume(int tty) {
-  const int fd =
-      tty >= 0 ? tty : open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const pid_t group = getpgrp();
-  const bool resumable = tcgetpgrp(fd) == group && getsid(0) != group;
-  if (fd != tty) close(fd);
-  return resumable;
-}
-
-void StopAsAJob() {
-  // SIGTSTP is blocked in every thread, for the signal thread to take; one
-  // raised at this thread and let through here takes its default effect.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-}
-
-Stats stats;
-
-double Stats::SinceStart() const {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-void Stats::Mark(const char* what) {
-  if (startup.find(what) != std::string::npos) return;
-  char line[96];
-  std::snprintf(line, sizeof line, "%s%s %.1f ms", startup.empty() ? "" : ", ",
-                what, SinceStart());
-  startup += line;
-}
-
-void Stats::Presented(const picture::Picture& picture) {
-  ++presented;
-  const double ms = SinceStart();
-  if (firstPresentMs < 0) firstPresentMs = ms;
-  if (firstContentMs < 0) {
-    uint32_t rgb[256];
-    picture::DacColourWords(picture.dac, rgb);
-    for (uint8_t index : picture.pixels) {
-      if (rgb[index] != 0) {
-        firstContentMs = ms;
-        break;
-      }
-    }
-  }
-}
-
-void Stats::Print(uint64_t received) const {
-  std::fprintf(stderr,
-               "intro: %s; first picture presented after %.1f ms, the first "
-               "not all black after %.1f ms; %llu pictures handed over, %llu "
-               "presented\n",
-               how.c_str(), firstPresentMs, firstContentMs,
-               static_cast<unsigned long long>(received),
-               static_cast<unsigned long long>(presented));
-  std::fprintf(stderr, "intro: start-up: %s\n", startup.c_str());
-}
 
 }  // namespace player
 

@@ -1,9 +1,9 @@
 // The terminal: where no window can be opened, the picture is drawn with
-// half blocks (two pixels to a cell, one above the other) in 24-bit colour
-// or the 256-colour palette (terminal_colours.h), fitted at 4:3 and redrawn
-// where cells change, at most about 35 times a second. Keys come from the
-// terminal in raw mode. The terminal is put back as it was (mode, cursor,
-// colours, screen) on every way out, before the intro writes its closing text.
+// half blocks (half_blocks.h) in 24-bit colour or the 256-colour palette,
+// redrawn where cells change, at most about 35 times a second. Keys come
+// from the terminal in raw mode. The terminal is put back as it was (mode,
+// cursor, colours, screen) on every way out, before the intro writes its
+// closing text.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,16 +11,18 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "files/write_all.h"
 #include "picture/picture.h"
+#include "player/ending.h"
 #include "player/front.h"
+#include "player/half_blocks.h"
 #include "player/layout.h"
+#include "player/stats.h"
 #include "player/terminal_colours.h"
 #include "player/terminal_keys.h"
 
@@ -45,8 +47,7 @@ volatile sig_atomic_t restoreArmed = 0;
 void RestoreNow() {
   if (!restoreArmed) return;
   restoreArmed = 0;
-  ssize_t ignored = write(restoreFd, LeaveSequence, sizeof LeaveSequence - 1);
-  (void)ignored;
+  files::WriteAll(restoreFd, LeaveSequence, sizeof LeaveSequence - 1);
   tcsetattr(restoreFd, TCSADRAIN, &restoreMode);
 }
 
@@ -67,19 +68,14 @@ int64_t NowMicros() {
       .count();
 }
 
-// A cell's two colours as the terminal is sent them; an impossible value
-// marks a cell not yet drawn.
-struct Cell {
-  uint32_t top;
-  uint32_t bottom;
-  bool operator==(const Cell&) const = default;
-};
-constexpr Cell Unknown{0xFFFFFFFFu, 0xFFFFFFFFu};
-
 class TerminalFront final : public Front {
  public:
   TerminalFront(int tty, int wakeRead, int wakeWrite, ColourDepth depth)
-      : tty_(tty), wakeRead_(wakeRead), wakeWrite_(wakeWrite), depth_(depth) {}
+      : tty_(tty),
+        wakeRead_(wakeRead),
+        wakeWrite_(wakeWrite),
+        depth_(depth),
+        blocks_(depth) {}
   ~TerminalFront() override {
     Leave();
     close(wakeRead_);
@@ -122,12 +118,7 @@ class TerminalFront final : public Front {
   std::atomic<bool> resized_{false};
   std::atomic<bool> suspend_{false};
 
-  // The picture's place: cells across and down, and the top left cell.
-  Size cells_{0, 0};
-  int left_ = 0;
-  int top_ = 0;
-  std::vector<Cell> drawn_;  // what the terminal shows now
-  std::vector<Cell> next_;
+  HalfBlocks blocks_;  // the picture's place and what the terminal shows
 
   picture::Picture picture_;
   uint64_t serial_ = 0;
@@ -174,17 +165,7 @@ void TerminalFront::Suspend() {
 }
 
 void TerminalFront::Send(const std::string& bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(tty_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  files::WriteAll(tty_, bytes.data(), bytes.size());
 }
 
 void TerminalFront::Measure() {
@@ -199,83 +180,13 @@ void TerminalFront::Measure() {
     aspect = (static_cast<double>(ws.ws_ypixel) / ws.ws_row) /
              (static_cast<double>(ws.ws_xpixel) / ws.ws_col);
   }
-  cells_ = TerminalPictureCells({ws.ws_col, ws.ws_row}, aspect);
-  left_ = (ws.ws_col - cells_.width) / 2;
-  top_ = (ws.ws_row - cells_.height) / 2;
-  drawn_.assign(static_cast<size_t>(cells_.width) * cells_.height, Unknown);
+  blocks_.Place({ws.ws_col, ws.ws_row}, aspect);
   Send("\x1b[0m\x1b[2J");
 }
 
 void TerminalFront::Redraw() {
-  uint32_t rgb[256];
-  picture::DacColourWords(picture_.dac, rgb);
-  const int columns = cells_.width;
-  const int lines = 2 * cells_.height;  // pixel rows: two to a cell
-  next_.resize(drawn_.size());
-  // Each terminal pixel is the mean colour of the picture pixels it covers.
-  std::vector<int> x0(columns + 1);
-  for (int i = 0; i <= columns; ++i) x0[i] = i * picture::Width / columns;
-  for (int row = 0; row < lines; ++row) {
-    int ya = row * picture::Height / lines;
-    int yb = (row + 1) * picture::Height / lines;
-    if (yb <= ya) yb = ya + 1;
-    for (int col = 0; col < columns; ++col) {
-      const int xa = x0[col];
-      const int xb = x0[col + 1] > xa ? x0[col + 1] : xa + 1;
-      uint32_t r = 0, g = 0, b = 0;
-      for (int y = ya; y < yb; ++y) {
-        const uint8_t* src = picture_.pixels + y * picture::Width;
-        for (int x = xa; x < xb; ++x) {
-          const uint32_t c = rgb[src[x]];
-          r += c >> 16;
-          g += (c >> 8) & 0xFF;
-          b += c & 0xFF;
-        }
-      }
-      const uint32_t n = static_cast<uint32_t>((yb - ya) * (xb - xa));
-      const uint32_t c = TerminalColour(
-          (r + n / 2) / n << 16 | (g + n / 2) / n << 8 | (b + n / 2) / n,
-          depth_);
-      Cell& cell = next_[static_cast<size_t>(row / 2) * columns + col];
-      if (row % 2 == 0) {
-        cell.top = c;
-      } else {
-        cell.bottom = c;
-      }
-    }
-  }
-
-  std::string out;
-  uint32_t fg = 0xFFFFFFFFu, bg = 0xFFFFFFFFu;
-  char buf[64];
-  for (int y = 0; y < cells_.height; ++y) {
-    int cursor = -1;  // the column the terminal's cursor stands at, if known
-    for (int x = 0; x < columns; ++x) {
-      const size_t i = static_cast<size_t>(y) * columns + x;
-      if (next_[i] == drawn_[i]) continue;
-      if (cursor != x) {
-        std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", top_ + y + 1,
-                      left_ + x + 1);
-        out += buf;
-      }
-      const Cell& c = next_[i];
-      if (c.top != fg) {
-        AppendColour(out, false, c.top, depth_);
-        fg = c.top;
-      }
-      if (c.bottom != bg) {
-        AppendColour(out, true, c.bottom, depth_);
-        bg = c.bottom;
-      }
-      out += "\xe2\x96\x80";  // U+2580 upper half block
-      drawn_[i] = c;
-      cursor = x + 1;
-    }
-  }
-  if (!out.empty()) {
-    out += "\x1b[0m";
-    Send(out);
-  }
+  const std::string bytes = blocks_.Update(picture_);
+  if (!bytes.empty()) Send(bytes);
   stats.Presented(picture_);
 }
 

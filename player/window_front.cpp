@@ -15,12 +15,15 @@
 #include <cstring>
 #include <mutex>
 
+#include "files/write_all.h"
 #include "player/drawing.h"
+#include "player/ending.h"
 #include "player/front.h"
 #include "player/keymap.h"
 #include "player/layout.h"
 #include "player/lone_modifier.h"
 #include "player/screenshot.h"
+#include "player/stats.h"
 #include "player/typematic.h"
 #include "player/x11.h"
 
@@ -404,8 +407,7 @@ void LoseDisplay() {
   constexpr char Line[] =
       "intro: lost the display: the X server is gone or closed the "
       "connection\n";
-  ssize_t ignored = write(2, Line, sizeof Line - 1);
-  (void)ignored;
+  files::WriteAll(STDERR_FILENO, Line, sizeof Line - 1);
   _exit(NoDisplayExitCode);
 }
 

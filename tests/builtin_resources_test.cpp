@@ -1,6 +1,8 @@
 // The built-in fonts and scripts against their published tables: sizes,
 // header fields, every listed glyph width and offset, the script bytes, the
-// colours the fonts unpack to, and what LogoScript and BackdropScript draw.
+// colours the fonts unpack to, and what LogoScript and BackdropScript draw;
+// and the glyph tables and drawing rules of the two signature fonts, whose
+// letters are this drawing's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -366,6 +368,136 @@ TEST(BuiltInScripts, BackdropRowsRepeatEvery57Columns) {
       ASSERT_EQ(pc::PixelAt(machine.Vram(), BackdropPage, column, 9 * row + 8),
                 0);
   FreeFont(font);
+}
+
+// -------------------------------------------------- the signature fonts
+
+// One glyph of a signature font: its code and width.
+struct GlyphSize {
+  uint8_t code;
+  uint16_t width;
+};
+
+struct SignatureFont {
+  const char* name;
+  const FontResource* bytes;
+  uint16_t size;
+  uint8_t height;
+  uint32_t pixelCount;
+  GlyphSize glyphs[9];
+};
+
+// The nine glyphs of both signature fonts; the letters' widths are this
+// drawing's choice within their totals (110 and 22).
+const SignatureFont SignatureFonts[] = {
+    {"LogoFont",
+     LogoFont,
+     LogoFontBytes,
+     32,
+     6560,
+     {{0x20, 16},
+      {0x21, 12},
+      {0x27, 7},
+      {0x34, 32},
+      {0x39, 28},
+      {'M', 34},
+      {'O', 24},
+      {'R', 26},
+      {'V', 26}}},
+    {"SmallFont",
+     SmallFont,
+     SmallFontBytes,
+     8,
+     344,
+     {{0x20, 4},
+      {0x21, 2},
+      {0x27, 3},
+      {0x34, 6},
+      {0x39, 6},
+      {'M', 7},
+      {'O', 5},
+      {'R', 5},
+      {'V', 5}}},
+};
+
+TEST(SignatureFonts, GlyphTableAsTheProgramStoresIt) {
+  // Offsets of the first five glyphs, and of the letters' start, worked from
+  // the widths: 537 + height x (sum of the widths before).
+  const uint16_t logoOffsets[] = {537, 1049, 1433, 1657, 2681, 3577};
+  const uint16_t smallOffsets[] = {537, 569, 585, 609, 657, 705};
+  for (const SignatureFont& font : SignatureFonts) {
+    SCOPED_TRACE(font.name);
+    // The header's other fields are HeaderFieldsAndSizes's.
+    const uint8_t* r = font.bytes;
+    EXPECT_EQ(font.size, 537 + font.pixelCount / 8);
+
+    const uint16_t* offsets = font.height == 32 ? logoOffsets : smallOffsets;
+    uint32_t next = 537;  // where the next glyph must start
+    int g = 0;
+    for (int code = 0; code < 128; ++code) {
+      const uint16_t width = WidthOf(r, code);
+      const uint16_t offset = OffsetOf(r, code);
+      if (g < 9 && font.glyphs[g].code == code) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(width, font.glyphs[g].width);
+        EXPECT_EQ(offset, next);
+        if (g < 6) {
+          EXPECT_EQ(offset, offsets[g]);
+        }
+        next += width * font.height;
+        ++g;
+      } else {
+        EXPECT_EQ(width, 0) << "code " << code;
+        EXPECT_EQ(offset, NoGlyph) << "code " << code;
+      }
+    }
+    EXPECT_EQ(g, 9);
+    EXPECT_EQ(next, 537 + font.pixelCount);  // the last glyph ends the area
+  }
+}
+
+// Whether pixel (column, row) of glyph `code` is ink in the stored font.
+bool Ink(const FontResource* font, uint8_t code, int column, int row) {
+  const int height = font[16];
+  const int offset = OffsetOf(font, code);
+  const int pixel = offset - 537 + column * height + row;
+  return (font[537 + pixel / 8] >> (pixel % 8)) & 1;
+}
+
+TEST(SignatureFonts, DrawingsKeepTheirLayoutRules) {
+  for (const SignatureFont& font : SignatureFonts) {
+    for (const GlyphSize& glyph : font.glyphs) {
+      SCOPED_TRACE(std::string(font.name) + " glyph " +
+                   std::to_string(glyph.code));
+      int firstRow = font.height, lastRow = -1, blankColumns = 0;
+      for (int x = 0; x < glyph.width; ++x) {
+        bool any = false;
+        for (int y = 0; y < font.height; ++y) {
+          if (Ink(font.bytes, glyph.code, x, y)) {
+            any = true;
+            firstRow = std::min(firstRow, y);
+            lastRow = std::max(lastRow, y);
+          }
+        }
+        blankColumns += !any;
+      }
+      if (glyph.code == ' ') {
+        EXPECT_EQ(blankColumns, glyph.width);  // the space is all background
+      } else if (glyph.code == '\'') {
+        // The apostrophe hangs from the top; in LogoFont within 6 rows.
+        EXPECT_EQ(blankColumns, 0);
+        EXPECT_EQ(firstRow, 0);
+        EXPECT_LT(lastRow, font.height == 32 ? 6 : 4);
+      } else {
+        // No blank column inside a glyph: the scripts' spacing alone parts
+        // the glyphs. Capitals, digits and '!' stand on the whole height, so
+        // each row's colour of the ramp appears in them.
+        EXPECT_EQ(blankColumns, 0);
+        EXPECT_EQ(firstRow, 0);
+        EXPECT_EQ(lastRow, font.height - 1);
+      }
+    }
+  }
 }
 
 }  // namespace

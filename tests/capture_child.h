@@ -6,19 +6,31 @@
 #include <string>
 #include <vector>
 
-#include "capture/launch.h"
+#include "tests/child_process.h"
 
-// Runs the built intro-capture with `args`, feeding `input` on standard
-// input and, when `stdoutFile` is given, sending standard output there.
-inline capture::Finished Capture(const std::vector<std::string>& args,
-                                 const std::string& input = "",
-                                 const std::string& stdoutFile = "") {
-  capture::Launch launch;
-  launch.program = CAPTURE_PATH;
-  launch.args = args;
-  launch.input = input;
-  launch.stdoutFile = stdoutFile;
-  capture::Finished done = capture::RunChild(launch);
-  EXPECT_FALSE(done.killed) << "intro-capture hung";
-  return done;
+// The command that runs the built intro-capture with `args`.
+inline child::Command CaptureCommand(const std::vector<std::string>& args) {
+  child::Command command;
+  command.argv = {CAPTURE_PATH};
+  command.argv.insert(command.argv.end(), args.begin(), args.end());
+  return command;
+}
+
+// Runs a command of intro-capture's to its end; one that had to be killed
+// fails the test.
+inline child::Ended RunCapture(const child::Command& command) {
+  child::Ended ended = child::Run(command);
+  EXPECT_FALSE(ended.timedOut) << "intro-capture did not end";
+  return ended;
+}
+
+// Runs intro-capture with `args`, feeding `input` on standard input and,
+// when `stdoutFile` is given, sending standard output there.
+inline child::Ended Capture(const std::vector<std::string>& args,
+                            const std::string& input = "",
+                            const std::string& stdoutFile = "") {
+  child::Command command = CaptureCommand(args);
+  command.input = input;
+  command.stdoutPath = stdoutFile;
+  return RunCapture(command);
 }

@@ -1,11 +1,9 @@
 // The command line of intro-capture: the values that the parser makes of
-// the options, read from the parser itself, and every command line that the
-// tool refuses, in one table run through the real process: one line on
+// the options, read from the parser itself; the forms of values, the help
+// and the version through the real process; and every command line that
+// the tool refuses, in one table run through the real process: one line on
 // standard error naming the option, exit code 64, and nothing written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/launch.h"
 #include "capture/options.h"
-#include "capture_child.h"
+#include "tests/capture_child.h"
+#include "tests/files.h"
 
 namespace {
 
@@ -36,7 +34,7 @@ capture::Invocation Parsed(const std::vector<std::string>& args) {
 }
 
 // The scheduled keys as "retrace:code" words, in order.
-std::vector<std::string> Keys(const capture::Invocation& inv) {
+std::vector<std::string> ScheduledKeys(const capture::Invocation& inv) {
   std::vector<std::string> keys;
   for (const pc::ScheduledKey& key : inv.machine.keys)
     keys.push_back(std::to_string(key.retrace) + ":" +
@@ -99,7 +97,8 @@ TEST(ParsedOptions, Values) {
                                           "--aspect",
                                           "--realtime",
                                           "--report-keys"});
-  EXPECT_EQ(Keys(inv), (std::vector<std::string>{"10:32", "5:255", "7:0"}));
+  EXPECT_EQ(ScheduledKeys(inv),
+            (std::vector<std::string>{"10:32", "5:255", "7:0"}));
   EXPECT_EQ(inv.machine.typeAhead, (std::vector<uint8_t>{89, 0}));
   EXPECT_EQ(inv.machine.processorClass, 0);
   EXPECT_EQ(inv.machine.display, pc::Display::Mono);
@@ -152,9 +151,52 @@ TEST(ParsedOptions, AnOptionGivenTwice) {
   const capture::Invocation keys =
       Parsed({"--key-at", "1", "--key-at", "1", "--type-ahead", "3",
               "--type-ahead", "4", "--aspect", "--gif", "g", "--aspect"});
-  EXPECT_EQ(Keys(keys), (std::vector<std::string>{"1:32", "1:32"}));
+  EXPECT_EQ(ScheduledKeys(keys), (std::vector<std::string>{"1:32", "1:32"}));
   EXPECT_EQ(keys.machine.typeAhead, (std::vector<uint8_t>{3, 4}));
   EXPECT_TRUE(keys.notes.empty());
+}
+
+// ------------------------------------------------- through the process
+
+// The forms of a value that are accepted, seen through the intro's answer:
+// the first allocation (7,040 bytes) fails in a heap of 7,000 bytes.
+TEST(Options, AcceptedForms) {
+  const std::vector<std::vector<std::string>> noMemory = {
+      {"--heap", "7000"},
+      {"--heap=7000"},
+      {"--heap", "0007000"},
+      {"--heap", "196608", "--heap", "7000"},
+  };
+  for (const auto& args : noMemory) {
+    const child::Ended done = Capture(args);
+    EXPECT_EQ(done.exitCode, 2) << args[0];
+    EXPECT_EQ(done.out, "Out of memory...\r\n");
+  }
+  const child::Ended refused =
+      Capture({"--cpu=286", "--type-ahead=78", "--display=color"});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  const child::Ended largest =
+      Capture({"--heap", "16777216", "--key-at=300:0", "--cpu", "8086",
+               "--type-ahead", "255", "--type-ahead", "89"});
+  EXPECT_EQ(largest.exitCode, 0) << largest.err;
+}
+
+TEST(Options, HelpAndVersion) {
+  const child::Ended help = Capture({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("Usage: intro-capture")) << help.out;
+  for (const char* option :
+       {"--out", "--key-at", "--type-ahead", "--max-retraces", "--cpu",
+        "--display", "--heap", "--realtime", "--dump-resources", "--help",
+        "--version", "16777216", "-h, --help", " 74 ", "128 + N"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+
+  // The version is the project's, as the build declares it.
+  const child::Ended version = Capture({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "intro-capture " PROJECT_VERSION "\n");
 }
 
 // ------------------------------------------------- refused command lines
@@ -185,7 +227,7 @@ std::map<std::string, std::string> Tree(const std::string& dir) {
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const std::string name = fs::relative(entry.path(), dir).string();
     tree[name] = entry.is_regular_file() && !entry.is_symlink()
-                     ? capture::ReadFileBytes(entry.path().string())
+                     ? ReadFile(entry.path().string())
                      : "";
   }
   return tree;
@@ -322,7 +364,7 @@ TEST(CommandLine, RefusedBeforeAnythingIsDone) {
       {{"--out", "@/pics", "--png", "2-4", "--gif", "@/pic.gif"}, "--gif"},
   };
   for (const Refused& row : table) {
-    capture::ScratchDir dir;
+    ScratchDir dir;
     { std::ofstream(dir / "kept.gif") << "untouched"; }
     { std::ofstream(dir / "plain") << "x"; }
     fs::create_directories(dir / "taken/frames.tsv");
@@ -342,11 +384,9 @@ TEST(CommandLine, RefusedBeforeAnythingIsDone) {
     args.insert(args.end(), {"--key-at", "100"});
     const std::string what = ::testing::PrintToString(row.args);
 
-    capture::Launch launch;
-    launch.program = CAPTURE_PATH;
-    launch.args = args;
-    launch.workDir = dir.path();
-    const capture::Finished done = capture::RunChild(launch);
+    child::Command command = CaptureCommand(args);
+    command.workDir = dir.path();
+    const child::Ended done = RunCapture(command);
     EXPECT_EQ(done.exitCode, 64) << what;
     EXPECT_EQ(done.out, "") << what;
     EXPECT_TRUE(done.err.starts_with("intro-capture: ")) << done.err;
@@ -360,24 +400,21 @@ TEST(CommandLine, RefusedBeforeAnythingIsDone) {
 // A GIF or a y4m stream is no text for a terminal: with standard output on
 // one, "-" is refused.
 TEST(CommandLine, NoPicturesOnATerminal) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
   for (const char* option : {"--gif", "--y4m"}) {
-    const capture::Finished done =
-        Capture({option, "-", "--key-at", "100"}, "", ptsname(master));
+    child::Command command = CaptureCommand({option, "-", "--key-at", "100"});
+    command.stdoutOnTerminal = true;
+    const child::Ended done = RunCapture(command);
     EXPECT_EQ(done.exitCode, 64) << option;
+    EXPECT_EQ(done.out, "") << option;
     EXPECT_TRUE(done.err.starts_with(std::string("intro-capture: ") + option +
                                      ": standard output is a terminal"))
         << done.err;
   }
-  close(master);
 }
 
 // The tool says so when an option given twice loses a value, and goes on.
 TEST(CommandLine, AnOptionGivenTwiceIsSaid) {
-  const capture::Finished done =
+  const child::Ended done =
       Capture({"--cpu", "286", "--cpu", "386", "--key-at", "300"});
   EXPECT_EQ(done.exitCode, 0);
   EXPECT_EQ(done.err,
@@ -390,13 +427,13 @@ TEST(CommandLine, AnOptionGivenTwiceIsSaid) {
 // the key that ended the scroller is the one keystroke left unread, and a
 // run stopped by the limit before its key arrives leaves none.
 TEST(CommandLine, ReportKeysSaysWhatIsLeftOnStandardError) {
-  const capture::Finished plain = Capture({"--key-at", "300"});
-  const capture::Finished told = Capture({"--key-at", "300", "--report-keys"});
+  const child::Ended plain = Capture({"--key-at", "300"});
+  const child::Ended told = Capture({"--key-at", "300", "--report-keys"});
   EXPECT_EQ(told.exitCode, 0);
   EXPECT_EQ(told.out, plain.out);
   EXPECT_EQ(plain.err, "");
   EXPECT_EQ(told.err, "intro-capture: keystrokes waiting: 1\n");
-  const capture::Finished stopped =
+  const child::Ended stopped =
       Capture({"--key-at", "300", "--max-retraces", "200", "--report-keys"});
   EXPECT_EQ(stopped.exitCode, 3);
   EXPECT_TRUE(stopped.err.ends_with("\nintro-capture: keystrokes waiting: 0\n"))

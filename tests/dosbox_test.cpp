@@ -7,22 +7,24 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/capture_child.h"
+#include "tests/child_process.h"
+#include "tests/files.h"
+#include "tests/frames_file.h"
 #include "tests/png_file.h"
-#include "tests/x_session.h"
+#include "tests/x_server.h"
 
 namespace {
-
-using xsession::Child;
-using xsession::Env;
-using xsession::ReadFile;
-using xsession::TempDir;
-using xsession::XServer;
 
 const std::string DosDir = DOS_BUILD_DIR;
 const std::string DosBoxConf =
@@ -37,13 +39,6 @@ bool IsPlanarPicture(const DecodedPng& shot) {
          shot.colourType == PNG_COLOR_TYPE_PALETTE && shot.depth == 8;
 }
 
-std::string Crc32Hex(const std::vector<uint8_t>& bytes) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08lx",
-                crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-  return hex;
-}
-
 // A screenshot in the terms of frames.tsv: the CRC-32 of its 64,000 indexes
 // and of the 6-bit DAC it was widened from. DOSBox widens a DAC component v
 // to (v << 2) | (v >> 4); `narrowed` is false when a palette entry is not
@@ -56,7 +51,7 @@ struct Seen {
 
 Seen InFrameTerms(const DecodedPng& shot) {
   Seen seen;
-  seen.pixels = Crc32Hex(shot.pixels);
+  seen.pixels = CrcHex(shot.pixels);
   std::vector<uint8_t> dac(768, 0);
   seen.narrowed = shot.palette.size() == dac.size();
   for (size_t k = 0; k < shot.palette.size() && k < dac.size(); ++k) {
@@ -64,23 +59,17 @@ Seen InFrameTerms(const DecodedPng& shot) {
     dac[k] = v;
     if (((v << 2) | (v >> 4)) != shot.palette[k]) seen.narrowed = false;
   }
-  seen.dac = Crc32Hex(dac);
+  seen.dac = CrcHex(dac);
   return seen;
 }
 
 // The pixels and dac columns of intro-capture's frames.tsv, by retrace.
-std::vector<Seen> ReadFrames(const std::string& path) {
+std::vector<Seen> ReadSeen(const std::string& path) {
+  const FramesTable table = ReadFrames(path);
+  EXPECT_TRUE(table.ok) << path;
   std::vector<Seen> frames;
-  std::istringstream text(ReadFile(path));
-  std::string line;
-  std::getline(text, line);  // the header
-  while (std::getline(text, line)) {
-    std::istringstream fields(line);
-    std::string retrace, start;
-    Seen frame;
-    fields >> retrace >> start >> frame.pixels >> frame.dac;
-    frames.push_back(frame);
-  }
+  for (const FrameRow& row : table.rows)
+    frames.push_back({row.pixels, row.dac});
   return frames;
 }
 
@@ -174,13 +163,15 @@ class DosBox {
         << "[dosbox]\nmachine=" << machine << "\ncaptures=" << dir
         << "/shots\n[render]\nscaler=none\n"
         << "[autoexec]\nmount c " << dir << "/c\nc:\ncall RUN.BAT\nexit\n";
-    dosbox_ = std::make_unique<Child>(
-        std::vector<std::string>{"dosbox", "-conf", DosBoxConf, "-conf",
-                                 dir + "/test.conf", "-noconsole"},
-        Env{{"DISPLAY", display.c_str()},
-            {"HOME", dir.c_str()},
-            {"SDL_AUDIODRIVER", "dummy"}},
-        dir + "/dosbox.out", dir + "/dosbox.err", true);
+    child::Command command;
+    command.argv = {"dosbox",           "-conf",     DosBoxConf, "-conf",
+                    dir + "/test.conf", "-noconsole"};
+    command.environment = {
+        {"DISPLAY", display}, {"HOME", dir}, {"SDL_AUDIODRIVER", "dummy"}};
+    command.stdoutPath = dir + "/dosbox.out";
+    command.stderrPath = dir + "/dosbox.err";
+    command.newSession = true;
+    dosbox_ = std::make_unique<child::Process>(command);
   }
 
   // DOSBox's window, once it is there and DOSBox is running the batch file;
@@ -189,11 +180,11 @@ class DosBox {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (window_.empty() && std::chrono::steady_clock::now() < deadline) {
-      bool ok = false;
-      std::string id =
-          Xdotool({"search", "--pid", std::to_string(dosbox_->pid())}, ok);
-      id = id.substr(0, id.find('\n'));
-      if (ok && !id.empty() && std::filesystem::exists(dir_ + "/c/READY.TXT")) {
+      const child::Ended found = Xdotool(
+          display_, {"search", "--pid", std::to_string(dosbox_->pid())});
+      const std::string id = found.out.substr(0, found.out.find('\n'));
+      if (found.Succeeded() && !id.empty() &&
+          std::filesystem::exists(dir_ + "/c/READY.TXT")) {
         window_ = id;
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -204,9 +195,8 @@ class DosBox {
 
   // Sends keys to the window, e.g. "ctrl+F5" or "space".
   bool Key(const std::string& keys) {
-    bool ok = false;
-    Xdotool({"windowfocus", "--sync", Window(), "key", keys}, ok);
-    return ok;
+    return Xdotool(display_, {"windowfocus", "--sync", Window(), "key", keys})
+        .Succeeded();
   }
 
   // Ctrl+F5 makes DOSBox write its picture into the captures folder, under
@@ -250,39 +240,25 @@ class DosBox {
   std::string Log() const { return ReadFile(dir_ + "/dosbox.out"); }
 
  private:
-  std::string Xdotool(std::vector<std::string> args, bool& ok) {
-    args.insert(args.begin(), "xdotool");
-    return xsession::RunCommand(args, {{"DISPLAY", display_.c_str()}}, dir_,
-                                ok);
-  }
   std::string dir_;
   std::string display_;
   std::string window_;
   std::set<std::string> taken_;  // screenshots already read
-  std::unique_ptr<Child> dosbox_;
+  std::unique_ptr<child::Process> dosbox_;
 };
 
-class InDosBox : public ::testing::Test {
+class InDosBox : public WithXServer {
  protected:
+  InDosBox() : WithXServer("dosbox-test") {}
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "dosbox"}) {
-      if (!xsession::HaveTool(tool)) {
-        GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, "
-                     << "xdotool, dosbox)";
-      }
-    }
-    server_ = std::make_unique<XServer>(dir_.path);
-    ASSERT_FALSE(server_->display().empty())
-        << "Xvfb did not start: " << ReadFile(dir_.path + "/xvfb.err");
+    StartXServer({"Xvfb", "xdotool", "dosbox"}, "xvfb, xdotool, dosbox");
   }
   std::unique_ptr<DosBox> Start(const std::string& machine,
                                 const std::vector<std::string>& programs,
                                 const std::vector<std::string>& others = {}) {
-    return std::make_unique<DosBox>(dir_.path + "/dosbox", server_->display(),
+    return std::make_unique<DosBox>(dir_ / "dosbox", server_->display(),
                                     machine, programs, others);
   }
-  TempDir dir_{"dosbox-test"};
-  std::unique_ptr<XServer> server_;
 };
 
 // The zoom is the first 151 retraces of the planar mode; the scroller
@@ -292,18 +268,18 @@ constexpr long ZoomRetraces = 151;
 TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
   // The reference: the emulated PC's pictures for 1,500 retraces, more than
   // the screenshots below reach, and its output after a key.
-  const std::string frames = dir_.path + "/capture";
+  const std::string frames = dir_ / "capture";
   ASSERT_EQ(Capture({"--out", frames, "--max-retraces", "1500"}).exitCode, 3);
-  const std::vector<Seen> retraces = ReadFrames(frames + "/frames.tsv");
+  const std::vector<Seen> retraces = ReadSeen(frames + "/frames.tsv");
   ASSERT_EQ(retraces.size(), 1500u);
-  const capture::Finished reference = Capture({"--key-at", "0"});
+  const child::Ended reference = Capture({"--key-at", "0"});
   ASSERT_EQ(reference.exitCode, 0);
   // The pictures a copy into the shown page goes between: the cleared page
   // (black) and the backdrop of retrace 0; the last zoom frame, which the
   // emulated PC never shows for a retrace (it is the picture of retrace 87,
   // 64 zoom frames before, for Phase comes round), and the bake of retrace
   // 151.
-  const std::string copies = dir_.path + "/copies";
+  const std::string copies = dir_ / "copies";
   ASSERT_EQ(
       Capture({"--out", copies, "--png", "0-151", "--max-retraces", "152"})
           .exitCode,
@@ -381,7 +357,7 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
 
 // A machine without the display-combination call: the colour VGA refusal.
 TEST_F(InDosBox, AnEgaGetsTheColourVgaRefusal) {
-  const capture::Finished reference = Capture({"--display", "none"});
+  const child::Ended reference = Capture({"--display", "none"});
   ASSERT_EQ(reference.exitCode, 1);
   ASSERT_EQ(reference.out.rfind("ERROR:Color VGA ???\r\n", 0), 0u);
 
@@ -406,7 +382,7 @@ TEST_F(InDosBox, AHeapTooSmallGetsTheMemoryRefusals) {
   auto dosbox = Start("svga_s3", programs);
   ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
   for (size_t n = 0; n < std::size(cases); ++n) {
-    const capture::Finished reference = Capture({"--heap", cases[n].heap});
+    const child::Ended reference = Capture({"--heap", cases[n].heap});
     EXPECT_EQ(reference.exitCode, cases[n].exitCode) << cases[n].heap;
     EXPECT_EQ(reference.out, "Out of memory...\r\n") << cases[n].heap;
     EXPECT_EQ(dosbox->ExitCode(n), cases[n].exitCode) << cases[n].program;

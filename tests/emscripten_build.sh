@@ -2,7 +2,8 @@
 # The browser build from the source tree: configured with emcmake in
 # BUILD_DIR (fontpack built and run on the host), the intro's modules, the
 # emulated PC and the page built with emscripten into BUILD_DIR/web, which
-# the web tests then load. Skips (77) only when emscripten is not installed.
+# the web tests then load, and the platform's conformance checks into
+# BUILD_DIR/conformance.js. Skips (77) only when emscripten is not installed.
 #
 #   tests/emscripten_build.sh SOURCE_DIR BUILD_DIR
 set -u
@@ -24,9 +25,10 @@ if ! emcmake cmake -S "$source_dir" -B "$build_dir" -G Ninja \
   echo "emscripten_build: the configuration failed" >&2
   exit 1
 fi
-if ! cmake --build "$build_dir" >"$log" 2>&1; then
+if ! cmake --build "$build_dir" --target all platform_conformance_pc \
+       >"$log" 2>&1; then
   cat "$log" >&2
   echo "emscripten_build: the build failed" >&2
   exit 1
 fi
-echo "emscripten_build: the modules, the emulated PC and the page built with $(emcc --version | head -n 1)"
+echo "emscripten_build: the modules, the emulated PC, the page and the conformance checks built with $(emcc --version | head -n 1)"

@@ -2,7 +2,6 @@
 // when no option can end them, on a signal, and at a write that fails. Every
 // file a run leaves is whole, or absent, and the exit code says which way it
 // ended.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -17,15 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "capture/launch.h"
-#include "capture_child.h"
-#include "png_file.h"
+#include "tests/capture_child.h"
+#include "tests/child_process.h"
+#include "tests/files.h"
+#include "tests/frames_file.h"
+#include "tests/gif_file.h"
+#include "tests/png_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using capture::ReadFileBytes;
-using capture::ScratchDir;
 
 const std::string Question = "Sorry 386 only! Continue (Y/N)\r\n";
 constexpr size_t Y4mHeaderBytes =
@@ -42,36 +42,14 @@ constexpr size_t Y4mFrameBytes = 6 + 320 * 200 * 3 / 2;
 // The data lines of frames.tsv (of a run on the wall clock too), which must
 // all be whole and numbered from 0; -1 when the file is not that.
 long FrameRows(const std::string& path) {
-  const std::string text = ReadFileBytes(path);
-  const bool realtime = text.starts_with("retrace\tstart\tpixels\tdac\tus\n");
-  if ((!realtime && !text.starts_with("retrace\tstart\tpixels\tdac\n")) ||
-      !text.ends_with("\n"))
-    return -1;
-  std::istringstream lines(text);
-  std::string line;
-  std::getline(lines, line);
-  long rows = 0;
-  const std::regex row(
-      std::string("([0-9]+)\t[0-9]+\t[0-9a-f]{8}\t[0-9a-f]{8}") +
-      (realtime ? "\t[0-9]+" : ""));
-  std::smatch match;
-  while (std::getline(lines, line)) {
-    if (!std::regex_match(line, match, row) ||
-        std::stol(match[1].str()) != rows)
-      return -1;
-    ++rows;
-  }
-  return rows;
+  const FramesTable table = ReadFrames(path);
+  return table.ok ? static_cast<long>(table.rows.size()) : -1;
 }
 
 // The frames of a GIF that giflib reads to its trailer; -1 when it cannot.
 int WholeGifFrames(const std::string& path) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (gif == nullptr) return -1;
-  const int frames = DGifSlurp(gif) == GIF_OK ? gif->ImageCount : -1;
-  DGifCloseFile(gif, &error);
-  return frames;
+  const PlayedGif gif = PlayGif(path);
+  return gif.ok ? static_cast<int>(gif.frames.size()) : -1;
 }
 
 // The names in a folder, hidden ones (a temporary file) included.
@@ -93,18 +71,17 @@ std::set<std::string> PngNames(int first, int last) {
   return names;
 }
 
-// Runs intro-capture in `dir` with the arguments, "@" standing for `dir`.
-capture::Finished RunIn(const ScratchDir& dir, std::vector<std::string> args,
-                        capture::Launch launch = {}) {
+// Runs intro-capture in `dir` with the arguments, "@" standing for `dir`,
+// and the settings of `command` (a file size limit, standard output, a
+// callback while it runs).
+child::Ended RunIn(const ScratchDir& dir, std::vector<std::string> args,
+                   child::Command command = {}) {
   for (std::string& arg : args)
     if (arg.starts_with("@")) arg = dir.path() + arg.substr(1);
-  launch.program = CAPTURE_PATH;
-  launch.args = args;
-  launch.workDir = dir.path();
-  launch.guardSeconds = 120;
-  capture::Finished done = capture::RunChild(launch);
-  EXPECT_FALSE(done.killed) << "intro-capture did not end";
-  return done;
+  command.argv = CaptureCommand(args).argv;
+  command.workDir = dir.path();
+  command.limit = std::chrono::seconds(120);
+  return RunCapture(command);
 }
 
 // ------------------------------------------------ runs that end by themselves
@@ -137,7 +114,7 @@ TEST(RunsThatEnd, WithoutAnOptionThatEndsThem) {
     ScratchDir dir;
     std::vector<std::string> args = {"--out", "@/o"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const capture::Finished done = RunIn(dir, args);
+    const child::Ended done = RunIn(dir, args);
     const std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(done.exitCode, 3) << what;
     EXPECT_EQ(done.out, c.out) << what;
@@ -150,7 +127,7 @@ TEST(RunsThatEnd, WithoutAnOptionThatEndsThem) {
           << done.err;
     }
     if (fs::exists(dir / "run.y4m")) {
-      EXPECT_EQ(ReadFileBytes(dir / "run.y4m").size(),
+      EXPECT_EQ(ReadFile(dir / "run.y4m").size(),
                 Y4mHeaderBytes + 153 * Y4mFrameBytes);
       EXPECT_GT(WholeGifFrames(dir / "run.gif"), 0);
     }
@@ -162,7 +139,7 @@ TEST(RunsThatEnd, WithoutAnOptionThatEndsThem) {
 // --to whole, every PNG of the range written.
 TEST(RunsThatEnd, OnceTheRecordingsWithAnEndAreComplete) {
   ScratchDir dir;
-  const capture::Finished gif =
+  const child::Ended gif =
       RunIn(dir, {"--out", "@/g", "--gif", "@/z.gif", "--to", "151"});
   EXPECT_EQ(gif.exitCode, 3);
   EXPECT_TRUE(OneLine(gif.err));
@@ -170,7 +147,7 @@ TEST(RunsThatEnd, OnceTheRecordingsWithAnEndAreComplete) {
   EXPECT_EQ(FrameRows(dir / "g/frames.tsv"), 152);
   EXPECT_GT(WholeGifFrames(dir / "z.gif"), 0);
 
-  const capture::Finished png =
+  const child::Ended png =
       RunIn(dir, {"--out", "@/p", "--png", "200-210", "--gif", "@/p/all.gif"});
   EXPECT_EQ(png.exitCode, 3);
   EXPECT_TRUE(OneLine(png.err));
@@ -192,7 +169,7 @@ TEST(RunsThatEnd, NotWhileAKeystrokeCanStillCome) {
   };
   for (const auto& args : cases) {
     ScratchDir dir;
-    const capture::Finished done = RunIn(dir, args);
+    const child::Ended done = RunIn(dir, args);
     EXPECT_EQ(done.exitCode, 0) << ::testing::PrintToString(args);
     EXPECT_EQ(done.err, "");
     EXPECT_TRUE(done.out.ends_with("   Fictionland\r\n\r\n")) << done.out;
@@ -204,7 +181,7 @@ TEST(RunsThatEnd, NotWhileAKeystrokeCanStillCome) {
 // build/ holds the tool, each run twice with the same exit code (a second
 // run finds the files of the first).
 TEST(RunsThatEnd, EveryReadmeExample) {
-  const std::string readme = ReadFileBytes(SOURCE_DIR "/README.md");
+  const std::string readme = ReadFile(SOURCE_DIR "/README.md");
   std::istringstream lines(readme);
   std::vector<std::string> examples;
   std::string line;
@@ -222,13 +199,12 @@ TEST(RunsThatEnd, EveryReadmeExample) {
   for (const std::string& example : examples) {
     int first = -1;
     for (int run = 0; run < 2; ++run) {
-      capture::Launch launch;
-      launch.program = "/bin/sh";
-      launch.args = {"-c", example + " >/dev/null 2>&1"};
-      launch.workDir = dir.path();
-      launch.guardSeconds = 120;
-      const capture::Finished done = capture::RunChild(launch);
-      EXPECT_FALSE(done.killed) << example;
+      child::Command command;
+      command.argv = {"/bin/sh", "-c", example + " >/dev/null 2>&1"};
+      command.workDir = dir.path();
+      command.limit = std::chrono::seconds(120);
+      const child::Ended done = child::Run(command);
+      EXPECT_FALSE(done.timedOut) << example;
       EXPECT_GE(done.exitCode, 0) << example;
       EXPECT_LE(done.exitCode, 3) << example;
       if (run == 0) first = done.exitCode;
@@ -258,13 +234,14 @@ std::function<void(pid_t)> SignalOnceThere(std::string path, int signal) {
 TEST(Interrupted, EachSignalCompletesTheRecordings) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     ScratchDir dir;
-    capture::Launch launch;
-    launch.whileRunning = SignalOnceThere(dir / "o/retrace-000008.png", signal);
-    const capture::Finished done =
+    child::Command command;
+    command.whileRunning =
+        SignalOnceThere(dir / "o/retrace-000008.png", signal);
+    const child::Ended done =
         RunIn(dir,
               {"--realtime", "--out", "@/o", "--png", "0-99999", "--gif",
                "@/o/run.gif", "--y4m", "@/o/run.y4m", "--key-at", "99999"},
-              launch);
+              command);
     const std::string name = signal == SIGINT    ? "SIGINT"
                              : signal == SIGTERM ? "SIGTERM"
                                                  : "SIGHUP";
@@ -279,7 +256,7 @@ TEST(Interrupted, EachSignalCompletesTheRecordings) {
     EXPECT_EQ(Names(dir / "o"), expected) << name;
     EXPECT_TRUE(ReadPng(dir / "o/retrace-000008.png").ok);
     EXPECT_GT(WholeGifFrames(dir / "o/run.gif"), 0) << name;
-    EXPECT_EQ(ReadFileBytes(dir / "o/run.y4m").size(),
+    EXPECT_EQ(ReadFile(dir / "o/run.y4m").size(),
               Y4mHeaderBytes + rows * Y4mFrameBytes)
         << name;
   }
@@ -290,21 +267,20 @@ TEST(Interrupted, EachSignalCompletesTheRecordings) {
 TEST(Interrupted, AStreamOnStandardOutputEndsWhole) {
   for (const char* option : {"--y4m", "--gif"}) {
     ScratchDir dir;
-    capture::Launch launch;
-    launch.stdoutFile = dir / "stream";
-    launch.whileRunning =
+    child::Command command;
+    command.stdoutPath = dir / "stream";
+    command.whileRunning =
         SignalOnceThere(dir / "o/retrace-000008.png", SIGTERM);
-    const capture::Finished done =
-        RunIn(dir,
-              {"--realtime", "--out", "@/o", "--png", "0-8", option, "-",
-               "--key-at", "99999"},
-              launch);
+    const child::Ended done = RunIn(dir,
+                                    {"--realtime", "--out", "@/o", "--png",
+                                     "0-8", option, "-", "--key-at", "99999"},
+                                    command);
     EXPECT_EQ(done.exitCode, 128 + SIGTERM) << option;
     EXPECT_TRUE(OneLine(done.err)) << done.err;
     const long rows = FrameRows(dir / "o/frames.tsv");
     ASSERT_GE(rows, 9) << option;
     if (std::string(option) == "--y4m") {
-      EXPECT_EQ(ReadFileBytes(dir / "stream").size(),
+      EXPECT_EQ(ReadFile(dir / "stream").size(),
                 Y4mHeaderBytes + rows * Y4mFrameBytes);
     } else {
       EXPECT_GT(WholeGifFrames(dir / "stream"), 0);
@@ -348,9 +324,9 @@ TEST(FailedWrites, PastTheFileSizeLimit) {
   };
   for (const Case& c : cases) {
     ScratchDir dir;
-    capture::Launch launch;
-    launch.fileSizeLimit = c.limit;
-    const capture::Finished done = RunIn(dir, c.args, launch);
+    child::Command command;
+    command.fileSizeLimit = c.limit;
+    const child::Ended done = RunIn(dir, c.args, command);
     const std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(done.exitCode, 74) << what;
     EXPECT_TRUE(OneLine(done.err)) << what;
@@ -372,7 +348,9 @@ TEST(FailedWrites, PastTheFileSizeLimit) {
 // (74), not a bad command line. Skipped where no namespace or mount can be
 // had (it needs root).
 TEST(FailedWrites, OnAFullDisk) {
-  if (std::system("unshare --mount true >/dev/null 2>&1") != 0)
+  child::Command probe;
+  probe.argv = {"unshare", "--mount", "true"};
+  if (!child::Run(probe).Succeeded())
     GTEST_SKIP() << "no mount namespace here (it needs root)";
   struct Case {
     std::string mount;  // the tmpfs's options
@@ -399,15 +377,16 @@ TEST(FailedWrites, OnAFullDisk) {
     ScratchDir dir;
     fs::create_directories(dir / "disk");
     fs::create_directories(dir / "copy");
-    capture::Launch launch;
-    launch.program = "/usr/bin/unshare";
-    launch.args = {"--mount", "sh",         "-c",         script,      "sh",
-                   c.mount,   dir / "disk", dir / "copy", CAPTURE_PATH};
+    child::Command command;
+    command.argv = {"unshare",    "--mount",   "sh",    "-c",
+                    script,       "sh",        c.mount, dir / "disk",
+                    dir / "copy", CAPTURE_PATH};
     for (const std::string& arg : c.args)
-      launch.args.push_back(arg.starts_with("@") ? dir / "disk" + arg.substr(1)
-                                                 : arg);
-    launch.guardSeconds = 120;
-    const capture::Finished done = capture::RunChild(launch);
+      command.argv.push_back(arg.starts_with("@") ? dir / "disk" + arg.substr(1)
+                                                  : arg);
+    command.limit = std::chrono::seconds(120);
+    const child::Ended done = child::Run(command);
+    EXPECT_FALSE(done.timedOut);
     if (done.exitCode == 77) GTEST_SKIP() << "no tmpfs: " << done.err;
     const std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(done.exitCode, 74) << what;
@@ -429,20 +408,20 @@ TEST(FailedWrites, OnAFullDisk) {
 // all end with exit code 74 and one line.
 TEST(FailedWrites, OnAFullDevice) {
   ScratchDir dir;
-  capture::Launch full;
-  full.stdoutFile = "/dev/full";
+  child::Command full;
+  full.stdoutPath = "/dev/full";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--key-at", "300"},
         std::vector<std::string>{"--help"},
         std::vector<std::string>{"--display", "mono"}}) {
-    const capture::Finished done = RunIn(dir, args, full);
+    const child::Ended done = RunIn(dir, args, full);
     EXPECT_EQ(done.exitCode, 74) << args[0];
     EXPECT_TRUE(OneLine(done.err)) << done.err;
     EXPECT_NE(done.err.find("standard output"), std::string::npos) << done.err;
     EXPECT_NE(done.err.find("No space left on device"), std::string::npos)
         << done.err;
   }
-  const capture::Finished y4m =
+  const child::Ended y4m =
       RunIn(dir, {"--y4m", "/dev/full", "--key-at", "300"});
   EXPECT_EQ(y4m.exitCode, 74);
   EXPECT_TRUE(OneLine(y4m.err));

@@ -1,37 +1,20 @@
-// The font packer and the two signature fonts it packs: the bytes fontpack
-// writes for a small hand-worked font, the faults it refuses with file and
-// line, and the header, glyph table and drawing rules of LogoFont and
-// SmallFont as built into the program.
+// The font packer: the bytes fontpack writes for a small hand-worked font,
+// and the faults it refuses with file and line.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "glyphs/resources/resources.h"
+#include "tests/child_process.h"
+#include "tests/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A scratch directory of its own for each test, and for each process (the
-// Release and sanitizer builds' tests may run at the same time).
-fs::path ScratchDir() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::temp_directory_path() /
-                       (std::string("fontpack_test_") + info->name() + "_" +
-                        std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 struct PackRun {
   int exitCode;
@@ -41,29 +24,20 @@ struct PackRun {
 // Runs fontpack on art files in `dir` (written from `arts`, name -> text).
 PackRun Pack(const fs::path& dir,
              const std::vector<std::pair<std::string, std::string>>& arts) {
-  std::string command =
-      std::string(FONTPACK_PATH) + " " + (dir / "out.cpp").string();
+  child::Command command;
+  command.argv = {FONTPACK_PATH, (dir / "out.cpp").string()};
   for (const auto& [name, text] : arts) {
     std::ofstream(dir / name) << text;
-    command += " " + (dir / name).string();
+    command.argv.push_back((dir / name).string());
   }
-  command += " 2>&1";
-  PackRun run{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) run.messages += buffer;
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  const child::Ended ran = child::Run(command);
+  EXPECT_EQ(ran.out, "");
+  return {ran.exitCode, ran.err};
 }
 
 // The initializer bytes of array `name` in a generated source file.
 std::vector<int> ArrayBytes(const fs::path& file, const std::string& name) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string source = text.str();
+  const std::string source = ReadFile(file.string());
   std::vector<int> bytes;
   const size_t at = source.find("const FontResource " + name + "[");
   if (at == std::string::npos) return bytes;
@@ -78,12 +52,9 @@ std::vector<int> ArrayBytes(const fs::path& file, const std::string& name) {
   return bytes;
 }
 
-uint16_t Word(const uint8_t* bytes, int at) {
-  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
 TEST(Fontpack, PacksAHandWorkedFont) {
-  const fs::path dir = ScratchDir();
+  const ScratchDir scratch;
+  const fs::path dir = scratch.path();
   // Height 4. Glyph 0x21, 2 wide: column 0 is 1,0,1,0 and column 1 is
   // 0,1,1,0, so pixels 0..7 are 1,0,1,0,0,1,1,0: byte 0x65. Glyph 0x41, 2
   // wide, starts 4 x 2 = 8 pixels on (offset 545): columns 1,1,1,1 and
@@ -154,7 +125,8 @@ TEST(Fontpack, RefusesBadArtNamingFileAndLine) {
       {"unknown line", "height 2\nwidth 4\n", "Bad.txt:2:"},
       {"pixelCount 6", "height 2\nglyph 0x41 A\n###\n###\n", "Bad.txt:"},
   };
-  const fs::path dir = ScratchDir();
+  const ScratchDir scratch;
+  const fs::path dir = scratch.path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(dir / "out.cpp");
@@ -166,7 +138,8 @@ TEST(Fontpack, RefusesBadArtNamingFileAndLine) {
 }
 
 TEST(Fontpack, AFaultInALaterFileStillFailsTheWholeRun) {
-  const fs::path dir = ScratchDir();
+  const ScratchDir scratch;
+  const fs::path dir = scratch.path();
   const PackRun run =
       Pack(dir, {{"Good.txt", "height 2\nglyph 0x41 A\n####\n####\n"},
                  {"Later.txt", "height 2\nglyph 0x41 A\n####\n"}});
@@ -174,143 +147,6 @@ TEST(Fontpack, AFaultInALaterFileStillFailsTheWholeRun) {
   EXPECT_NE(run.messages.find("Later.txt:3:"), std::string::npos)
       << run.messages;
   EXPECT_FALSE(fs::exists(dir / "out.cpp"));
-}
-
-// One glyph of a signature font: its code and width.
-struct GlyphSize {
-  uint8_t code;
-  uint16_t width;
-};
-
-struct SignatureFont {
-  const char* name;
-  const FontResource* bytes;
-  uint16_t size;
-  uint8_t height;
-  uint32_t pixelCount;
-  GlyphSize glyphs[9];
-};
-
-// The nine glyphs of both signature fonts; the letters' widths are this
-// drawing's choice within their totals (110 and 22).
-const SignatureFont SignatureFonts[] = {
-    {"LogoFont",
-     LogoFont,
-     LogoFontBytes,
-     32,
-     6560,
-     {{0x20, 16},
-      {0x21, 12},
-      {0x27, 7},
-      {0x34, 32},
-      {0x39, 28},
-      {'M', 34},
-      {'O', 24},
-      {'R', 26},
-      {'V', 26}}},
-    {"SmallFont",
-     SmallFont,
-     SmallFontBytes,
-     8,
-     344,
-     {{0x20, 4},
-      {0x21, 2},
-      {0x27, 3},
-      {0x34, 6},
-      {0x39, 6},
-      {'M', 7},
-      {'O', 5},
-      {'R', 5},
-      {'V', 5}}},
-};
-
-TEST(SignatureFonts, HeaderAndGlyphTableAsTheProgramStoresThem) {
-  // Offsets of the first five glyphs, and of the letters' start, worked from
-  // the widths: 537 + height x (sum of the widths before).
-  const uint16_t logoOffsets[] = {537, 1049, 1433, 1657, 2681, 3577};
-  const uint16_t smallOffsets[] = {537, 569, 585, 609, 657, 705};
-  for (const SignatureFont& font : SignatureFonts) {
-    SCOPED_TRACE(font.name);
-    const uint8_t* r = font.bytes;
-    EXPECT_EQ(font.size, 537 + font.pixelCount / 8);
-    EXPECT_EQ(r[0], 15);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 1), 15),
-              "A K-V-D-R FONT!");
-    EXPECT_EQ(r[16], font.height);
-    EXPECT_EQ(Word(r, 529), font.pixelCount);
-    EXPECT_EQ(Word(r, 531), 0);
-    EXPECT_EQ(r[533], 2);
-    EXPECT_EQ(r[534], 1);
-    EXPECT_EQ(r[535], 2);
-    EXPECT_EQ(r[536], 0);
-
-    const uint16_t* offsets = font.height == 32 ? logoOffsets : smallOffsets;
-    uint32_t next = 537;  // where the next glyph must start
-    int g = 0;
-    for (int code = 0; code < 128; ++code) {
-      const uint16_t width = Word(r, 17 + 4 * code);
-      const uint16_t offset = Word(r, 17 + 4 * code + 2);
-      if (g < 9 && font.glyphs[g].code == code) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(width, font.glyphs[g].width);
-        EXPECT_EQ(offset, next);
-        if (g < 6) {
-          EXPECT_EQ(offset, offsets[g]);
-        }
-        next += width * font.height;
-        ++g;
-      } else {
-        EXPECT_EQ(width, 0) << "code " << code;
-        EXPECT_EQ(offset, NoGlyph) << "code " << code;
-      }
-    }
-    EXPECT_EQ(g, 9);
-    EXPECT_EQ(next, 537 + font.pixelCount);  // the last glyph ends the area
-  }
-}
-
-// Whether pixel (column, row) of glyph `code` is ink in the stored font.
-bool Ink(const FontResource* font, uint8_t code, int column, int row) {
-  const int height = font[16];
-  const int offset = Word(font, 17 + 4 * code + 2);
-  const int pixel = offset - 537 + column * height + row;
-  return (font[537 + pixel / 8] >> (pixel % 8)) & 1;
-}
-
-TEST(SignatureFonts, DrawingsKeepTheirLayoutRules) {
-  for (const SignatureFont& font : SignatureFonts) {
-    for (const GlyphSize& glyph : font.glyphs) {
-      SCOPED_TRACE(std::string(font.name) + " glyph " +
-                   std::to_string(glyph.code));
-      int firstRow = font.height, lastRow = -1, blankColumns = 0;
-      for (int x = 0; x < glyph.width; ++x) {
-        bool any = false;
-        for (int y = 0; y < font.height; ++y) {
-          if (Ink(font.bytes, glyph.code, x, y)) {
-            any = true;
-            firstRow = std::min(firstRow, y);
-            lastRow = std::max(lastRow, y);
-          }
-        }
-        blankColumns += !any;
-      }
-      if (glyph.code == ' ') {
-        EXPECT_EQ(blankColumns, glyph.width);  // the space is all background
-      } else if (glyph.code == '\'') {
-        // The apostrophe hangs from the top; in LogoFont within 6 rows.
-        EXPECT_EQ(blankColumns, 0);
-        EXPECT_EQ(firstRow, 0);
-        EXPECT_LT(lastRow, font.height == 32 ? 6 : 4);
-      } else {
-        // No blank column inside a glyph: the scripts' spacing alone parts
-        // the glyphs. Capitals, digits and '!' stand on the whole height, so
-        // each row's colour of the ramp appears in them.
-        EXPECT_EQ(blankColumns, 0);
-        EXPECT_EQ(firstRow, 0);
-        EXPECT_EQ(lastRow, font.height - 1);
-      }
-    }
-  }
 }
 
 }  // namespace

@@ -14,11 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "capture/launch.h"
-#include "capture_child.h"
 #include "pacing/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "tests/capture_child.h"
+#include "tests/files.h"
+#include "tests/frames_file.h"
 #include "vga/pages.h"
 
 namespace {
@@ -178,20 +179,6 @@ TEST(PacedClock, AKeyReadWaitsForAPersonOnlyWhenThereIsOne) {
 
 // ------------------------------------------------ intro-capture --realtime
 
-// frames.tsv's lines, each cut to its first `columns` fields.
-std::vector<std::string> FrameColumns(const std::string& path, int columns) {
-  std::vector<std::string> lines;
-  std::istringstream text(capture::ReadFileBytes(path));
-  for (std::string line; std::getline(text, line);) {
-    size_t end = 0;
-    for (int field = 0; field < columns && end != std::string::npos; ++field) {
-      end = line.find('\t', field == 0 ? 0 : end + 1);
-    }
-    lines.push_back(line.substr(0, end));
-  }
-  return lines;
-}
-
 // Paced to the wall clock, a run shows exactly the pictures of the virtual
 // run with the same options, and ends the same way: the processor question,
 // the zoom, the scroller until the key, the fade; and a key read that
@@ -202,29 +189,29 @@ TEST(PacedClock, RealtimeRunsRecordTheVirtualRunsFrames) {
       {"--cpu", "286"},
   };
   for (const auto& options : runs) {
-    capture::ScratchDir dir;
+    ScratchDir dir;
     std::vector<std::string> virtualRun = options, pacedRun = options;
     virtualRun.insert(virtualRun.end(), {"--out", dir / "virtual"});
     pacedRun.insert(pacedRun.end(), {"--realtime", "--out", dir / "paced"});
-    const capture::Finished expected = Capture(virtualRun);
-    const capture::Finished paced = Capture(pacedRun);
+    const child::Ended expected = Capture(virtualRun);
+    const child::Ended paced = Capture(pacedRun);
     EXPECT_EQ(paced.exitCode, expected.exitCode) << paced.err;
     EXPECT_EQ(paced.out, expected.out);
     EXPECT_EQ(paced.err, expected.err);
-    const auto frames = FrameColumns(dir / "virtual/frames.tsv", 4);
-    const auto pacedFrames = FrameColumns(dir / "paced/frames.tsv", 4);
-    ASSERT_EQ(pacedFrames.size(), frames.size());
-    for (size_t i = 1; i < frames.size(); ++i) {
-      ASSERT_EQ(pacedFrames[i], frames[i]) << "line " << i;
-    }
-    // The wall clock's column: microseconds from the mode set, rising.
-    const auto withMicros = FrameColumns(dir / "paced/frames.tsv", 5);
+    const FramesTable frames = ReadFrames(dir / "virtual/frames.tsv");
+    const FramesTable pacedFrames = ReadFrames(dir / "paced/frames.tsv");
+    ASSERT_TRUE(frames.ok && !frames.realtime);
+    ASSERT_TRUE(pacedFrames.ok && pacedFrames.realtime);
+    ASSERT_EQ(pacedFrames.rows.size(), frames.rows.size());
+    // The same four columns; the wall clock's fifth holds the microseconds
+    // from the mode set, rising.
     int64_t last = 0;
-    for (size_t i = 1; i < withMicros.size(); ++i) {
-      const int64_t us =
-          std::stoll(withMicros[i].substr(withMicros[i].rfind('\t') + 1));
-      EXPECT_GT(us, last) << "line " << i;
-      last = us;
+    for (size_t i = 0; i < frames.rows.size(); ++i) {
+      FrameRow paced = pacedFrames.rows[i];
+      EXPECT_GT(paced.us, last) << "retrace " << i;
+      last = paced.us;
+      paced.us = -1;
+      ASSERT_EQ(paced, frames.rows[i]) << "retrace " << i;
     }
   }
 }

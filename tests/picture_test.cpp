@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "capture/launch.h"
 #include "picture/png.h"
-#include "png_file.h"
+#include "tests/files.h"
+#include "tests/png_file.h"
 
 namespace {
-
-using capture::ScratchDir;
 
 TEST(PictureColours, SixBitComponentsWidenRounded) {
   // v * 255 / 63, rounded to the nearest, worked by hand.

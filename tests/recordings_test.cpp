@@ -2,14 +2,9 @@
 // and the progress line, run as a child process and read back with libpng,
 // giflib and ffmpeg. Every picture is compared with frames.tsv of the same
 // run: the CRC-32 of its colour indexes and of the DAC that colours them.
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <zlib.h>
 
 #include <array>
 #include <cmath>
@@ -22,55 +17,27 @@
 #include <string>
 #include <vector>
 
-#include "capture/launch.h"
-#include "capture_child.h"
-#include "png_file.h"
+#include "tests/capture_child.h"
+#include "tests/child_process.h"
+#include "tests/files.h"
+#include "tests/frames_file.h"
+#include "tests/gif_file.h"
+#include "tests/png_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using capture::ReadFileBytes;
-using capture::ScratchDir;
 
 constexpr uint64_t DotClockHz = 25175000;
 constexpr uint64_t FrameDots = 359200;
 
-std::string CrcHex(const uint8_t* bytes, size_t count) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08lx",
-                crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
-  return text;
-}
-
-// One line of frames.tsv.
-struct Row {
-  uint64_t retrace;
-  std::string pixels;  // CRC-32 of the 64,000 indexes
-  std::string dac;     // CRC-32 of the 768 DAC bytes
-};
-
-std::vector<Row> ReadFrames(const std::string& path) {
-  std::ifstream file(path);
-  std::string line;
-  std::getline(file, line);
-  EXPECT_EQ(line, "retrace\tstart\tpixels\tdac");
-  std::vector<Row> rows;
-  while (std::getline(file, line)) {
-    Row row;
-    char pixels[16], dac[16];
-    unsigned long long retrace = 0;
-    unsigned start = 0;
-    EXPECT_EQ(std::sscanf(line.c_str(), "%llu\t%u\t%15s\t%15s", &retrace,
-                          &start, pixels, dac),
-              4)
-        << line;
-    row.retrace = retrace;
-    row.pixels = pixels;
-    row.dac = dac;
-    EXPECT_EQ(row.retrace, rows.size());
-    rows.push_back(row);
-  }
-  return rows;
+// The lines of the frames.tsv of a run on the virtual clock, which must be
+// whole.
+std::vector<FrameRow> ReadRows(const std::string& path) {
+  const FramesTable table = ReadFrames(path);
+  EXPECT_TRUE(table.ok) << path;
+  EXPECT_FALSE(table.realtime) << path;
+  return table.rows;
 }
 
 // The 8-bit value that a 6-bit DAC component shows, v * 255 / 63 rounded.
@@ -133,10 +100,10 @@ std::string PngName(uint64_t retrace) {
 // directory holds nothing else.
 TEST(Png, EachRetraceOfTheRangeDecodesToItsPictureAndDac) {
   ScratchDir dir;
-  const capture::Finished done =
+  const child::Ended done =
       Capture({"--out", dir / "run", "--key-at", "200", "--png", "145-260"});
   ASSERT_EQ(done.exitCode, 0) << done.err;
-  const std::vector<Row> rows = ReadFrames(dir / "run/frames.tsv");
+  const std::vector<FrameRow> rows = ReadRows(dir / "run/frames.tsv");
   ASSERT_GT(rows.size(), 200u);
   ASSERT_LT(rows.size(), 261u);  // the run ends before retrace 260
   const uint64_t last = rows.size() - 1;
@@ -203,9 +170,9 @@ TEST(Png, ScaledAndFourByThree) {
     std::vector<std::string> args = {"--out", dir.path(),       "--png",
                                      "160",   "--max-retraces", "161"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const capture::Finished done = Capture(args);
+    const child::Ended done = Capture(args);
     ASSERT_EQ(done.exitCode, 3) << done.err;
-    const std::vector<Row> rows = ReadFrames(dir / "frames.tsv");
+    const std::vector<FrameRow> rows = ReadRows(dir / "frames.tsv");
     ASSERT_EQ(rows.size(), 161u);
     const DecodedPng png = ReadPng(dir / PngName(160));
     ASSERT_TRUE(png.ok);
@@ -221,105 +188,6 @@ TEST(Png, ScaledAndFourByThree) {
 
 // ------------------------------------------------------------------- GIF
 
-// A GIF read with giflib and played: the canvas after each frame, in colour
-// indexes (as the frame's colour table reads them) and in RGB.
-struct PlayedFrame {
-  int delay = 0;
-  int disposal = 0;
-  int left = 0, top = 0, width = 0, height = 0;
-  bool localTable = false;
-  std::vector<uint8_t> table;    // the frame's colour table, RGB
-  std::vector<uint8_t> indexes;  // the canvas as indexes
-  std::vector<uint8_t> rgb;      // the canvas as colours
-  int changedLeft = 0, changedTop = 0, changedRight = -1, changedBottom = -1;
-};
-
-struct PlayedGif {
-  bool ok = false;
-  int width = 0, height = 0;
-  bool loops = false;
-  std::vector<PlayedFrame> frames;
-};
-
-PlayedGif PlayGif(const std::string& path) {
-  PlayedGif out;
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (gif == nullptr) return out;
-  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount == 0) {
-    DGifCloseFile(gif, &error);
-    return out;
-  }
-  out.width = gif->SWidth;
-  out.height = gif->SHeight;
-  const size_t area = size_t(out.width) * out.height;
-  std::vector<uint8_t> indexes(area, 0), rgb(3 * area, 0);
-  // The loop extension comes before the first image.
-  const SavedImage& first = gif->SavedImages[0];
-  for (int e = 0; e + 1 < first.ExtensionBlockCount; ++e) {
-    const ExtensionBlock& app = first.ExtensionBlocks[e];
-    const ExtensionBlock& data = first.ExtensionBlocks[e + 1];
-    if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
-        std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount == 3 &&
-        data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0)
-      out.loops = true;
-  }
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    PlayedFrame frame;
-    GraphicsControlBlock control{};
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif, i, &control);
-    frame.delay = control.DelayTime;
-    frame.disposal = control.DisposalMode;
-    const GifImageDesc& desc = image.ImageDesc;
-    frame.left = desc.Left;
-    frame.top = desc.Top;
-    frame.width = desc.Width;
-    frame.height = desc.Height;
-    frame.localTable = desc.ColorMap != nullptr;
-    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    for (int c = 0; c < map->ColorCount; ++c)
-      frame.table.insert(
-          frame.table.end(),
-          {map->Colors[c].Red, map->Colors[c].Green, map->Colors[c].Blue});
-    const std::vector<uint8_t> oldIndexes = indexes, oldRgb = rgb;
-    for (int y = 0; y < desc.Height; ++y) {
-      for (int x = 0; x < desc.Width; ++x) {
-        const int v = image.RasterBits[size_t(y) * desc.Width + x];
-        if (v == control.TransparentColor) continue;
-        const size_t p = size_t(desc.Top + y) * out.width + desc.Left + x;
-        indexes[p] = static_cast<uint8_t>(v);
-        std::memcpy(&rgb[3 * p], &frame.table[3 * v], 3);
-      }
-    }
-    // Where the shown picture changed, in index or colour, seen through the
-    // tables in force before and after.
-    for (int y = 0; y < out.height; ++y) {
-      for (int x = 0; x < out.width; ++x) {
-        const size_t p = size_t(y) * out.width + x;
-        if (i > 0 && oldIndexes[p] == indexes[p] &&
-            std::memcmp(&oldRgb[3 * p], &rgb[3 * p], 3) == 0)
-          continue;
-        if (frame.changedRight < 0) {
-          frame.changedLeft = x;
-          frame.changedTop = y;
-          frame.changedRight = x;
-        }
-        frame.changedLeft = std::min(frame.changedLeft, x);
-        frame.changedRight = std::max(frame.changedRight, x);
-        frame.changedBottom = y;
-      }
-    }
-    frame.indexes = indexes;
-    frame.rgb = rgb;
-    out.frames.push_back(std::move(frame));
-  }
-  DGifCloseFile(gif, &error);
-  out.ok = true;
-  return out;
-}
-
 // Checks a played GIF of retraces `from` to `to` at `fps` against the run's
 // frames.tsv. The clock: kept picture j is the picture due j / fps seconds
 // after retrace `from` starts (the last retrace started by then, a retrace
@@ -331,8 +199,9 @@ PlayedGif PlayGif(const std::string& path) {
 using PictureOf =
     std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)>;
 
-void CheckGif(const PlayedGif& gif, const std::vector<Row>& rows, uint64_t from,
-              uint64_t to, uint64_t fps, const PictureOf& pictureOf) {
+void CheckGif(const PlayedGif& gif, const std::vector<FrameRow>& rows,
+              uint64_t from, uint64_t to, uint64_t fps,
+              const PictureOf& pictureOf) {
   ASSERT_TRUE(gif.ok);
   EXPECT_TRUE(gif.loops);
   ASSERT_GT(rows.size(), to);
@@ -429,10 +298,10 @@ TEST(Gif, EachFrameShowsTheRetraceDueAtItsTime) {
                                      "200",   "--gif",    dir / "run.gif"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     SCOPED_TRACE(::testing::PrintToString(c.options));
-    const capture::Finished done = Capture(args);
+    const child::Ended done = Capture(args);
     ASSERT_EQ(done.exitCode, 0) << done.err;
     EXPECT_EQ(done.err, "");
-    const std::vector<Row> rows = ReadFrames(dir / "frames.tsv");
+    const std::vector<FrameRow> rows = ReadRows(dir / "frames.tsv");
     ASSERT_GT(rows.size(), 240u);
     const uint64_t to = c.to < 0 ? rows.size() - 1 : uint64_t(c.to);
     const PlayedGif gif = PlayGif(dir / "run.gif");
@@ -448,9 +317,8 @@ TEST(Gif, EachFrameShowsTheRetraceDueAtItsTime) {
 TEST(Gif, DelaysAtThirtyFivePicturesASecond) {
   ScratchDir dir;
   // Retraces 2 to 150 are zoom frames, each different: no merging there.
-  const capture::Finished done =
-      Capture({"--gif", dir / "zoom.gif", "--from", "2", "--to", "150",
-               "--max-retraces", "151"});
+  const child::Ended done = Capture({"--gif", dir / "zoom.gif", "--from", "2",
+                                     "--to", "150", "--max-retraces", "151"});
   ASSERT_EQ(done.exitCode, 3) << done.err;
   const PlayedGif gif = PlayGif(dir / "zoom.gif");
   ASSERT_TRUE(gif.ok);
@@ -463,11 +331,11 @@ TEST(Gif, DelaysAtThirtyFivePicturesASecond) {
 // (row y shows picture row (y + 1/2) * 200 / 480), so 12 rows for 5.
 TEST(Gif, FourByThree) {
   ScratchDir dir;
-  const capture::Finished done =
+  const child::Ended done =
       Capture({"--out", dir.path(), "--gif", dir / "a.gif", "--aspect", "--to",
                "40", "--max-retraces", "41"});
   ASSERT_EQ(done.exitCode, 3) << done.err;
-  const std::vector<Row> rows = ReadFrames(dir / "frames.tsv");
+  const std::vector<FrameRow> rows = ReadRows(dir / "frames.tsv");
   const PlayedGif gif = PlayGif(dir / "a.gif");
   ASSERT_TRUE(gif.ok);
   ASSERT_EQ(gif.width, 640);
@@ -507,21 +375,28 @@ constexpr char Y4mHeader[] =
 constexpr size_t Y4mFrameBytes = 6 + 320 * 200 * 3 / 2;
 
 bool HaveFfmpeg() {
-  return std::system("ffmpeg -version > /dev/null 2>&1") == 0 &&
-         std::system("ffprobe -version > /dev/null 2>&1") == 0;
+  return !child::FindProgram("ffmpeg").empty() &&
+         !child::FindProgram("ffprobe").empty();
 }
 
 // The frames ffprobe counts in a video file, or -1.
 long CountFrames(const std::string& path) {
-  const std::string command =
-      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-      "stream=nb_read_frames -of csv=p=0 '" +
-      path + "'";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
+  child::Command command;
+  command.argv = {"ffprobe",
+                  "-v",
+                  "error",
+                  "-count_frames",
+                  "-select_streams",
+                  "v:0",
+                  "-show_entries",
+                  "stream=nb_read_frames",
+                  "-of",
+                  "csv=p=0",
+                  path};
+  const child::Ended probe = child::Run(command);
   long frames = -1;
-  if (std::fscanf(pipe, "%ld", &frames) != 1) frames = -1;
-  pclose(pipe);
+  if (!probe.Succeeded() || std::sscanf(probe.out.c_str(), "%ld", &frames) != 1)
+    return -1;
   return frames;
 }
 
@@ -532,11 +407,11 @@ TEST(Y4m, HeaderOneFrameEachRetraceAndFfmpegReadsIt) {
   ASSERT_TRUE(HaveFfmpeg())
       << "ffmpeg and ffprobe are needed; tools/install-deps.sh installs them";
   ScratchDir dir;
-  const capture::Finished done = Capture(
+  const child::Ended done = Capture(
       {"--out", dir.path(), "--key-at", "200", "--y4m", dir / "run.y4m"});
   ASSERT_EQ(done.exitCode, 0) << done.err;
-  const std::vector<Row> rows = ReadFrames(dir / "frames.tsv");
-  const std::string stream = ReadFileBytes(dir / "run.y4m");
+  const std::vector<FrameRow> rows = ReadRows(dir / "frames.tsv");
+  const std::string stream = ReadFile(dir / "run.y4m");
   const size_t header = sizeof Y4mHeader - 1;
   ASSERT_EQ(stream.substr(0, header), Y4mHeader);
   ASSERT_EQ(stream.size(), header + rows.size() * Y4mFrameBytes);
@@ -556,56 +431,60 @@ TEST(Y4m, StandardOutputIntoFfmpeg) {
   ASSERT_TRUE(HaveFfmpeg())
       << "ffmpeg and ffprobe are needed; tools/install-deps.sh installs them";
   ScratchDir dir;
-  const capture::Finished plain = Capture({"--key-at", "150"});
+  const child::Ended plain = Capture({"--key-at", "150"});
   ASSERT_EQ(plain.exitCode, 0);
   ASSERT_GT(plain.out.size(), 100u);
-  const capture::Finished file =
+  const child::Ended file =
       Capture({"--key-at", "150", "--y4m", dir / "file.y4m"});
-  const capture::Finished piped =
+  const child::Ended piped =
       Capture({"--key-at", "150", "--y4m", "-"}, "", dir / "out.y4m");
   EXPECT_EQ(piped.exitCode, 0);
   EXPECT_EQ(piped.err, plain.out);
-  EXPECT_EQ(ReadFileBytes(dir / "out.y4m"), ReadFileBytes(dir / "file.y4m"));
+  EXPECT_EQ(ReadFile(dir / "out.y4m"), ReadFile(dir / "file.y4m"));
 
-  const std::string command = std::string(CAPTURE_PATH) +
-                              " --key-at 150 --out '" + dir.path() +
-                              "' --y4m - 2>/dev/null | ffmpeg -v error -i - '" +
-                              (dir / "intro.mp4") + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const child::Ended stream =
+      Capture({"--key-at", "150", "--out", dir.path(), "--y4m", "-"});
+  ASSERT_EQ(stream.exitCode, 0);
+  child::Command ffmpeg;
+  ffmpeg.argv = {"ffmpeg", "-v", "error", "-i", "-", dir / "intro.mp4"};
+  ffmpeg.input = stream.out;
+  const child::Ended encoded = child::Run(ffmpeg);
+  ASSERT_TRUE(encoded.Succeeded()) << encoded.err;
   EXPECT_EQ(CountFrames(dir / "intro.mp4"),
-            long(ReadFrames(dir / "frames.tsv").size()));
+            long(ReadRows(dir / "frames.tsv").size()));
 }
 
 // --gif - is standard output, as --y4m - is: the same bytes as the file,
 // and the intro's own text on standard error instead.
 TEST(Gif, StandardOutput) {
   ScratchDir dir;
-  const capture::Finished plain = Capture({"--key-at", "150"});
-  const capture::Finished file =
+  const child::Ended plain = Capture({"--key-at", "150"});
+  const child::Ended file =
       Capture({"--key-at", "150", "--gif", dir / "file.gif", "--to", "60"});
-  const capture::Finished piped = Capture(
+  const child::Ended piped = Capture(
       {"--key-at", "150", "--gif", "-", "--to", "60"}, "", dir / "out.gif");
   EXPECT_EQ(piped.exitCode, 0);
   EXPECT_EQ(piped.err, plain.out);
   EXPECT_EQ(file.out, plain.out);
-  const std::string bytes = ReadFileBytes(dir / "out.gif");
+  const std::string bytes = ReadFile(dir / "out.gif");
   EXPECT_TRUE(bytes.starts_with("GIF89a")) << bytes.size();
-  EXPECT_EQ(bytes, ReadFileBytes(dir / "file.gif"));
+  EXPECT_EQ(bytes, ReadFile(dir / "file.gif"));
 }
 
 // A reader that goes away ends the run with exit code 74 and a message, at
 // once rather than after the run.
 TEST(Y4m, AReaderThatLeavesEndsTheRun) {
   ScratchDir dir;
-  const std::string script = dir / "run.sh";
-  std::ofstream(script) << CAPTURE_PATH << " --max-retraces 100000 --y4m - 2>'"
-                        << dir / "err"
-                        << "' | head -c 1000 >/dev/null\n"
-                        << "exit ${PIPESTATUS[0]}\n";
-  const int status = std::system(("bash '" + script + "'").c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 74);
-  const std::string err = ReadFileBytes(dir / "err");
+  // bash, for the exit code of the pipeline's first command.
+  child::Command pipeline;
+  pipeline.argv = {"bash", "-c",
+                   "\"$0\" --max-retraces 100000 --y4m - 2>\"$1\" | "
+                   "head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}",
+                   CAPTURE_PATH, dir / "err"};
+  const child::Ended done = child::Run(pipeline);
+  EXPECT_FALSE(done.timedOut);
+  EXPECT_EQ(done.exitCode, 74);
+  const std::string err = ReadFile(dir / "err");
   EXPECT_TRUE(
       err.starts_with("intro-capture: --y4m: writing standard output "
                       "failed"))
@@ -618,20 +497,20 @@ TEST(Y4m, AReaderThatLeavesEndsTheRun) {
 // that it makes on the way.
 TEST(RecordingOptions, IntoTheFoldersThatOutMakes) {
   ScratchDir dir;
-  const capture::Finished done =
+  const child::Ended done =
       Capture({"--out", dir / "new/deeper", "--gif", dir / "new/x.gif", "--y4m",
                dir / "new/deeper/v.y4m", "--key-at", "160"});
   EXPECT_EQ(done.exitCode, 0) << done.err;
   EXPECT_EQ(done.err, "");
   EXPECT_TRUE(fs::is_regular_file(dir / "new/x.gif"));
   EXPECT_TRUE(fs::is_regular_file(dir / "new/deeper/v.y4m"));
-  EXPECT_EQ(ReadFrames(dir / "new/deeper/frames.tsv").size() * Y4mFrameBytes +
+  EXPECT_EQ(ReadRows(dir / "new/deeper/frames.tsv").size() * Y4mFrameBytes +
                 sizeof Y4mHeader - 1,
-            ReadFileBytes(dir / "new/deeper/v.y4m").size());
+            ReadFile(dir / "new/deeper/v.y4m").size());
 }
 
 TEST(RecordingOptions, HelpNamesThemAndWhereTheTextGoes) {
-  const capture::Finished help = Capture({"--help"});
+  const child::Ended help = Capture({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   for (const char* option : {"--png", "--gif", "--from", "--to", "--gif-fps",
                              "--y4m", "--scale", "--aspect", "standard error"})
@@ -643,43 +522,10 @@ TEST(RecordingOptions, HelpNamesThemAndWhereTheTextGoes) {
 // Runs intro-capture with its standard error on a terminal (a pseudo
 // terminal) and returns what the terminal got.
 std::string RunOnTerminal(const std::vector<std::string>& args) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "";
-  const std::string slave = ptsname(master);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(slave.c_str(), O_RDWR);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(fd, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(CAPTURE_PATH));
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(CAPTURE_PATH, argv.data());
-    _exit(127);
-  }
-  std::string seen;
-  char buffer[4096];
-  while (true) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) break;
-      if (n < 0 && errno != EINTR && errno != EIO) break;
-      usleep(10000);
-      continue;
-    }
-    seen.append(buffer, static_cast<size_t>(n));
-  }
-  // Whatever the terminal still holds.
-  fcntl(master, F_SETFL, O_NONBLOCK);
-  ssize_t n;
-  while ((n = read(master, buffer, sizeof buffer)) > 0)
-    seen.append(buffer, static_cast<size_t>(n));
-  close(master);
-  return seen;
+  child::Command command = CaptureCommand(args);
+  command.stdoutPath = "/dev/null";
+  command.stderrOnTerminal = true;
+  return RunCapture(command).err;
 }
 
 // A run on the wall clock of 100 retraces (1.4 s) that records: after a
@@ -700,7 +546,7 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
             "retraces\r\n")
       << seen;
 
-  const capture::Finished piped = Capture(args);
+  const child::Ended piped = Capture(args);
   EXPECT_EQ(piped.exitCode, 3);
   EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
 }

@@ -39,12 +39,7 @@
 //   - keystrokes waiting at the end: nothing reads the keyboard after the
 //     question, so it is the kept type-ahead left over plus every --key-at
 //     that arrived before the run ended, at most 15.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -62,8 +57,7 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
-
-extern char** environ;
+#include "tests/capture_child.h"
 
 namespace {
 
@@ -343,87 +337,28 @@ std::vector<Case> FixedCases() {
 
 // ------------------------------------------------------- running one
 
-struct Finished {
-  int exitCode = -1;  // -1: killed by a signal or by the guard
-  bool timedOut = false;
-  std::string out, err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+// The changes to the environment for the children: the sanitizers told to
+// give their reports exit codes of their own, after any options of the
+// parent's.
+child::Environment SanitizerEnvironment() {
+  const auto options = [](const char* name, const std::string& own) {
+    const char* given = std::getenv(name);
+    return given ? std::string(given) + ":" + own : own;
+  };
+  return {
+      {"ASAN_OPTIONS", options("ASAN_OPTIONS", "detect_leaks=1:exitcode=86")},
+      {"UBSAN_OPTIONS",
+       options("UBSAN_OPTIONS",
+               "halt_on_error=1:print_stacktrace=1:exitcode=87")}};
 }
 
-// The environment for the children: the parent's, with the sanitizers told
-// to give their reports exit codes of their own.
-std::vector<std::string> ChildEnvironment() {
-  std::vector<std::string> env;
-  std::string asan = "detect_leaks=1:exitcode=86";
-  std::string ubsan = "halt_on_error=1:print_stacktrace=1:exitcode=87";
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (entry.starts_with("ASAN_OPTIONS=")) {
-      asan = entry.substr(13) + ":" + asan;
-    } else if (entry.starts_with("UBSAN_OPTIONS=")) {
-      ubsan = entry.substr(14) + ":" + ubsan;
-    } else {
-      env.push_back(entry);
-    }
-  }
-  env.push_back("ASAN_OPTIONS=" + asan);
-  env.push_back("UBSAN_OPTIONS=" + ubsan);
-  return env;
-}
-
-// Runs intro-capture with `args`, standard output and error into files of
-// `dir`; kills it after `guardSeconds`.
-Finished Spawn(const std::vector<std::string>& args, const std::string& dir,
-               const std::vector<std::string>& env, int guardSeconds) {
-  Finished done;
-  const std::string outPath = dir + "/out", errPath = dir + "/err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv = {const_cast<char*>(CAPTURE_PATH)};
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(&arg[0]));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : env)
-    envp.push_back(const_cast<char*>(&entry[0]));
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, CAPTURE_PATH, &actions, nullptr,
-                                argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    done.err = "posix_spawn failed";
-    return done;
-  }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(guardSeconds);
-  int status = 0;
-  for (;;) {
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      done.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (!done.timedOut && WIFEXITED(status)) done.exitCode = WEXITSTATUS(status);
-  done.out = ReadFile(outPath);
-  done.err = ReadFile(errPath);
-  return done;
+// Runs intro-capture with `args`; kills it after `limit`.
+child::Ended Spawn(const std::vector<std::string>& args,
+                   const child::Environment& env, std::chrono::seconds limit) {
+  child::Command command = CaptureCommand(args);
+  command.environment = env;
+  command.limit = limit;
+  return child::Run(command);
 }
 
 // The lines of standard error.
@@ -436,7 +371,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // Checks one run against its prediction; returns what is wrong, or "".
-std::string Check(const Case& c, const Finished& done,
+std::string Check(const Case& c, const child::Ended& done,
                   const std::string& closingText) {
   const Prediction p = Predict(c);
   std::ostringstream wrong;
@@ -514,19 +449,16 @@ TEST(Soak, EveryRunEndsAsPredicted) {
   std::mt19937_64 rng(seed);
   while (cases.size() < runs) cases.push_back(RandomCase(rng));
 
-  const std::vector<std::string> env = ChildEnvironment();
+  const child::Environment env = SanitizerEnvironment();
 
   // The first case is a whole run ending with the closing text; its bytes,
   // once they pass the layout rules, are what every other run must print.
   std::vector<std::string> results(cases.size());
-  std::vector<Finished> finished(cases.size());
+  std::vector<child::Ended> finished(cases.size());
   std::vector<char> started(cases.size(), 0);
   std::string closingText;
   {
-    std::string dir = (fs::temp_directory_path() / "soak.XXXXXX").string();
-    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
-    finished[0] = Spawn(cases[0].Args(), dir, env, 120);
-    fs::remove_all(dir);
+    finished[0] = Spawn(cases[0].Args(), env, std::chrono::seconds(120));
     ASSERT_TRUE(LooksLikeClosingText(finished[0].out))
         << cases[0].CommandLine() << "\n"
         << finished[0].out << finished[0].err;
@@ -543,14 +475,11 @@ TEST(Soak, EveryRunEndsAsPredicted) {
   std::vector<std::thread> pool;
   for (unsigned w = 0; w < workers; ++w) {
     pool.emplace_back([&] {
-      std::string dir = (fs::temp_directory_path() / "soak.XXXXXX").string();
-      if (mkdtemp(&dir[0]) == nullptr) return;
       for (size_t k = next++; k < cases.size(); k = next++) {
         if (std::chrono::steady_clock::now() > budget) break;
-        finished[k] = Spawn(cases[k].Args(), dir, env, 60);
+        finished[k] = Spawn(cases[k].Args(), env, std::chrono::seconds(60));
         started[k] = true;
       }
-      fs::remove_all(dir);
     });
   }
   for (std::thread& t : pool) t.join();

@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/launch.h"
-#include "capture_child.h"
+#include "tests/capture_child.h"
+#include "tests/files.h"
+#include "tests/frames_file.h"
 
 namespace {
 
@@ -17,15 +18,11 @@ const std::string Question = "Sorry 386 only! Continue (Y/N)\r\n";
 const std::string ColorFail = "ERROR:Color VGA ???\r\n";
 const std::string NoMemory = "Out of memory...\r\n";
 
-using capture::ReadFileBytes;
-using TempDir = capture::ScratchDir;
-
-// The data lines of a frames.tsv (the header not counted).
+// The data lines of a frames.tsv, which must be whole.
 size_t FrameCount(const std::string& path) {
-  const std::string text = ReadFileBytes(path);
-  size_t lines = 0;
-  for (char c : text) lines += c == '\n';
-  return lines == 0 ? 0 : lines - 1;
+  const FramesTable table = ReadFrames(path);
+  EXPECT_TRUE(table.ok) << path;
+  return table.rows.size();
 }
 
 // Splits text into CR LF terminated lines; fails when any byte is left over
@@ -108,10 +105,10 @@ class StartupTable : public ::testing::TestWithParam<StartupCase> {};
 
 TEST_P(StartupTable, OutputAndExitCode) {
   const StartupCase& row = GetParam();
-  TempDir dir;
+  ScratchDir dir;
   std::vector<std::string> args = row.args;
   args.insert(args.end(), {"--out", dir / "frames"});
-  const capture::Finished done = Capture(args);
+  const child::Ended done = Capture(args);
   EXPECT_EQ(done.exitCode, row.exitCode) << done.err;
   ASSERT_TRUE(done.out.starts_with(row.before)) << done.out;
   const std::string rest = done.out.substr(row.before.size());
@@ -222,7 +219,7 @@ TEST(StartupQuestion, UnanswerableQuestionStopsTheRun) {
       {"--cpu", "286", "--key-at", "0:89", "--key-at", "5:121"},
   };
   for (const auto& args : cases) {
-    const capture::Finished done = Capture(args);
+    const child::Ended done = Capture(args);
     EXPECT_EQ(done.out, Question) << args.size();
     EXPECT_EQ(done.exitCode, 3);
     EXPECT_NE(done.err, "");
@@ -232,10 +229,9 @@ TEST(StartupQuestion, UnanswerableQuestionStopsTheRun) {
 
 // Every exit path writes the same closing text.
 TEST(ClosingText, SameOnEveryPath) {
-  const capture::Finished normal = Capture({"--key-at", "300"});
-  const capture::Finished noVga = Capture({"--display", "none"});
-  const capture::Finished refused =
-      Capture({"--cpu", "286", "--type-ahead", "110"});
+  const child::Ended normal = Capture({"--key-at", "300"});
+  const child::Ended noVga = Capture({"--display", "none"});
+  const child::Ended refused = Capture({"--cpu", "286", "--type-ahead", "110"});
   ASSERT_TRUE(IsClosingText(normal.out));
   EXPECT_EQ(noVga.out, ColorFail + normal.out);
   EXPECT_EQ(refused.out, Question + normal.out);
@@ -245,14 +241,14 @@ TEST(ClosingText, SameOnEveryPath) {
 // and keys never come from standard input: an "n" there does not answer the
 // question, the type-ahead Y does.
 TEST(StandardStreams, FileOutputAndKeysNotFromStandardInput) {
-  TempDir dir;
+  ScratchDir dir;
   const std::vector<std::string> args = {"--cpu", "286",      "--type-ahead",
                                          "89",    "--key-at", "300"};
-  const capture::Finished toFile = Capture(args, "n\n", dir / "out.txt");
-  const capture::Finished toPipe = Capture(args, "n\nN\r\n");
+  const child::Ended toFile = Capture(args, "n\n", dir / "out.txt");
+  const child::Ended toPipe = Capture(args, "n\nN\r\n");
   EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
   EXPECT_EQ(toPipe.exitCode, 0) << toPipe.err;
-  const std::string fileBytes = ReadFileBytes(dir / "out.txt");
+  const std::string fileBytes = ReadFile(dir / "out.txt");
   ASSERT_TRUE(fileBytes.starts_with(Question)) << fileBytes;
   EXPECT_TRUE(IsClosingText(fileBytes.substr(Question.size())));
   EXPECT_EQ(fileBytes, toPipe.out);
@@ -261,7 +257,7 @@ TEST(StandardStreams, FileOutputAndKeysNotFromStandardInput) {
 // A refusal after keys on standard input: stdin holds a Y, the type-ahead
 // holds the n, and the n decides.
 TEST(StandardStreams, StandardInputIsNotTheKeyboard) {
-  const capture::Finished done =
+  const child::Ended done =
       Capture({"--cpu", "286", "--type-ahead", "110"}, "Y\ny\n");
   EXPECT_EQ(done.exitCode, 2) << done.err;
   ASSERT_TRUE(done.out.starts_with(Question));

@@ -1,66 +1,32 @@
 // Whole runs of the intro through intro-capture, read back from frames.tsv:
 // the zoom, the scroller and the fade as the display saw them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <zlib.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/capture_child.h"
+#include "tests/files.h"
+#include "tests/frames_file.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Line {
-  long retrace;
-  long start;
-  std::string pixels;
-  std::string dac;
-};
-
-struct CaptureRun {
+struct WholeRun {
   int exitCode;
   std::string output;
-  std::vector<Line> lines;
+  std::vector<FrameRow> lines;
 };
 
-CaptureRun Capture(const std::string& name, const std::string& options) {
-  const fs::path dir =
-      fs::temp_directory_path() /
-      ("intro-whole-run-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  const std::string command = std::string(CAPTURE_PATH) + " --out " +
-                              dir.string() + " " + options + " > " +
-                              (dir.string() + ".out");
-  const int status = std::system(command.c_str());
-  CaptureRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", {}};
-  std::ifstream out(dir.string() + ".out", std::ios::binary);
-  run.output.assign(std::istreambuf_iterator<char>(out), {});
-  std::ifstream tsv(dir / "frames.tsv");
-  std::string text;
-  std::getline(tsv, text);
-  EXPECT_EQ(text, "retrace\tstart\tpixels\tdac");
-  while (std::getline(tsv, text)) {
-    std::istringstream fields(text);
-    Line line;
-    fields >> line.retrace >> line.start >> line.pixels >> line.dac;
-    run.lines.push_back(line);
-  }
-  fs::remove_all(dir);
-  fs::remove(dir.string() + ".out");
-  return run;
-}
-
-std::string Crc(const std::vector<unsigned char>& bytes) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08lx",
-                crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-  return hex;
+// intro-capture with `options` and --out, and the frames.tsv it wrote.
+WholeRun RunWhole(std::vector<std::string> options) {
+  ScratchDir dir;
+  options.insert(options.end(), {"--out", dir.path()});
+  const child::Ended done = Capture(options);
+  const FramesTable table = ReadFrames(dir / "frames.tsv");
+  EXPECT_TRUE(table.ok);
+  EXPECT_FALSE(table.realtime);
+  return {done.exitCode, done.out, table.rows};
 }
 
 bool EndsWithClosingText(const std::string& output) {
@@ -70,19 +36,19 @@ bool EndsWithClosingText(const std::string& output) {
 }
 
 TEST(WholeRun, ZoomScrollerAndFadeEachTakeTheirRetraces) {
-  const CaptureRun run = Capture("full", "--key-at 3000");
+  const WholeRun run = RunWhole({"--key-at", "3000"});
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_TRUE(EndsWithClosingText(run.output));
   const auto& l = run.lines;
   ASSERT_GT(l.size(), 3000u);
-  for (size_t k = 0; k < l.size(); ++k) ASSERT_EQ(l[k].retrace, long(k));
+  for (size_t k = 0; k < l.size(); ++k) ASSERT_EQ(l[k].retrace, k);
 
   // Retrace 0 shows the backdrop, 1 the first flip of PageA; 2 to 150 show
   // zoom frames 0 to 148, each for exactly one retrace, the pages taking
   // turns. Phase comes round every 64 frames, and so does the picture.
   EXPECT_EQ(l[1].pixels, l[0].pixels);
   for (size_t k = 2; k <= 150; ++k) {
-    EXPECT_EQ(l[k].start, k % 2 == 0 ? 16128 : 0) << "retrace " << k;
+    EXPECT_EQ(l[k].start, k % 2 == 0 ? 16128u : 0u) << "retrace " << k;
     EXPECT_NE(l[k].pixels, l[k - 1].pixels) << "retrace " << k;
     if (k + 64 <= 150) {
       EXPECT_EQ(l[k].pixels, l[k + 64].pixels) << "retrace " << k;
@@ -92,13 +58,13 @@ TEST(WholeRun, ZoomScrollerAndFadeEachTakeTheirRetraces) {
     }
   }
   // The bake shows frame 150 at once, on the page being shown.
-  EXPECT_EQ(l[151].start, 0);
+  EXPECT_EQ(l[151].start, 0u);
   EXPECT_NE(l[151].pixels, l[150].pixels);
 
   // The fade: the last 48 retraces, one pass each; the DAC is black from the
   // 47th upload on, and the picture stays.
   const size_t fade = l.size() - 48;
-  const std::string black = Crc(std::vector<unsigned char>(768, 0));
+  const std::string black = CrcHex(std::vector<uint8_t>(768, 0));
   std::set<std::string> passes;
   for (size_t k = fade; k < l.size(); ++k) {
     EXPECT_EQ(l[k].start, l[fade].start);
@@ -129,12 +95,12 @@ TEST(WholeRun, ZoomScrollerAndFadeEachTakeTheirRetraces) {
 
 TEST(WholeRun, WithAHeapTooSmallForAnyFontItRunsToTheEndInBlack) {
   // Both buffers fit 12,160 bytes exactly; no font ever does.
-  const CaptureRun run = Capture("small-heap", "--heap 12160 --key-at 400");
+  const WholeRun run = RunWhole({"--heap", "12160", "--key-at", "400"});
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_TRUE(EndsWithClosingText(run.output));
-  const std::string blank = Crc(std::vector<unsigned char>(64000, 0));
+  const std::string blank = CrcHex(std::vector<uint8_t>(64000, 0));
   ASSERT_GT(run.lines.size(), 400u);
-  for (const Line& line : run.lines) ASSERT_EQ(line.pixels, blank);
+  for (const FrameRow& line : run.lines) ASSERT_EQ(line.pixels, blank);
 }
 
 }  // namespace

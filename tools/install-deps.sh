@@ -5,7 +5,8 @@
 #
 #   tools/install-deps.sh USE...
 #
-#   build   build both programs and the tools (make build, make run)
+#   build   build both programs, their man pages and the tools (make build,
+#           make run)
 #   test    build and run the test suite (make test)
 #   bench   the benchmarks (make bench)
 #   format  clang-format (make format)
@@ -17,6 +18,8 @@
 # EXTRA_PACKAGES adds packages of one's own.
 set -e
 toolchain="cmake ninja-build g++"
+# The programs' man pages, written from their --help at build time.
+man="help2man"
 player="pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev"
 capture="zlib1g-dev libpng-dev libgif-dev libdeflate-dev"
 emscripten="emscripten node-acorn"
@@ -29,12 +32,12 @@ npm_packages=""
 packages=""
 for use in "$@"; do
   case $use in
-    build) packages="$packages $toolchain $player $capture" ;;
-    test) packages="$packages $toolchain $player $capture libgtest-dev libx11-dev
-            clang-format ffmpeg valgrind xvfb xdotool imagemagick tmux openbox
-            $emscripten $chromium dosbox"
+    build) packages="$packages $toolchain $man $player $capture" ;;
+    test) packages="$packages $toolchain $man $player $capture libgtest-dev
+            libx11-dev clang-format ffmpeg valgrind xvfb xdotool imagemagick
+            tmux openbox groff-base $emscripten $chromium dosbox"
           npm_packages=yes ;;
-    bench) packages="$packages $toolchain $capture libbenchmark-dev" ;;
+    bench) packages="$packages $toolchain $man $capture libbenchmark-dev" ;;
     format) packages="$packages clang-format" ;;
     web) packages="$packages $toolchain $emscripten" ;;
     browser)

@@ -1,8 +1,9 @@
 // The browser build's wasm under node, on the virtual clock: takes
 // intro-capture's options for the run (--out, --key-at, --type-ahead,
 // --max-retraces, --cpu, --display, --heap) and writes frames.tsv, standard
-// output and the exit code as intro-capture does, so that the two can be
-// compared byte for byte.
+// output, the line on standard error of a run the machine stopped and the
+// exit code as intro-capture does, so that the two can be compared byte
+// for byte.
 //
 //   node capture.mjs WEB_DIR [options]
 import fs from 'node:fs';
@@ -77,8 +78,8 @@ async function main() {
   const code = intro._WebCapture(run.cpu, run.display, run.heap,
                                  run.maxRetraces, typed, run.typeAhead.length,
                                  keys, run.keys.length / 2);
-  const reason = intro.UTF8ToString(intro._WebStopReason());
-  if (reason) process.stderr.write(`capture.mjs: ${reason}\n`);
+  const line = intro.UTF8ToString(intro._WebStopLine());
+  if (line) process.stderr.write(`intro-capture: ${line}\n`);
   if (run.out !== null) {
     fs.mkdirSync(run.out, { recursive: true });
     fs.writeFileSync(path.join(run.out, 'frames.tsv'), lines.join('\n') + '\n');

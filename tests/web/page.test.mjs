@@ -4,9 +4,11 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
-  RetraceHz, capturedOutput, capturedPicture, decodePng, launchBrowser,
-  openPage, paletteColours, startServer, waitForRetrace,
-} from './harness.mjs';
+  decodePng, launchBrowser, openPage, startServer, waitForRetrace,
+} from './browser.mjs';
+import {
+  RetraceHz, capturedOutput, capturedPicture, paletteColours,
+} from './captured.mjs';
 
 let server;
 let browser;

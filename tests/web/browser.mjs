@@ -1,28 +1,12 @@
-// What the browser tests share: the built folder served by a plain static
-// server of their own, headless Chromium driven by playwright-core, and
-// intro-capture's pictures and output to compare the page with.
-//
-// Settings come from the environment (ctest sets them):
-//   INTRO_WEB_DIR   the built folder (build/web)
-//   INTRO_CAPTURE   intro-capture of the host build
-//   INTRO_CHROMIUM  the browser to drive; else `chromium` on PATH
-import { spawn, execFileSync } from 'node:child_process';
+// The page as a person's browser gets it: the built folder served by a
+// plain static server of the tests' own, and headless Chromium driven by
+// playwright-core.
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { PNG } from 'pngjs';
-
-function setting(name, what) {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} must name ${what}`);
-  return value;
-}
-export const webDir = setting('INTRO_WEB_DIR', 'the built folder');
-export const capturePath = () => setting('INTRO_CAPTURE', 'intro-capture');
-
-// The VGA's retraces a second: 25.175 MHz over 359,200 dot clocks.
-export const RetraceHz = 25175000 / 359200;
+import { webDir } from './settings.mjs';
 
 function findOnPath(name) {
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
@@ -103,51 +87,7 @@ export function waitForRetrace(page, n, timeout = 30000) {
     { timeout, polling: 'raf' });
 }
 
-function scratchDir() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'intro-web-'));
-}
-
-// intro-capture's picture of retrace `n` of a run without keys, as
-// 320 x 200 RGBA bytes.
-export function capturedPicture(n) {
-  const dir = scratchDir();
-  try {
-    try {
-      execFileSync(capturePath(), ['--out', dir, '--png', String(n),
-        '--max-retraces', String(n + 1)], { stdio: 'ignore' });
-    } catch (e) {
-      if (e.status !== 3) throw e;  // 3: stopped at --max-retraces
-    }
-    const name = `retrace-${String(n).padStart(6, '0')}.png`;
-    const png = PNG.sync.read(fs.readFileSync(path.join(dir, name)));
-    return Buffer.from(png.data);
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-// intro-capture's standard output for a run whose scroller a key ends.
-export function capturedOutput() {
-  return execFileSync(capturePath(), ['--key-at', '600']).toString('latin1');
-}
-
-// The palette's 256 colours as the page shows them, from the built-in
-// palette intro-capture dumps: "r,g,b" strings.
-export function paletteColours() {
-  const dir = scratchDir();
-  try {
-    execFileSync(capturePath(), ['--dump-resources', dir]);
-    const dac = fs.readFileSync(path.join(dir, 'BuiltInPalette.pal'));
-    const widen = (v) => Math.round((v & 63) * 255 / 63);
-    const colours = new Set();
-    for (let i = 0; i < 768; i += 3)
-      colours.add(`${widen(dac[i])},${widen(dac[i + 1])},${widen(dac[i + 2])}`);
-    return colours;
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
-
+// A screenshot of the page (a PNG) as RGBA pixels.
 export function decodePng(buffer) {
   return PNG.sync.read(buffer);
 }

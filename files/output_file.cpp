@@ -1,4 +1,4 @@
-#include "picture/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
-namespace picture {
+#include "files/write_all.h"
+
+namespace files {
 namespace {
 
 // Opens a new file with a name no other file has, ".NAME.XXXXXX" beside
@@ -35,24 +37,6 @@ int CreateTemporary(const std::string& target, std::string& temporary) {
 }
 
 }  // namespace
-
-bool WriteAll(int fd, const void* bytes, size_t count) {
-  const char* next = static_cast<const char*>(bytes);
-  while (count > 0) {
-    const ssize_t written = ::write(fd, next, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (written == 0) {
-      errno = EIO;
-      return false;
-    }
-    next += written;
-    count -= static_cast<size_t>(written);
-  }
-  return true;
-}
 
 OutputFile::~OutputFile() {
   if (IsOpen()) Discard();
@@ -175,4 +159,4 @@ std::string OutputFile::Name() const {
   return standardOutput_ ? "standard output" : "\"" + path_ + "\"";
 }
 
-}  // namespace picture
+}  // namespace files

@@ -1,5 +1,5 @@
-// The files the programs write (the PNGs here, the capture tool's
-// recordings): each is written under a temporary name in the folder it goes
+// The files the programs write (PNGs, the capture tool's recordings and
+// resource dump): each is written under a temporary name in the folder it goes
 // into and takes its name only when it is complete, so that a reader never
 // sees half a file, and a file that fails is removed. A path that names no
 // regular file (a device such as /dev/null, a pipe) and standard output
@@ -10,11 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace picture {
-
-// Writes all `count` bytes to file descriptor `fd`, going on after
-// interruptions; false with errno set when a write fails.
-bool WriteAll(int fd, const void* bytes, size_t count);
+namespace files {
 
 class OutputFile {
  public:
@@ -70,4 +66,4 @@ class OutputFile {
   size_t buffered_ = 0;
 };
 
-}  // namespace picture
+}  // namespace files

@@ -1,0 +1,33 @@
+#include "capture/stop_line.h"
+
+#include <cstdio>
+
+namespace capture {
+
+// Formatted with snprintf into one buffer: the browser build has printf
+// already, and string concatenation would add a kilobyte to its wasm.
+std::string StopLine(const pc::Outcome& outcome, uint64_t retraces,
+                     bool planarReached, bool recordingsComplete) {
+  const auto count = static_cast<unsigned long long>(retraces);
+  const char* reason = outcome.reason.c_str();
+  char line[512];
+  if (recordingsComplete) {
+    std::snprintf(line, sizeof line,
+                  "stopped after %llu retraces: the recordings are complete, "
+                  "and no option provides the keystroke that ends the "
+                  "program (--key-at N gives one)",
+                  count);
+  } else if (!outcome.keystrokeNeverComes) {
+    return outcome.reason;
+  } else if (planarReached) {
+    std::snprintf(line, sizeof line,
+                  "stopped after %llu retraces: %s (--key-at N gives one)",
+                  count, reason);
+  } else {
+    std::snprintf(line, sizeof line, "%s (--type-ahead CODE gives one)",
+                  reason);
+  }
+  return line;
+}
+
+}  // namespace capture

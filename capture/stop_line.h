@@ -1,0 +1,21 @@
+// The line intro-capture writes on standard error when the tool or the
+// machine stopped the run, shared with the browser build's runner under
+// node, which stops its runs the same way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/pc/machine.h"
+
+namespace capture {
+
+// What to say about the way the run ended after `retraces` samples: the
+// machine's reason, and for a keystroke that cannot come, the option that
+// would give one (--key-at in the planar mode, --type-ahead before it);
+// `recordingsComplete` when the tool stopped it once its recordings with an
+// end were complete. Empty when the program ended by itself.
+std::string StopLine(const pc::Outcome& outcome, uint64_t retraces,
+                     bool planarReached, bool recordingsComplete);
+
+}  // namespace capture

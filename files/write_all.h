@@ -1,0 +1,15 @@
+// Writing all of a buffer to a file descriptor: the one loop over write()
+// that the programs use for their output, their terminal and their files.
+#pragma once
+
+#include <cstddef>
+
+namespace files {
+
+// Writes all `count` bytes to file descriptor `fd`, going on after
+// interruptions and short writes; false with errno set when a write fails
+// (a write of nothing counts as EIO). Only write() is called, so it may be
+// called from a signal handler.
+bool WriteAll(int fd, const void* bytes, size_t count);
+
+}  // namespace files

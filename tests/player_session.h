@@ -1,0 +1,83 @@
+// What the tests of `intro` as a person meets it share: the closing text it
+// must write, the palette's colours as a window shows them, its window
+// found and typed into under the test's X server, whether it is stopped,
+// and the sanitizer's settings for a run that starts SDL.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/capture_child.h"
+#include "tests/files.h"
+#include "tests/x_server.h"
+#include "vga/palette.h"
+
+// The closing text as the intro writes it after a normal run: the standard
+// output of intro-capture with a key at the first retrace.
+inline std::string ClosingText() {
+  const child::Ended done = Capture({"--key-at", "0"});
+  EXPECT_EQ(done.exitCode, 0);
+  return done.out;
+}
+
+// Built-in palette entry `index` as a window shows it, 0xRRGGBB.
+inline uint32_t PaletteColour(int index) {
+  auto widen = [](int v) { return static_cast<uint32_t>((v * 255 + 31) / 63); };
+  const uint8_t* c = &BuiltInPalette[3 * index];
+  return widen(c[0]) << 16 | widen(c[1]) << 8 | widen(c[2]);
+}
+
+// Whether process `pid` is stopped, as /proc says.
+inline bool Stopped(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() &&
+         stat[end + 2] == 'T';
+}
+
+// In a sanitizer build: OpenGL and D-Bus, which SDL starts, keep memory
+// to the end that the leak check, run after they are unloaded, cannot tell
+// from a leak. The front end's own parts are leak-checked in this process.
+inline std::string NoLeakCheck() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  return std::string(given ? given : "") + ":detect_leaks=0";
+}
+
+// The X window of `intro`, found by its title once it is shown; empty until
+// then.
+inline std::string FindWindow(const std::string& display) {
+  const child::Ended found =
+      Xdotool(display, {"search", "--onlyvisible", "--name", "MORV"});
+  std::string id = found.out.substr(0, found.out.find('\n'));
+  while (!id.empty() && id.back() == ' ') id.pop_back();
+  return found.Succeeded() ? id : "";
+}
+
+// The same, waited for (at most 10 s).
+inline std::string AwaitWindow(const std::string& display) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string id = FindWindow(display);
+    if (!id.empty()) return id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "";
+}
+
+// Types `keys` (xdotool's names, "ctrl+c") into window `id` of `display`,
+// or wherever the focus is when `id` is empty; whether xdotool managed.
+inline bool PressKeys(const std::string& display, const std::string& id,
+                      const std::string& keys) {
+  std::vector<std::string> args{"key"};
+  if (!id.empty()) args.insert(args.end(), {"--window", id});
+  args.push_back(keys);
+  return Xdotool(display, args).Succeeded();
+}

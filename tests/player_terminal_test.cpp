@@ -1,0 +1,300 @@
+// `intro` in a terminal, as a person meets it: in a pane of a tmux server
+// of the test's own, run from its shell: the half blocks and their colours,
+// the keys, the signals that end it, the suspend and fg, and the terminal
+// put back each time.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/child_process.h"
+#include "tests/files.h"
+#include "tests/player_session.h"
+#include "tests/x_server.h"
+
+namespace {
+
+// A tmux server of our own with one pane of 100 x 30 running sh.
+class Tmux {
+ public:
+  Tmux() {
+    socket_ = "intro-test-" + std::to_string(getpid());
+    started_ = Call({"new-session", "-d", "-x", "100", "-y", "30", "-s", "t",
+                     "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+                     "PS1='$ ' sh"})
+                   .Succeeded();
+  }
+  ~Tmux() { Call({"kill-server"}); }
+  bool started() const { return started_; }
+  // Runs a tmux command on this server, to its end (at most 5 s).
+  child::Ended Call(std::vector<std::string> args) {
+    child::Command command;
+    command.argv = {"tmux", "-L", socket_, "-f", "/dev/null"};
+    command.argv.insert(command.argv.end(), args.begin(), args.end());
+    command.environment = {{"TMUX", std::nullopt}};
+    command.limit = std::chrono::seconds(5);
+    return child::Run(command);
+  }
+  void Type(const std::string& keys, bool enter = true) {
+    Call({"send-keys", "-t", "t", "-l", keys});
+    if (enter) Call({"send-keys", "-t", "t", "Enter"});
+  }
+  void Press(const std::string& key) { Call({"send-keys", "-t", "t", key}); }
+  std::string Pane(bool escapes) {
+    std::vector<std::string> args{"capture-pane", "-t", "t", "-p"};
+    if (escapes) args.push_back("-e");
+    return Call(args).out;
+  }
+  // Waits until the pane satisfies `shows`.
+  template <typename Shows>
+  bool AwaitPane(bool escapes, Shows shows,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (shows(Pane(escapes))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Waits until the pane shows `text`.
+  bool Await(const std::string& text, bool escapes = false) {
+    return AwaitPane(escapes, [&](const std::string& pane) {
+      return pane.find(text) != std::string::npos;
+    });
+  }
+
+ private:
+  std::string socket_;
+  bool started_ = false;
+};
+
+// The closing text as a terminal shows it: without carriage returns.
+std::vector<std::string> ClosingLines() {
+  std::vector<std::string> lines;
+  std::string text = ClosingText();
+  size_t start = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\r' && text[i + 1] == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      start = i + 2;
+    }
+  }
+  return lines;
+}
+
+// A line of the closing text that nothing else shows.
+std::string LongestClosingLine() {
+  std::string longest;
+  for (const std::string& line : ClosingLines()) {
+    if (line.size() > longest.size()) longest = line;
+  }
+  return longest;
+}
+
+class TerminalUnderTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (child::FindProgram("tmux").empty()) {
+      GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
+    }
+    tmux_ = std::make_unique<Tmux>();
+    ASSERT_TRUE(tmux_->started());
+    ASSERT_TRUE(tmux_->Await("$")) << tmux_->Pane(false);
+    tmux_->Type("cd " + dir_.path() + " && stty -g > before");
+  }
+  // Starts intro in the pane, its process id into the file `pid`; the
+  // shell writes its exit code afterwards.
+  // `env` sets or removes variables as env(1) does ("-u NAME",
+  // "NAME=value"); COLORTERM and INTRO_COLORS are unset unless it sets them.
+  void StartIntro(const std::string& args = "", const std::string& env = "") {
+    std::filesystem::remove(dir_ / "pid");
+    tmux_->Type("env -u COLORTERM -u INTRO_COLORS " + env +
+                " sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+                std::string(INTRO_PATH) + " " + args +
+                "; echo \"exit=$?\"; stty -g > after");
+  }
+  pid_t IntroPid() {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string pid;
+    while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
+      pid = ReadFile(dir_ / "pid");
+      if (pid.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    return pid.empty() ? -1 : static_cast<pid_t>(std::stol(pid));
+  }
+  // The terminal is as it was: the shell's mode, the main screen, the
+  // cursor shown, no picture left, and the prompt answers.
+  void ExpectTerminalBack(const std::string& what) {
+    EXPECT_EQ(tmux_
+                  ->Call({"display-message", "-p", "-t", "t",
+                          "#{alternate_on} #{cursor_flag}"})
+                  .out,
+              "0 1\n")
+        << what;
+    EXPECT_EQ(tmux_->Pane(true).find("\xe2\x96\x80"), std::string::npos)
+        << what;
+    tmux_->Type("clear; echo back=$((6 * 7))-" + what);
+    EXPECT_TRUE(tmux_->Await("back=42-" + what)) << what;
+    EXPECT_EQ(ReadFile(dir_ / "before"), ReadFile(dir_ / "after")) << what;
+  }
+  ScratchDir dir_;
+  std::unique_ptr<Tmux> tmux_;
+};
+
+TEST_F(TerminalUnderTmux, DrawsHalfBlocksAndEndsOnAKey) {
+  StartIntro("", "COLORTERM=truecolor");
+  // Coloured half blocks: a 24-bit colour and U+2580.
+  ASSERT_TRUE(tmux_->Await("\x1b[38;2;", true)) << tmux_->Pane(false);
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true));
+  // A grey of the backdrop somewhere, once the terminal has drawn it: on a
+  // loaded machine the first pictures drawn may still be black.
+  const auto showsGrey = [](const std::string& picture) {
+    for (int i = 1; i <= 8; ++i) {
+      const uint32_t c = PaletteColour(i);
+      char rgb[32];
+      std::snprintf(rgb, sizeof rgb, "2;%u;%u;%um", c >> 16, (c >> 8) & 0xFF,
+                    c & 0xFF);
+      if (picture.find(rgb) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(tmux_->AwaitPane(true, showsGrey)) << tmux_->Pane(false);
+
+  tmux_->Press("x");
+  ASSERT_TRUE(tmux_->Await("exit=0")) << tmux_->Pane(false);
+  const std::string pane = tmux_->Pane(false);
+  size_t at = 0;
+  for (const std::string& line : ClosingLines()) {
+    if (line.empty()) continue;
+    const size_t found = pane.find(line, at);
+    EXPECT_NE(found, std::string::npos) << "missing: " << line << "\n" << pane;
+    if (found != std::string::npos) at = found + line.size();
+  }
+  ExpectTerminalBack("a key");
+}
+
+// 24-bit colour where COLORTERM says the terminal has it, else the
+// 256-colour palette, either forced by INTRO_COLORS: the pane keeps the
+// colours as they were sent.
+TEST_F(TerminalUnderTmux, ColoursFollowColortermUnlessForced) {
+  struct Case {
+    const char* env;
+    bool full;
+  } cases[] = {
+      {"", false},
+      {"COLORTERM=truecolor", true},
+      {"COLORTERM=24bit", true},
+      {"COLORTERM=yes", false},
+      {"COLORTERM=truecolor INTRO_COLORS=256", false},
+      {"INTRO_COLORS=24bit", true},
+      {"INTRO_COLORS=truecolor", true},
+  };
+  // The backdrop's greys in the palette: 8 + 10 i for index 232 + i.
+  const auto paletteGreys = [](const std::string& pane) {
+    int found = 0;
+    for (int i = 232; i <= 255; ++i) {
+      found += pane.find(";5;" + std::to_string(i) + "m") != std::string::npos;
+    }
+    return found;
+  };
+  for (const Case& c : cases) {
+    StartIntro("", c.env);
+    const char* sent = c.full ? "\x1b[38;2;" : "\x1b[38;5;";
+    const char* other = c.full ? "\x1b[38;5;" : "\x1b[38;2;";
+    ASSERT_TRUE(tmux_->Await(sent, true)) << c.env << "\n" << tmux_->Pane(true);
+    if (!c.full) {
+      // The zoom goes on over the backdrop: several of its greys show.
+      EXPECT_TRUE(tmux_->AwaitPane(true, [&](const std::string& pane) {
+        return paletteGreys(pane) >= 3;
+      })) << tmux_->Pane(true);
+    }
+    EXPECT_EQ(tmux_->Pane(true).find(other), std::string::npos) << c.env;
+    tmux_->Press("C-c");
+    ASSERT_TRUE(tmux_->Await("exit=130")) << c.env << "\n"
+                                          << tmux_->Pane(false);
+    ExpectTerminalBack(c.env);
+  }
+}
+
+// Every signal whose default would end the process ends the run with 128 +
+// the signal, and the terminal is put back first.
+TEST_F(TerminalUnderTmux, SignalsThatEndItPutTheTerminalBackFirst) {
+  for (const int signal : {SIGUSR1, SIGALRM, SIGUSR2, SIGPROF, SIGRTMIN + 3}) {
+    const std::string what = std::to_string(signal);
+    StartIntro();
+    const pid_t pid = IntroPid();
+    ASSERT_GT(pid, 0) << what;
+    ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << what << "\n"
+                                                    << tmux_->Pane(false);
+    ASSERT_EQ(kill(pid, signal), 0) << what;
+    const std::string exit = "exit=" + std::to_string(128 + signal);
+    ASSERT_TRUE(tmux_->Await(exit)) << what << "\n" << tmux_->Pane(false);
+    ExpectTerminalBack(what);
+  }
+}
+
+TEST_F(TerminalUnderTmux, CtrlCEndsTheRunAndPutsTheTerminalBack) {
+  StartIntro();
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("C-c");
+  ASSERT_TRUE(tmux_->Await("exit=130")) << tmux_->Pane(false);
+  ExpectTerminalBack("Ctrl-C");
+}
+
+// Ctrl+Z suspends the run as the shell's job, the terminal put back (the
+// shell reports the stop with 128 + SIGTSTP); fg draws the picture again,
+// and a key ends the run as ever.
+TEST_F(TerminalUnderTmux, CtrlZSuspendsAndFgGoesOn) {
+  StartIntro();
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("C-z");
+  ASSERT_TRUE(tmux_->Await("exit=148")) << tmux_->Pane(false);
+  EXPECT_TRUE(Stopped(IntroPid()));
+  ExpectTerminalBack("Ctrl-Z");
+  tmux_->Type("fg");
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("x");
+  ASSERT_TRUE(tmux_->Await(LongestClosingLine())) << tmux_->Pane(false);
+  ExpectTerminalBack("fg");
+}
+
+// The window started from a shell: Ctrl+Z in the window suspends the run as
+// the shell's job, as Ctrl+Z in that shell's terminal would.
+TEST_F(TerminalUnderTmux, CtrlZInAWindowFromAShellSuspendsIt) {
+  if (child::FindProgram("Xvfb").empty() ||
+      child::FindProgram("xdotool").empty()) {
+    GTEST_SKIP() << "Xvfb and xdotool are needed (Debian packages xvfb, "
+                    "xdotool)";
+  }
+  XServer server(dir_.path());
+  ASSERT_FALSE(server.display().empty());
+  StartIntro("",
+             "DISPLAY=" + server.display() + " ASAN_OPTIONS=" + NoLeakCheck());
+  const std::string id = AwaitWindow(server.display());
+  ASSERT_FALSE(id.empty()) << tmux_->Pane(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(PressKeys(server.display(), id, "ctrl+z"));
+  ASSERT_TRUE(tmux_->Await("exit=148")) << tmux_->Pane(false);
+  EXPECT_TRUE(Stopped(IntroPid()));
+  tmux_->Type("fg");
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Stopped(IntroPid()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(Stopped(IntroPid()));
+  EXPECT_TRUE(PressKeys(server.display(), id, "space"));
+  ASSERT_TRUE(tmux_->Await(LongestClosingLine())) << tmux_->Pane(false);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// The platform interface's conformance checks in the browser build: the
+// emulated PC compiled with emscripten, as the intro is for the page, run
+// under node. Every check passes: one line with the count, CR LF ended as
+// the program writes it, and exit code 0.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { test } from 'node:test';
+
+const program = process.env.INTRO_WEB_CONFORMANCE;
+
+test('the conformance checks pass on the browser build\'s emulated PC', () => {
+  assert.ok(program, 'INTRO_WEB_CONFORMANCE must name conformance.js');
+  // emcc's output for node needs fetch off under Node 18 and later.
+  const run = spawnSync(process.execPath, ['--no-experimental-fetch', program],
+    { encoding: 'latin1' });
+  if (run.error) throw run.error;
+  assert.match(run.stdout, /^platform conformance: [0-9]+ checks passed\r\n$/);
+  assert.equal(run.stderr, '');
+  assert.equal(run.status, 0);
+});

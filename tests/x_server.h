@@ -1,0 +1,59 @@
+// An X server of a test's own (Xvfb, on a display number it picks itself),
+// and xdotool on it, for the tests of the window and of DOSBox.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/child_process.h"
+#include "tests/files.h"
+
+class XServer {
+ public:
+  // Starts Xvfb with one 1280 x 1024 screen, its output into xvfb.out and
+  // xvfb.err in `dir`, and waits (at most 10 s) for it to name its display.
+  explicit XServer(const std::string& dir);
+  // Stops it by its process id: SIGTERM, and SIGKILL after 3 s.
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // ":N", or empty when it did not start.
+  const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<child::Process> server_;
+  std::string display_;
+};
+
+// A test with an X server of its own, and a scratch folder for its files.
+class WithXServer : public ::testing::Test {
+ protected:
+  explicit WithXServer(const std::string& prefix = "intro-test")
+      : dir_(prefix) {}
+  // Skips the test when one of `programs` is not installed, naming the
+  // Debian `packages` that have them; else starts the X server, and fails
+  // the test when it does not start.
+  void StartXServer(const std::vector<std::string>& programs,
+                    const std::string& packages) {
+    for (const std::string& program : programs) {
+      if (child::FindProgram(program).empty()) {
+        GTEST_SKIP() << program << " is not installed (Debian packages "
+                     << packages << ")";
+      }
+    }
+    server_ = std::make_unique<XServer>(dir_.path());
+    ASSERT_FALSE(server_->display().empty())
+        << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.err");
+  }
+
+  ScratchDir dir_;
+  std::unique_ptr<XServer> server_;
+};
+
+// Runs xdotool with `args` on `display` to its end (at most 5 s).
+child::Ended Xdotool(const std::string& display,
+                     const std::vector<std::string>& args);
