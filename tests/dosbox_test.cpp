@@ -335,9 +335,16 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
         seenOrder += " bake-copy";
       }
     }
-    ASSERT_GE(retrace, 0) << path << " is no picture of intro-capture at "
-                          << "retrace " << last << " or later (after"
-                          << seenOrder << ")";
+    if (retrace < 0) {
+      // Kept for a look, since the test's folder goes when it ends.
+      const std::string kept =
+          std::filesystem::temp_directory_path() /
+          ("intro-dosbox-unmatched-" + std::to_string(getpid()) + ".png");
+      std::filesystem::copy_file(
+          path, kept, std::filesystem::copy_options::overwrite_existing);
+      FAIL() << kept << " is no picture of intro-capture at retrace " << last
+             << " or later (after" << seenOrder << ")";
+    }
     seenOrder += " " + std::to_string(retrace);
     last = retrace;
     (retrace < ZoomRetraces ? zoom : scroller)++;
