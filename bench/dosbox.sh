@@ -45,7 +45,11 @@ export DISPLAY=$display
 # --- DOSBox
 mkdir -p "$tmp/c" "$tmp/shots"
 cp "$com" "$tmp/c/INTRO.COM"
+# The tests' key map: F13 takes a screenshot, and no key but Space reaches
+# the program (Ctrl+F5 could, now and then, and end the scroller).
 cat >"$tmp/bench.conf" <<CONF
+[sdl]
+mapperfile=$source/platform/dos/capture.map
 [dosbox]
 captures=$tmp/shots
 [render]
@@ -86,7 +90,7 @@ ready=$(now)
 first=""
 while [ -z "$first" ]; do
   alive
-  xdotool windowfocus --sync "$window" key ctrl+F5 2>/dev/null || true
+  xdotool windowfocus --sync "$window" key F13 2>/dev/null || true
   sleep 0.05
   for shot in "$tmp"/shots/*.png; do
     [ -f "$shot" ] || continue

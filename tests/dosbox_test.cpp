@@ -29,6 +29,12 @@ namespace {
 const std::string DosDir = DOS_BUILD_DIR;
 const std::string DosBoxConf =
     std::string(SOURCE_DIR) + "/platform/dos/dosbox.conf";
+// DOSBox's key map for the tests: F13 takes a screenshot and Space reaches
+// DOS, nothing else. With DOSBox's own map the screenshot key, Ctrl+F5, now
+// and then reaches the program as a keystroke under load, and ends the
+// scroller; a PC keyboard has no F13.
+const std::string DosBoxKeys =
+    std::string(SOURCE_DIR) + "/platform/dos/capture.map";
 
 // ------------------------------------------------------ DOSBox's pictures
 
@@ -157,9 +163,10 @@ class DosBox {
       batch += ":DONE" + k + "\r\n";
     }
     std::ofstream(dir + "/c/RUN.BAT", std::ios::binary) << batch;
-    // The shared settings, then the test's own: the machine, the folder for
-    // screenshots (unscaled), and the batch file.
+    // The shared settings, then the test's own: the key map, the machine,
+    // the folder for screenshots (unscaled), and the batch file.
     std::ofstream(dir + "/test.conf")
+        << "[sdl]\nmapperfile=" << DosBoxKeys << "\n"
         << "[dosbox]\nmachine=" << machine << "\ncaptures=" << dir
         << "/shots\n[render]\nscaler=none\n"
         << "[autoexec]\nmount c " << dir << "/c\nc:\ncall RUN.BAT\nexit\n";
@@ -193,13 +200,13 @@ class DosBox {
     return window_;
   }
 
-  // Sends keys to the window, e.g. "ctrl+F5" or "space".
+  // Sends keys to the window: "F13" or "space", the two the key map has.
   bool Key(const std::string& keys) {
     return Xdotool(display_, {"windowfocus", "--sync", Window(), "key", keys})
         .Succeeded();
   }
 
-  // Ctrl+F5 makes DOSBox write its picture into the captures folder, under
+  // F13 makes DOSBox write its picture into the captures folder, under
   // a name of its own; waits for the new file to be whole. Returns its
   // path, or empty after 5 seconds. The keys go again every second: a
   // DOSBox that has only just opened its window may not read them yet.
@@ -208,7 +215,7 @@ class DosBox {
     auto next = start;
     while (std::chrono::steady_clock::now() < start + std::chrono::seconds(5)) {
       if (std::chrono::steady_clock::now() >= next) {
-        if (!Key("ctrl+F5")) return "";
+        if (!Key("F13")) return "";
         next += std::chrono::seconds(1);
       }
       for (const auto& entry :
