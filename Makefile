@@ -77,8 +77,11 @@ dos: deps
 	cmake --build $(DOS_BUILD) -j $(JOBS)
 	@ls -l $(DOS_BUILD)/INTRO.COM
 
+# From the build folder, so DOSBox's screenshots (Ctrl+F5) go to
+# $(DOS_BUILD)/capture/ rather than into the sources.
 dos-run: dos
-	dosbox -conf platform/dos/dosbox.conf $(DOS_BUILD)/INTRO.COM -exit
+	cd $(DOS_BUILD) && dosbox -conf $(CURDIR)/platform/dos/dosbox.conf \
+	  INTRO.COM -exit
 
 # Benchmarks (figures for the README, never asserted): the per-frame
 # figures beside their floors, then whole runs of intro-capture.
