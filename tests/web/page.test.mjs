@@ -152,18 +152,27 @@ describe('the page plays the intro', () => {
       Object.defineProperty(document, 'hidden', { value: h, configurable: true });
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
+    const retrace = () => page.evaluate(() => window.intro.retrace);
     await setHidden(true);
-    const hiddenAt = await page.evaluate(() => window.intro.retrace);
-    await page.waitForTimeout(1500);
-    const stillAt = await page.evaluate(() => window.intro.retrace);
-    // At most the picture that was complete when the tab went away.
-    assert.ok(stillAt - hiddenAt <= 1, `${hiddenAt} then ${stillAt}`);
-    await setHidden(false);
+    try {
+      const hiddenAt = await retrace();
+      // A run that had fallen behind the clock (a loaded machine) still
+      // shows the pictures that were due when the tab went away; then it
+      // stands still. A hidden tab at full pace would be 100 retraces on.
+      await page.waitForTimeout(1000);
+      const stillAt = await retrace();
+      assert.ok(stillAt - hiddenAt <= 10, `${hiddenAt} then ${stillAt}`);
+      await page.waitForTimeout(1000);
+      assert.equal(await retrace(), stillAt);
+    } finally {
+      await setHidden(false);
+    }
+    const shownAt = await retrace();
     await page.waitForTimeout(500);
-    const after = await page.evaluate(() => window.intro.retrace);
+    const after = await retrace();
     // Half a second later: half a second of retraces, not a catch-up.
-    assert.ok(after - stillAt > 20 && after - stillAt < 50,
-      `${stillAt} then ${after}`);
+    assert.ok(after - shownAt > 20 && after - shownAt < 50,
+      `${shownAt} then ${after}`);
   });
 
   test('a key ends the scroller and the text screen shows the closing text',
