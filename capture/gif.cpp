@@ -56,11 +56,7 @@ std::unique_ptr<GifWriter> GifWriter::Open(const std::string& path,
                                            bool aspect, std::string& error) {
   std::unique_ptr<GifWriter> writer(
       new GifWriter(from, to, fps, scale, aspect));
-  if (path == StandardOutputPath) {
-    writer->file_.OpenStandardOutput();
-  } else if (!writer->file_.Open(path, error)) {
-    return nullptr;
-  }
+  if (!OpenRecordingFile(writer->file_, path, error)) return nullptr;
   return writer;
 }
 

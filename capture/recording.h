@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/options.h"
+#include "files/output_file.h"
 #include "platform/pc/machine.h"
 
 namespace capture {
@@ -14,6 +15,15 @@ namespace capture {
 // Close says which file and why.
 inline void EndRunForFailedWrite() {
   pc::RequestHalt(OutputFailedExitCode, "");
+}
+
+// Opens the file a recording option names: PATH, or standard output for
+// "-". False with a message in `error`, and the reason in errno.
+inline bool OpenRecordingFile(files::OutputFile& file, const std::string& path,
+                              std::string& error) {
+  if (path != StandardOutputPath) return file.Open(path, error);
+  file.OpenStandardOutput();
+  return true;
 }
 
 // How a recording ended: a line for standard error (empty for none), and

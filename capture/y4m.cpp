@@ -33,11 +33,7 @@ Yuv ToYuv(uint8_t r, uint8_t g, uint8_t b) {
 std::unique_ptr<Y4mWriter> Y4mWriter::Open(const std::string& path,
                                            unsigned scale, std::string& error) {
   std::unique_ptr<Y4mWriter> writer(new Y4mWriter(scale));
-  if (path == StandardOutputPath) {
-    writer->file_.OpenStandardOutput();
-  } else if (!writer->file_.Open(path, error)) {
-    return nullptr;
-  }
+  if (!OpenRecordingFile(writer->file_, path, error)) return nullptr;
   const std::string header = Y4mHeader(scale);
   writer->file_.Write(header.data(), header.size());
   return writer;

@@ -76,11 +76,7 @@ bool OutputFile::Open(const std::string& path, std::string& error,
     errno = reason;
     return false;
   }
-  fd_ = fd;
-  standardOutput_ = false;
-  bufferBytes_ = bufferBytes;
-  buffer_ = std::make_unique<char[]>(bufferBytes);
-  buffered_ = 0;
+  Begin(fd, false, bufferBytes);
   return true;
 }
 
@@ -88,8 +84,12 @@ void OutputFile::OpenStandardOutput(size_t bufferBytes) {
   path_ = "-";
   temporary_.clear();
   errno_ = 0;
-  fd_ = STDOUT_FILENO;
-  standardOutput_ = true;
+  Begin(STDOUT_FILENO, true, bufferBytes);
+}
+
+void OutputFile::Begin(int fd, bool standardOutput, size_t bufferBytes) {
+  fd_ = fd;
+  standardOutput_ = standardOutput;
   bufferBytes_ = bufferBytes;
   buffer_ = std::make_unique<char[]>(bufferBytes);
   buffered_ = 0;

@@ -51,6 +51,8 @@ class OutputFile {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
+  // Writes go to `fd` from now on, through a buffer of `bufferBytes`.
+  void Begin(int fd, bool standardOutput, size_t bufferBytes);
   void Close();
   // Keeps the reason of a failed write and removes the file; false.
   bool Fail(int reason);

@@ -13,9 +13,6 @@ namespace pc {
 
 namespace {
 
-constexpr uint64_t DotsPerStep = 1007;
-constexpr uint64_t NanosPerStep = 40000;
-
 // In whole steps first, so that neither product can overflow.
 uint64_t DotsToNanosUp(uint64_t dots) {
   return dots / DotsPerStep * NanosPerStep +

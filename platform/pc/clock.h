@@ -6,9 +6,13 @@
 
 namespace pc {
 
+constexpr uint64_t DotsPerStep = 1007;
+constexpr uint64_t NanosPerStep = 40000;
+
 // Microseconds to dot clocks, rounded up.
 constexpr uint64_t MicrosToDots(uint64_t micros) {
-  return (micros * 1007 + 39) / 40;
+  constexpr uint64_t MicrosPerStep = NanosPerStep / 1000;
+  return (micros * DotsPerStep + MicrosPerStep - 1) / MicrosPerStep;
 }
 
 // Where a paced run stands against its wall clock: the wall-clock moment at
