@@ -220,6 +220,16 @@ void Process::Kill() {
   kill(pid_, SIGKILL);
 }
 
+bool Process::Stop(std::chrono::milliseconds grace) {
+  if (reaped_) return true;
+  kill(pid_, SIGTERM);
+  if (Wait(grace)) return true;
+  Kill();
+  AwaitExit(std::chrono::steady_clock::time_point::max());
+  Reap();
+  return false;
+}
+
 void Process::CloseInput() {
   if (inFd_ >= 0) close(inFd_);
   inFd_ = -1;

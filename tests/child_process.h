@@ -90,6 +90,10 @@ class Process {
   bool Wait(std::chrono::milliseconds limit);
   // Kills the child's whole group at once (it is still to be waited for).
   void Kill();
+  // Asks the child to end (SIGTERM to it alone) and waits up to `grace`;
+  // kills its group if it has not ended by then. Reaped either way; whether
+  // it ended by itself.
+  bool Stop(std::chrono::milliseconds grace);
   // How it ended; complete once Wait has returned true.
   const Ended& ended() const { return ended_; }
 

@@ -439,10 +439,7 @@ class WindowManager {
   ~WindowManager() {
     if (other_) XDestroyWindow(x_, other_);
     if (x_) XCloseDisplay(x_);
-    if (wm_) {
-      kill(wm_->pid(), SIGTERM);
-      wm_->Wait(std::chrono::milliseconds(3000));
-    }
+    if (wm_) wm_->Stop(std::chrono::milliseconds(3000));
   }
   bool running() const { return running_; }
 

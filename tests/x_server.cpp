@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 XServer::XServer(const std::string& dir) {
@@ -29,10 +28,7 @@ XServer::XServer(const std::string& dir) {
 }
 
 XServer::~XServer() {
-  if (server_ && server_->pid() > 0) {
-    kill(server_->pid(), SIGTERM);
-    server_->Wait(std::chrono::seconds(3));
-  }
+  if (server_) server_->Stop(std::chrono::seconds(3));
 }
 
 child::Ended Xdotool(const std::string& display,
