@@ -18,8 +18,10 @@ void web_sleep(double moment);
 void web_wake();
 void web_output(const char* bytes, size_t count);
 void web_planar(int active);
-// Puts 320 x 200 RGBA pixels into the canvas; `retrace` is their number.
-void web_draw(const uint8_t* rgba, double retrace);
+// Puts 320 x 200 RGBA pixels, a word each, into the canvas; `retrace` is
+// their number. `rgba` is the same words at every call, so the page keeps
+// one ImageData over them.
+void web_draw(const uint32_t* rgba, double retrace);
 // One retrace of a virtual run: the shown picture's colour indexes and the
 // DAC.
 void web_sample(double retrace, int start, const uint8_t* pixels,

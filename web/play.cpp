@@ -8,7 +8,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "intro/intro.h"
 #include "picture/picture.h"
@@ -31,12 +30,13 @@ class PageClock final : public pc::WallClock {
 };
 
 // The newest complete picture, as the display sampled it, and its colours
-// once drawn.
+// once drawn: one RGBA word a pixel, red in the lowest byte (wasm is
+// little-endian), as the canvas takes them.
 struct Shown {
   picture::Picture picture;
   int64_t retrace = -1;
   bool fresh = false;
-  uint8_t rgba[picture::Pixels * 4];
+  uint32_t rgba[picture::Pixels];
 } shown;
 
 struct PageObserver final : pc::Observer {
@@ -76,12 +76,17 @@ EMSCRIPTEN_KEEPALIVE void WebFrame() {
   web::PostDueRepeats();
   if (!shown.fresh) return;
   shown.fresh = false;
-  uint8_t colours[picture::DacBytes];
-  picture::DacColours(shown.picture.dac, colours);
-  uint8_t* out = shown.rgba;
-  for (int i = 0; i < picture::Pixels; ++i, out += 4) {
-    std::memcpy(out, colours + 3 * shown.picture.pixels[i], 3);
-    out[3] = 255;
+  // The DAC's 256 colours as opaque RGBA words, then one word a pixel.
+  uint32_t colours[picture::DacEntries];
+  const uint8_t* dac = shown.picture.dac;
+  for (int i = 0; i < picture::DacEntries; ++i, dac += 3) {
+    colours[i] = picture::WidenComponent(dac[0]) |
+                 static_cast<uint32_t>(picture::WidenComponent(dac[1])) << 8 |
+                 static_cast<uint32_t>(picture::WidenComponent(dac[2])) << 16 |
+                 0xFF000000u;
+  }
+  for (int i = 0; i < picture::Pixels; ++i) {
+    shown.rgba[i] = colours[shown.picture.pixels[i]];
   }
   web_draw(shown.rgba, static_cast<double>(shown.retrace));
 }
