@@ -20,12 +20,16 @@ mergeInto(LibraryManager.library, {
   web_planar: function (active) {
     Module.host.planar(active !== 0);
   },
+  // Only the page draws. The heap never grows, so its buffer stays and one
+  // ImageData over the pixels serves every picture.
   web_draw: function (rgba, retrace) {
-    if (!Module.host.canvas) { Module.host.drawn(retrace); return; }
     var canvas = Module.host.canvas;
-    if (!canvas.context) canvas.context = canvas.getContext('2d');
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
-    canvas.context.putImageData(new ImageData(pixels, 320, 200), 0, 0);
+    if (!canvas.image) {
+      canvas.context = canvas.getContext('2d');
+      canvas.image = new ImageData(
+        new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4), 320, 200);
+    }
+    canvas.context.putImageData(canvas.image, 0, 0);
     Module.host.drawn(retrace);
   },
   web_sample: function (retrace, start, pixels, dac) {
