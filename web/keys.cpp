@@ -41,6 +41,8 @@ void Post(const player::Key& key) {
 }  // namespace
 
 void PostDueRepeats() {
+  // No key held, no repeat: the page's clock is not asked.
+  if (!keyboard.typematic.held) return;
   for (uint32_t due = keyboard.typematic.TakeDue(Millis()); due > 0; --due) {
     Post(player::KeyFromPosition(keyboard.repeating, keyboard.mods));
   }
