@@ -1,6 +1,7 @@
 # Set-up, build, run and test. Every goal first installs what it needs and
 # is missing (tools/install-deps.sh), once for all the goals on the command
-# line and before anything else, so the goals are safe alone and under -j.
+# line and before anything else, so the goals are safe alone and under -j
+# (all but `clean`, which belongs on a command line of its own).
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 BENCH_BUILD := build-bench
@@ -34,7 +35,7 @@ uses_serve-web := web
 uses_bench-web := web browser
 uses_format := format
 uses_dos := dos
-uses_dos-run := dos
+uses_dos-run := dos dosbox
 uses_deps := build
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
@@ -57,6 +58,12 @@ run: build
 	@tools/run.sh $(BUILD)
 
 test: test-release test-sanitize
+
+# Under -j the two suites still run one after the other: each ctest takes
+# every core, and the browser's pacing checks need room.
+ifneq ($(filter test test-release,$(MAKECMDGOALS)),)
+test-sanitize: test-release
+endif
 
 test-release: build dos
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -34,10 +34,6 @@ alive() {
 
 peak() { sed -n 's/^VmHWM:[[:space:]]*//p' "/proc/$1/status"; }
 now() { date +%s.%N; }
-share() {
-  awk -v b="$1" -v a="$2" -v hz="$ticks" -v s=$seconds \
-    'BEGIN { printf "%.1f%% of one core (%.2f s in %d s)", 100 * (a - b) / hz / s, (a - b) / hz, s }'
-}
 
 start_xvfb
 export DISPLAY=$display
@@ -129,6 +125,4 @@ xdotool key --window "$window" space
 wait $run || true
 run=""
 sed -n 's/.*the first not all black after \([0-9.]*\) ms.*/  first picture not all black \1 ms after the start/p' "$tmp/intro.err"
-kill "$xvfb" 2>/dev/null || true
-wait "$xvfb" 2>/dev/null || true
-xvfb=""
+stop_xvfb

@@ -38,19 +38,16 @@ window=$(head -n 1 "$tmp/window")
 before=$(cputicks $run)
 sleep $seconds
 after=$(cputicks $run)
-total=$after
 DISPLAY=$display xdotool key --window "$window" space
 wait $run || true
 run=""
 echo "window run under Xvfb ($(sed -n 's/^intro: \([^;]*\);.*/\1/p' "$tmp/intro.err")):"
-awk -v b="$before" -v a="$after" -v t="$total" -v hz="$ticks" -v s=$seconds \
-  'BEGIN { printf "  processor time over %d s: %.2f s, %.1f%% of one core\n", s, (a - b) / hz, 100 * (a - b) / hz / s
-           printf "  processor time from the start, startup included: %.2f s\n", t / hz }'
+echo "  processor time: $(share "$before" "$after")"
+awk -v t="$after" -v hz="$ticks" \
+  'BEGIN { printf "  processor time from the start, startup included: %.2f s\n", t / hz }'
 sed -n 's/^intro: start-up: \(.*\)/  start-up (ms from main): \1/p' "$tmp/intro.err"
 sed -n 's/.*first picture presented after \([0-9.]*\) ms, the first not all black after \([0-9.]*\) ms; \([0-9]*\) pictures handed over, \([0-9]*\) presented/  first picture presented \1 ms after the start (the first not all black: \2 ms)\n  pictures handed over \3, presented \4/p' "$tmp/intro.err"
-kill "$xvfb" 2>/dev/null || true
-wait "$xvfb" 2>/dev/null || true
-xvfb=""
+stop_xvfb
 
 # --- 2. the retrace pacing of the wall clock
 retraces=$(awk -v s=$seconds 'BEGIN { printf "%d", s * 25175000 / 359200 }')

@@ -17,6 +17,12 @@ trap cleanup EXIT INT TERM
 ticks=$(getconf CLK_TCK)
 # Processor time (user + system) of a process so far, in clock ticks.
 cputicks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# The processor time between two cputicks readings $seconds apart, as a
+# share of one core.
+share() {
+  awk -v b="$1" -v a="$2" -v hz="$ticks" -v s="$seconds" \
+    'BEGIN { printf "%.1f%% of one core (%.2f s in %d s)", 100 * (a - b) / hz / s, (a - b) / hz, s }'
+}
 
 # Starts Xvfb ($xvfb) and sets $display once it takes connections.
 start_xvfb() {
@@ -29,4 +35,9 @@ start_xvfb() {
     i=$((i + 1))
   done
   display=":$(cat "$tmp/display")"
+}
+stop_xvfb() {
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=""
 }

@@ -22,9 +22,11 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "--experimental-wasm-threads")
       "Runs the target's programs on the build host" FORCE)
 endif()
 
-# emcc's optimiser, run when it links, needs acorn; Debian's node-acorn puts
-# it where node only looks with NODE_PATH set.
+# emcc's optimiser, run when it links (and on the page's script), needs
+# acorn; Debian's node-acorn puts it where node only looks with NODE_PATH
+# set. `with_acorn` runs a command so.
+set(with_acorn "")
 if(EXISTS /usr/share/nodejs/acorn)
-  set(CMAKE_CXX_LINKER_LAUNCHER
-      ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+  set(with_acorn ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
+set(CMAKE_CXX_LINKER_LAUNCHER ${with_acorn})

@@ -13,3 +13,18 @@ add_compile_options(-Wall -Wextra -Wpedantic)
 if(INTRO_WERROR)
   add_compile_options(-Werror)
 endif()
+
+# The intro's own dialect, the same for every machine it is built for, for
+# `target`'s C++ sources: C++17, nothing of a hosted library, no RTTI, and
+# exceptions only with `exceptions` ON (where a backend unwinds through the
+# modules' frames; the modules themselves use none).
+function(intro_dialect target exceptions)
+  set_target_properties(${target} PROPERTIES CXX_STANDARD 17)
+  if(exceptions)
+    set(eh -fexceptions)
+  else()
+    set(eh -fno-exceptions)
+  endif()
+  target_compile_options(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:-ffreestanding;-fno-rtti;${eh}>")
+endfunction()

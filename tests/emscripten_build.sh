@@ -20,7 +20,7 @@ trap 'rm -f "$log"' EXIT
 
 if ! emcmake cmake -S "$source_dir" -B "$build_dir" -G Ninja \
        -DCMAKE_BUILD_TYPE=Release -DINTRO_WERROR=ON \
-       -DINTRO_WEB_DIR="$build_dir/web" >"$log" 2>&1; then
+       >"$log" 2>&1; then
   cat "$log" >&2
   echo "emscripten_build: the configuration failed" >&2
   exit 1

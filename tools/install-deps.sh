@@ -13,7 +13,8 @@
 #   web     the browser build with emscripten (make web, make serve-web)
 #   browser headless Chromium and the npm packages that drive it (the web
 #           tests, the page's screenshot and figures)
-#   dos     the real-mode DOS build with g++ -m16, and DOSBox to play it
+#   dos     the real-mode DOS build with g++ -m16
+#   dosbox  DOSBox, to play it (make dos-run)
 #
 # EXTRA_PACKAGES adds packages of one's own.
 set -e
@@ -21,7 +22,8 @@ toolchain="cmake ninja-build g++"
 # The programs' man pages, written from their --help at build time.
 man="help2man"
 player="pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev"
-capture="zlib1g-dev libpng-dev libgif-dev libdeflate-dev"
+capture="pkg-config zlib1g-dev libpng-dev libgif-dev libdeflate-dev"
+programs="$toolchain $man $player $capture"
 emscripten="emscripten node-acorn"
 # The browser tests serve the page with python3's http.server. npm comes
 # with some installs of node; Debian's package where it did not.
@@ -32,10 +34,10 @@ npm_packages=""
 packages=""
 for use in "$@"; do
   case $use in
-    build) packages="$packages $toolchain $man $player $capture" ;;
-    test) packages="$packages $toolchain $man $player $capture libgtest-dev
-            libx11-dev clang-format ffmpeg valgrind xvfb xdotool imagemagick
-            tmux openbox groff-base $emscripten $chromium dosbox"
+    build) packages="$packages $programs" ;;
+    test) packages="$packages $programs libgtest-dev clang-format ffmpeg
+            valgrind xvfb xdotool imagemagick tmux openbox groff-base
+            $emscripten $chromium dosbox"
           npm_packages=yes ;;
     bench) packages="$packages $toolchain $man $capture libbenchmark-dev" ;;
     format) packages="$packages clang-format" ;;
@@ -43,9 +45,10 @@ for use in "$@"; do
     browser)
       packages="$packages $chromium"
       npm_packages=yes ;;
-    dos) packages="$packages $toolchain dosbox" ;;
+    dos) packages="$packages $toolchain" ;;
+    dosbox) packages="$packages dosbox" ;;
     *)
-      echo "install-deps.sh: unknown use '$use' (build, test, bench, format, web, browser, dos)" >&2
+      echo "install-deps.sh: unknown use '$use' (build, test, bench, format, web, browser, dos, dosbox)" >&2
       exit 64 ;;
   esac
 done

@@ -4,8 +4,9 @@
 // n bytes holds blocks that add up to n.
 #include "platform/platform.h"
 
+// Each program's build gives its heap's size (dos_program).
 #ifndef INTRO_DOS_HEAP_BYTES
-#define INTRO_DOS_HEAP_BYTES 21449
+#error "INTRO_DOS_HEAP_BYTES is not defined"
 #endif
 
 namespace {
