@@ -19,6 +19,7 @@
 
 #include "tests/capture_child.h"
 #include "tests/child_process.h"
+#include "tests/eventually.h"
 #include "tests/files.h"
 #include "tests/frames_file.h"
 #include "tests/png_file.h"
@@ -184,18 +185,20 @@ class DosBox {
   // DOSBox's window, once it is there and DOSBox is running the batch file;
   // empty if that does not come.
   const std::string& Window() {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (window_.empty() && std::chrono::steady_clock::now() < deadline) {
-      const child::Ended found = Xdotool(
-          display_, {"search", "--pid", std::to_string(dosbox_->pid())});
-      const std::string id = found.out.substr(0, found.out.find('\n'));
-      if (found.Succeeded() && !id.empty() &&
-          std::filesystem::exists(dir_ + "/c/READY.TXT")) {
-        window_ = id;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
+    if (window_.empty()) {
+      Eventually(
+          [&] {
+            const child::Ended found = Xdotool(
+                display_, {"search", "--pid", std::to_string(dosbox_->pid())});
+            const std::string id = found.out.substr(0, found.out.find('\n'));
+            if (!found.Succeeded() || id.empty() ||
+                !std::filesystem::exists(dir_ + "/c/READY.TXT")) {
+              return false;
+            }
+            window_ = id;
+            return true;
+          },
+          std::chrono::seconds(20), std::chrono::milliseconds(50));
     }
     return window_;
   }

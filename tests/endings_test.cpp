@@ -13,11 +13,11 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/capture_child.h"
 #include "tests/child_process.h"
+#include "tests/eventually.h"
 #include "tests/files.h"
 #include "tests/frames_file.h"
 #include "tests/gif_file.h"
@@ -218,10 +218,8 @@ TEST(RunsThatEnd, EveryReadmeExample) {
 // Waits (at most 30 s) until `path` exists, then sends `signal` to `pid`.
 std::function<void(pid_t)> SignalOnceThere(std::string path, int signal) {
   return [path, signal](pid_t pid) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Eventually([&] { return fs::exists(path); }, std::chrono::seconds(30),
+               std::chrono::milliseconds(5));
     kill(pid, signal);
   };
 }

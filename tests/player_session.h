@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/capture_child.h"
+#include "tests/eventually.h"
 #include "tests/files.h"
 #include "tests/x_server.h"
 #include "vga/palette.h"
@@ -62,14 +62,14 @@ inline std::string FindWindow(const std::string& display) {
 
 // The same, waited for (at most 10 s).
 inline std::string AwaitWindow(const std::string& display) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string id = FindWindow(display);
-    if (!id.empty()) return id;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return "";
+  std::string id;
+  Eventually(
+      [&] {
+        id = FindWindow(display);
+        return !id.empty();
+      },
+      std::chrono::seconds(10));
+  return id;
 }
 
 // Types `keys` (xdotool's names, "ctrl+c") into window `id` of `display`,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/child_process.h"
+#include "tests/eventually.h"
 #include "tests/files.h"
 #include "tests/player_session.h"
 #include "tests/x_server.h"
@@ -56,12 +57,8 @@ class Tmux {
   template <typename Shows>
   bool AwaitPane(bool escapes, Shows shows,
                  std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (shows(Pane(escapes))) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return Eventually([&] { return shows(Pane(escapes)); }, limit,
+                      std::chrono::milliseconds(50));
   }
   // Waits until the pane shows `text`.
   bool Await(const std::string& text, bool escapes = false) {
@@ -121,15 +118,13 @@ class TerminalUnderTmux : public ::testing::Test {
                 "; echo \"exit=$?\"; stty -g > after");
   }
   pid_t IntroPid() {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::string pid;
-    while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
-      pid = ReadFile(dir_ / "pid");
-      if (pid.empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
+    Eventually(
+        [&] {
+          pid = ReadFile(dir_ / "pid");
+          return !pid.empty();
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(10));
     return pid.empty() ? -1 : static_cast<pid_t>(std::stol(pid));
   }
   // The terminal is as it was: the shell's mode, the main screen, the
@@ -287,11 +282,7 @@ TEST_F(TerminalUnderTmux, CtrlZInAWindowFromAShellSuspendsIt) {
   ASSERT_TRUE(tmux_->Await("exit=148")) << tmux_->Pane(false);
   EXPECT_TRUE(Stopped(IntroPid()));
   tmux_->Type("fg");
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (Stopped(IntroPid()) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  Eventually([&] { return !Stopped(IntroPid()); }, std::chrono::seconds(5));
   EXPECT_FALSE(Stopped(IntroPid()));
   EXPECT_TRUE(PressKeys(server.display(), id, "space"));
   ASSERT_TRUE(tmux_->Await(LongestClosingLine())) << tmux_->Pane(false);

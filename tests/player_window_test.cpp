@@ -16,6 +16,7 @@
 
 #include "player/front.h"
 #include "tests/child_process.h"
+#include "tests/eventually.h"
 #include "tests/files.h"
 #include "tests/player_session.h"
 #include "tests/png_file.h"
@@ -167,21 +168,21 @@ TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
   std::string tried;
   const auto await = [&](const char* name, auto shows) {
     tried.clear();
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (!Screenshot(server_->display(), id, dir_.path() + "/" + name, shot)) {
-        tried += " no-screenshot";
-      } else if (shows(Shown(shot))) {
-        return true;
-      } else {
-        tried += " " + std::to_string(shot.width) + "x" +
-                 std::to_string(shot.height) + ":no";
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    tried += "\nintro's stderr: " + ReadFile(dir_ / "intro.err");
-    return false;
+    const bool seen = Eventually(
+        [&] {
+          if (!Screenshot(server_->display(), id, dir_.path() + "/" + name,
+                          shot)) {
+            tried += " no-screenshot";
+            return false;
+          }
+          if (shows(Shown(shot))) return true;
+          tried += " " + std::to_string(shot.width) + "x" +
+                   std::to_string(shot.height) + ":no";
+          return false;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(50));
+    if (!seen) tried += "\nintro's stderr: " + ReadFile(dir_ / "intro.err");
+    return seen;
   };
 
   // During the zoom: the backdrop's greys on the lines below the logo's
@@ -250,12 +251,11 @@ TEST_F(WindowUnderX, CtrlF5SavesTheScreenshot) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(PressKeys(server_->display(), id, "ctrl+F5"));
   const std::string shot = shots + "/intro-001.png";
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (ReadFile(dir_ / "intro.err").find("saved") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  Eventually(
+      [&] {
+        return ReadFile(dir_ / "intro.err").find("saved") != std::string::npos;
+      },
+      std::chrono::seconds(5));
   EXPECT_EQ(ReadFile(dir_ / "intro.err"), "intro: saved intro-001.png\n");
   const DecodedPng png = ReadPng(shot);
   ASSERT_TRUE(png.ok) << shot;
@@ -514,13 +514,7 @@ class WindowUnderAWindowManager : public WindowUnderX {
   }
   // Waits until `id` has the focus.
   bool AwaitFocus(const std::string& id) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Focused() == id) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return Eventually([&] { return Focused() == id; }, std::chrono::seconds(5));
   }
   void Keys(const std::string& keys) {
     EXPECT_TRUE(PressKeys(server_->display(), "", keys)) << keys;
@@ -533,12 +527,13 @@ class WindowUnderAWindowManager : public WindowUnderX {
 TEST_F(WindowUnderAWindowManager, LosingTheFocusGivesNoKey) {
   const std::string other = wm_->OpenOtherWindow();
   // Asked until the window manager, which may not manage it yet, gives it.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Focused() != other && std::chrono::steady_clock::now() < deadline) {
-    Xdotool(server_->display(), {"windowactivate", other});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  Eventually(
+      [&] {
+        if (Focused() == other) return true;
+        Xdotool(server_->display(), {"windowactivate", other});
+        return false;
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(100));
   ASSERT_EQ(Focused(), other);
   auto intro = StartIntro();
   const std::string id = AwaitWindow(server_->display());
@@ -579,13 +574,12 @@ TEST_F(WindowUnderAWindowManager, OpensFullscreenWhenAsked) {
   ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
   // The screen of the test's X server is 1280 x 1024.
   std::string geometry;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    geometry = Xdotool(server_->display(), {"getwindowgeometry", id}).out;
-    if (geometry.find("Geometry: 1280x1024") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  Eventually(
+      [&] {
+        geometry = Xdotool(server_->display(), {"getwindowgeometry", id}).out;
+        return geometry.find("Geometry: 1280x1024") != std::string::npos;
+      },
+      std::chrono::seconds(5), std::chrono::milliseconds(50));
   EXPECT_NE(geometry.find("Geometry: 1280x1024"), std::string::npos)
       << geometry;
 }
