@@ -188,11 +188,9 @@ class DosBox {
     if (window_.empty()) {
       Eventually(
           [&] {
-            const child::Ended found = Xdotool(
+            const std::string id = XdotoolLine(
                 display_, {"search", "--pid", std::to_string(dosbox_->pid())});
-            const std::string id = found.out.substr(0, found.out.find('\n'));
-            if (!found.Succeeded() || id.empty() ||
-                !std::filesystem::exists(dir_ + "/c/READY.TXT")) {
+            if (id.empty() || !std::filesystem::exists(dir_ + "/c/READY.TXT")) {
               return false;
             }
             window_ = id;

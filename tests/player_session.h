@@ -53,11 +53,7 @@ inline std::string NoLeakCheck() {
 // The X window of `intro`, found by its title once it is shown; empty until
 // then.
 inline std::string FindWindow(const std::string& display) {
-  const child::Ended found =
-      Xdotool(display, {"search", "--onlyvisible", "--name", "MORV"});
-  std::string id = found.out.substr(0, found.out.find('\n'));
-  while (!id.empty() && id.back() == ' ') id.pop_back();
-  return found.Succeeded() ? id : "";
+  return XdotoolLine(display, {"search", "--onlyvisible", "--name", "MORV"});
 }
 
 // The same, waited for (at most 10 s).

@@ -98,9 +98,8 @@ std::string LongestClosingLine() {
 class TerminalUnderTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (child::FindProgram("tmux").empty()) {
-      GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
-    }
+    const std::string missing = NotInstalled({"tmux"}, "tmux");
+    if (!missing.empty()) GTEST_SKIP() << missing;
     tmux_ = std::make_unique<Tmux>();
     ASSERT_TRUE(tmux_->started());
     ASSERT_TRUE(tmux_->Await("$")) << tmux_->Pane(false);
@@ -266,11 +265,9 @@ TEST_F(TerminalUnderTmux, CtrlZSuspendsAndFgGoesOn) {
 // The window started from a shell: Ctrl+Z in the window suspends the run as
 // the shell's job, as Ctrl+Z in that shell's terminal would.
 TEST_F(TerminalUnderTmux, CtrlZInAWindowFromAShellSuspendsIt) {
-  if (child::FindProgram("Xvfb").empty() ||
-      child::FindProgram("xdotool").empty()) {
-    GTEST_SKIP() << "Xvfb and xdotool are needed (Debian packages xvfb, "
-                    "xdotool)";
-  }
+  const std::string missing =
+      NotInstalled({"Xvfb", "xdotool"}, "xvfb, xdotool");
+  if (!missing.empty()) GTEST_SKIP() << missing;
   XServer server(dir_.path());
   ASSERT_FALSE(server.display().empty());
   StartIntro("",

@@ -496,21 +496,15 @@ class WindowUnderAWindowManager : public WindowUnderX {
   void SetUp() override {
     WindowUnderX::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (child::FindProgram("openbox").empty()) {
-      GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
-    }
+    const std::string missing = NotInstalled({"openbox"}, "openbox");
+    if (!missing.empty()) GTEST_SKIP() << missing;
     wm_ = std::make_unique<WindowManager>(server_->display(), dir_.path());
     ASSERT_TRUE(wm_->running()) << ReadFile(dir_ / "wm.err");
   }
   void TearDown() override { wm_.reset(); }
   // The window that has the focus now, as xdotool names it.
   std::string Focused() {
-    const child::Ended focus = Xdotool(server_->display(), {"getwindowfocus"});
-    std::string id = focus.out;
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) {
-      id.pop_back();
-    }
-    return focus.Succeeded() ? id : "";
+    return XdotoolLine(server_->display(), {"getwindowfocus"});
   }
   // Waits until `id` has the focus.
   bool AwaitFocus(const std::string& id) {

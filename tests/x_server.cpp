@@ -31,6 +31,16 @@ XServer::~XServer() {
   if (server_) server_->Stop(std::chrono::seconds(3));
 }
 
+std::string NotInstalled(const std::vector<std::string>& programs,
+                         const std::string& packages) {
+  for (const std::string& program : programs) {
+    if (child::FindProgram(program).empty()) {
+      return program + " is not installed (Debian packages: " + packages + ")";
+    }
+  }
+  return "";
+}
+
 child::Ended Xdotool(const std::string& display,
                      const std::vector<std::string>& args) {
   child::Command command;
@@ -39,4 +49,13 @@ child::Ended Xdotool(const std::string& display,
   command.environment = {{"DISPLAY", display}};
   command.limit = std::chrono::seconds(5);
   return child::Run(command);
+}
+
+std::string XdotoolLine(const std::string& display,
+                        const std::vector<std::string>& args) {
+  const child::Ended ended = Xdotool(display, args);
+  if (!ended.Succeeded()) return "";
+  std::string line = ended.out.substr(0, ended.out.find('\n'));
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
 }

@@ -29,6 +29,12 @@ class XServer {
   std::string display_;
 };
 
+// Why a test that needs `programs` cannot run here, for GTEST_SKIP: the
+// first that is not installed and the Debian `packages` that have them; ""
+// when all are.
+std::string NotInstalled(const std::vector<std::string>& programs,
+                         const std::string& packages);
+
 // A test with an X server of its own, and a scratch folder for its files.
 class WithXServer : public ::testing::Test {
  protected:
@@ -39,12 +45,8 @@ class WithXServer : public ::testing::Test {
   // the test when it does not start.
   void StartXServer(const std::vector<std::string>& programs,
                     const std::string& packages) {
-    for (const std::string& program : programs) {
-      if (child::FindProgram(program).empty()) {
-        GTEST_SKIP() << program << " is not installed (Debian packages "
-                     << packages << ")";
-      }
-    }
+    const std::string missing = NotInstalled(programs, packages);
+    if (!missing.empty()) GTEST_SKIP() << missing;
     server_ = std::make_unique<XServer>(dir_.path());
     ASSERT_FALSE(server_->display().empty())
         << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.err");
@@ -57,3 +59,8 @@ class WithXServer : public ::testing::Test {
 // Runs xdotool with `args` on `display` to its end (at most 5 s).
 child::Ended Xdotool(const std::string& display,
                      const std::vector<std::string>& args);
+
+// The first line xdotool with `args` writes (a window's id), without its
+// trailing blanks; empty when xdotool fails.
+std::string XdotoolLine(const std::string& display,
+                        const std::vector<std::string>& args);
