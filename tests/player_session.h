@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,23 @@ inline uint32_t PaletteColour(int index) {
   return widen(c[0]) << 16 | widen(c[1]) << 8 | widen(c[2]);
 }
 
-// Whether process `pid` is stopped, as /proc says.
-inline bool Stopped(pid_t pid) {
+// The fields of /proc/<pid>/stat from the state on: the state, the parent,
+// the process group, the session and so on; none when there is no such
+// process.
+inline std::vector<std::string> ProcessStat(pid_t pid) {
   const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const size_t end = stat.rfind(')');
-  return end != std::string::npos && end + 2 < stat.size() &&
-         stat[end + 2] == 'T';
+  std::vector<std::string> fields;
+  if (end == std::string::npos) return fields;
+  std::istringstream in(stat.substr(end + 1));
+  for (std::string field; in >> field;) fields.push_back(field);
+  return fields;
+}
+
+// Whether process `pid` is stopped, as /proc says.
+inline bool Stopped(pid_t pid) {
+  const std::vector<std::string> stat = ProcessStat(pid);
+  return !stat.empty() && stat[0] == "T";
 }
 
 // In a sanitizer build: OpenGL and D-Bus, which SDL starts, keep memory

@@ -3,11 +3,14 @@
 // the keys, the signals that end it, the suspend and fg, and the terminal
 // put back each time.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,7 +25,52 @@
 
 namespace {
 
-// A tmux server of our own with one pane of 100 x 30 running sh.
+// A process that is not this one's child, so that it cannot be waited for,
+// held by a pidfd where there is one: the signals then reach that very
+// process, never a later one that was given its number.
+class Held {
+ public:
+  explicit Held(pid_t pid)
+      : pid_(pid), fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+  ~Held() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Whether it has ended (a zombie not yet reaped by its parent has).
+  bool Ended() const {
+    if (fd_ >= 0) {
+      pollfd ended = {fd_, POLLIN, 0};
+      return poll(&ended, 1, 0) > 0;
+    }
+    const std::vector<std::string> stat = ProcessStat(pid_);
+    return stat.empty() || stat[0] == "Z";
+  }
+  void Signal(int signal) const {
+    if (fd_ >= 0) {
+      syscall(SYS_pidfd_send_signal, fd_, signal, nullptr, 0);
+    } else {
+      kill(pid_, signal);
+    }
+  }
+  // Kills it, also when it is stopped, and waits (at most 5 s) until it has
+  // ended.
+  void Kill() const {
+    Signal(SIGCONT);
+    Signal(SIGKILL);
+    Eventually([&] { return Ended(); }, std::chrono::seconds(5));
+  }
+
+ private:
+  pid_t pid_;
+  int fd_;
+};
+
+// A tmux server of our own with one pane of 100 x 30 running sh. It ends
+// with kill-server, and then by its process id, as does the pane's first
+// process.
 class Tmux {
  public:
   Tmux() {
@@ -31,9 +79,19 @@ class Tmux {
                      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
                      "PS1='$ ' sh"})
                    .Succeeded();
+    server_ = Hold("#{pid}");
+    pane_ = Hold("#{pane_pid}");
+    started_ = started_ && server_ && pane_;
   }
-  ~Tmux() { Call({"kill-server"}); }
+  ~Tmux() {
+    Call({"kill-server"});
+    if (pane_) pane_->Kill();
+    if (server_) server_->Kill();
+  }
   bool started() const { return started_; }
+  // The process id of the pane's first process, the leader of the session
+  // that the pane's processes are in; -1 when there is none.
+  pid_t pane() const { return pane_ ? pane_->pid() : -1; }
   // Runs a tmux command on this server, to its end (at most 5 s).
   child::Ended Call(std::vector<std::string> args) {
     child::Command command;
@@ -68,8 +126,20 @@ class Tmux {
   }
 
  private:
+  // The process whose id tmux names by `format`, held; none when tmux names
+  // none.
+  std::unique_ptr<Held> Hold(const std::string& format) {
+    const child::Ended named =
+        Call({"display-message", "-p", "-t", "t", format});
+    const pid_t pid = static_cast<pid_t>(std::atol(named.out.c_str()));
+    if (!named.Succeeded() || pid <= 0) return nullptr;
+    return std::make_unique<Held>(pid);
+  }
+
   std::string socket_;
   bool started_ = false;
+  std::unique_ptr<Held> server_;
+  std::unique_ptr<Held> pane_;
 };
 
 // The closing text as a terminal shows it: without carriage returns.
@@ -104,6 +174,22 @@ class TerminalUnderTmux : public ::testing::Test {
     ASSERT_TRUE(tmux_->started());
     ASSERT_TRUE(tmux_->Await("$")) << tmux_->Pane(false);
     tmux_->Type("cd " + dir_.path() + " && stty -g > before");
+  }
+  // An intro that a test left running or stopped, when it failed before the
+  // end, is killed by its process id before the pane goes.
+  void TearDown() override {
+    if (!tmux_) return;
+    const pid_t pid =
+        static_cast<pid_t>(std::atol(ReadFile(dir_ / "pid").c_str()));
+    if (pid <= 0) return;
+    const Held intro(pid);
+    // Only a process of the pane's session: the number of an intro that
+    // ended may have been given to another process since.
+    const std::vector<std::string> stat = ProcessStat(intro.pid());
+    if (stat.size() > 3 && stat[3] == std::to_string(tmux_->pane()) &&
+        !intro.Ended()) {
+      intro.Kill();
+    }
   }
   // Starts intro in the pane, its process id into the file `pid`; the
   // shell writes its exit code afterwards.
