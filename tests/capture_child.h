@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/child_process.h"
+#include "tests/files.h"
 
 // The command that runs the built intro-capture with `args`.
 inline child::Command CaptureCommand(const std::vector<std::string>& args) {
@@ -33,4 +34,32 @@ inline child::Ended Capture(const std::vector<std::string>& args,
   command.input = input;
   command.stdoutPath = stdoutFile;
   return RunCapture(command);
+}
+
+// `args` with a leading "@" of any argument standing for `dir`.
+inline std::vector<std::string> InDir(const std::vector<std::string>& args,
+                                      const std::string& dir) {
+  std::vector<std::string> out;
+  for (const std::string& arg : args)
+    out.push_back(arg.starts_with("@") ? dir + arg.substr(1) : arg);
+  return out;
+}
+
+// Runs intro-capture in `dir` with `args`, "@" standing for `dir`, and the
+// settings of `command` (a file size limit, standard output, a callback
+// while it runs), for at most two minutes.
+inline child::Ended RunIn(const ScratchDir& dir,
+                          const std::vector<std::string>& args,
+                          child::Command command = {}) {
+  command.argv = CaptureCommand(InDir(args, dir.path())).argv;
+  command.workDir = dir.path();
+  command.limit = std::chrono::seconds(120);
+  return RunCapture(command);
+}
+
+// Standard error holds exactly one line of the tool's own.
+inline ::testing::AssertionResult OneLine(const std::string& err) {
+  if (!err.starts_with("intro-capture: ") || err.find('\n') != err.size() - 1)
+    return ::testing::AssertionFailure() << "not one line: " << err;
+  return ::testing::AssertionSuccess();
 }

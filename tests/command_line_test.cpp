@@ -212,15 +212,6 @@ struct Refused {
   bool alone = false;
 };
 
-// `args` with a leading "@" of any argument standing for `dir`.
-std::vector<std::string> InDir(const std::vector<std::string>& args,
-                               const std::string& dir) {
-  std::vector<std::string> out;
-  for (const std::string& arg : args)
-    out.push_back(arg.starts_with("@") ? dir + arg.substr(1) : arg);
-  return out;
-}
-
 // Every path under `dir`, with the bytes of the files.
 std::map<std::string, std::string> Tree(const std::string& dir) {
   std::map<std::string, std::string> tree;
@@ -378,19 +369,15 @@ TEST(CommandLine, RefusedBeforeAnythingIsDone) {
     std::vector<std::string> args;
     bool ownOut = row.alone;
     for (const std::string& arg : row.args) ownOut |= arg.starts_with("--out");
-    if (!ownOut) args = {"--out", dir / "made"};
-    for (const std::string& arg : InDir(row.args, dir.path()))
-      args.push_back(arg);
+    if (!ownOut) args = {"--out", "@/made"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
     args.insert(args.end(), {"--key-at", "100"});
     const std::string what = ::testing::PrintToString(row.args);
 
-    child::Command command = CaptureCommand(args);
-    command.workDir = dir.path();
-    const child::Ended done = RunCapture(command);
+    const child::Ended done = RunIn(dir, args);
     EXPECT_EQ(done.exitCode, 64) << what;
     EXPECT_EQ(done.out, "") << what;
-    EXPECT_TRUE(done.err.starts_with("intro-capture: ")) << done.err;
-    EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+    EXPECT_TRUE(OneLine(done.err)) << what;
     EXPECT_NE(done.err.find(row.named), std::string::npos)
         << what << " -> " << done.err;
     EXPECT_EQ(Tree(dir.path()), before) << what;

@@ -32,13 +32,6 @@ constexpr size_t Y4mHeaderBytes =
     sizeof "YUV4MPEG2 W320 H200 F25175000:359200 Ip A5:6 C420jpeg\n" - 1;
 constexpr size_t Y4mFrameBytes = 6 + 320 * 200 * 3 / 2;
 
-// Standard error holds exactly one line of the tool's own.
-::testing::AssertionResult OneLine(const std::string& err) {
-  if (!err.starts_with("intro-capture: ") || err.find('\n') != err.size() - 1)
-    return ::testing::AssertionFailure() << "not one line: " << err;
-  return ::testing::AssertionSuccess();
-}
-
 // The data lines of frames.tsv (of a run on the wall clock too), which must
 // all be whole and numbered from 0; -1 when the file is not that.
 long FrameRows(const std::string& path) {
@@ -69,19 +62,6 @@ std::set<std::string> PngNames(int first, int last) {
     names.insert(name);
   }
   return names;
-}
-
-// Runs intro-capture in `dir` with the arguments, "@" standing for `dir`,
-// and the settings of `command` (a file size limit, standard output, a
-// callback while it runs).
-child::Ended RunIn(const ScratchDir& dir, std::vector<std::string> args,
-                   child::Command command = {}) {
-  for (std::string& arg : args)
-    if (arg.starts_with("@")) arg = dir.path() + arg.substr(1);
-  command.argv = CaptureCommand(args).argv;
-  command.workDir = dir.path();
-  command.limit = std::chrono::seconds(120);
-  return RunCapture(command);
 }
 
 // ------------------------------------------------ runs that end by themselves
@@ -379,9 +359,8 @@ TEST(FailedWrites, OnAFullDisk) {
     command.argv = {"unshare",    "--mount",   "sh",    "-c",
                     script,       "sh",        c.mount, dir / "disk",
                     dir / "copy", CAPTURE_PATH};
-    for (const std::string& arg : c.args)
-      command.argv.push_back(arg.starts_with("@") ? dir / "disk" + arg.substr(1)
-                                                  : arg);
+    for (const std::string& arg : InDir(c.args, dir / "disk"))
+      command.argv.push_back(arg);
     command.limit = std::chrono::seconds(120);
     const child::Ended done = child::Run(command);
     EXPECT_FALSE(done.timedOut);
