@@ -60,7 +60,6 @@ async function main() {
   const intro = await createIntro({
     host: {
       output: (bytes) => process.stdout.write(bytes),
-      planar: () => {},
       sample: (retrace, start, pixels, dac) => {
         lines.push(`${retrace}\t${start}\t${hex(CRC32.buf(pixels))}\t` +
                    hex(CRC32.buf(dac)));
