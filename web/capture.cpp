@@ -46,20 +46,21 @@ std::string stopLine;
 
 extern "C" {
 
-// Runs the intro on the virtual clock with intro-capture's options (display
-// 0 colour, 1 mono, 2 none; maxRetraces -1 for none; keys as pairs of
-// retrace and code). Each retrace goes to web_sample. Without a retrace
-// limit, the run ends at the first look for a key that cannot come. Returns
-// the exit code; WebStopLine says why the machine stopped the run, if it
-// did, as intro-capture says it.
-EMSCRIPTEN_KEEPALIVE int WebCapture(int cpu, int display, uint32_t heap,
+// Runs the intro on the virtual clock with intro-capture's options (cpu 0
+// 8086, 1 286, 2 386; display 0 colour, 1 mono, 2 none; keys as pairs of
+// retrace and code); -1 for an option not given leaves pc::Options's
+// default. Each retrace goes to web_sample. Without a retrace limit, the run
+// ends at the first look for a key that cannot come. Returns the exit code;
+// WebStopLine says why the machine stopped the run, if it did, as
+// intro-capture says it.
+EMSCRIPTEN_KEEPALIVE int WebCapture(int cpu, int display, int heap,
                                     double maxRetraces,
                                     const uint8_t* typeAhead, int typed,
                                     const double* keys, int keyCount) {
   pc::Options options;
-  options.processorClass = static_cast<uint8_t>(cpu);
-  options.display = static_cast<pc::Display>(display);
-  options.heapBytes = heap;
+  if (cpu >= 0) options.processorClass = static_cast<uint8_t>(cpu);
+  if (display >= 0) options.display = static_cast<pc::Display>(display);
+  if (heap >= 0) options.heapBytes = static_cast<uint32_t>(heap);
   if (maxRetraces >= 0) {
     options.maxRetraces = static_cast<uint64_t>(maxRetraces);
   } else {

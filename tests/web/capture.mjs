@@ -19,7 +19,8 @@ function fail(message) {
 }
 
 export function parseOptions(args) {
-  const run = { cpu: 2, display: 0, heap: 196608, maxRetraces: -1,
+  // -1: not given, WebCapture keeps the machine's default.
+  const run = { cpu: -1, display: -1, heap: -1, maxRetraces: -1,
                 typeAhead: [], keys: [], out: null };
   const cpus = { 8086: 0, 286: 1, 386: 2 };
   const displays = { color: 0, mono: 1, none: 2 };
