@@ -10,13 +10,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { capturePath, webDir } from './settings.mjs';
+import { capturePath, nodeArgs, webDir } from './settings.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'intro-web-capture-'));
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
-const webRunner = ['node', '--no-experimental-fetch',
+const webRunner = [process.execPath, ...nodeArgs,
   path.join(here, 'capture.mjs'), webDir];
 
 // A run of either program into a directory of its own.

@@ -5,13 +5,10 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { test } from 'node:test';
-
-const program = process.env.INTRO_WEB_CONFORMANCE;
+import { conformancePath, nodeArgs } from './settings.mjs';
 
 test('the conformance checks pass on the browser build\'s emulated PC', () => {
-  assert.ok(program, 'INTRO_WEB_CONFORMANCE must name conformance.js');
-  // emcc's output for node needs fetch off under Node 18 and later.
-  const run = spawnSync(process.execPath, ['--no-experimental-fetch', program],
+  const run = spawnSync(process.execPath, [...nodeArgs, conformancePath()],
     { encoding: 'latin1' });
   if (run.error) throw run.error;
   assert.match(run.stdout, /^platform conformance: [0-9]+ checks passed\r\n$/);
