@@ -5,7 +5,6 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { PNG } from 'pngjs';
 import { webDir } from './settings.mjs';
 
 function findOnPath(name) {
@@ -19,7 +18,7 @@ function findOnPath(name) {
   return null;
 }
 
-export function chromiumPath() {
+function chromiumPath() {
   const found = process.env.INTRO_CHROMIUM || findOnPath('chromium');
   if (!found) throw new Error('no chromium on PATH (or set INTRO_CHROMIUM)');
   return found;
@@ -85,9 +84,4 @@ export async function openPage(browser, options = {}) {
 export function waitForRetrace(page, n, timeout = 30000) {
   return page.waitForFunction((r) => window.intro.retrace >= r, n,
     { timeout, polling: 'raf' });
-}
-
-// A screenshot of the page (a PNG) as RGBA pixels.
-export function decodePng(buffer) {
-  return PNG.sync.read(buffer);
 }
