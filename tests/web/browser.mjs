@@ -24,9 +24,12 @@ function chromiumPath() {
   return found;
 }
 
+// The servers still running, stopped when node exits however the tests
+// went. child.kill signals the child's pid and, unlike process.kill, does
+// not throw when the child has died before its exit event.
 const children = new Set();
 process.on('exit', () => {
-  for (const child of children) process.kill(child.pid, 'SIGKILL');
+  for (const child of children) child.kill('SIGKILL');
 });
 
 // Python's http.server on a free port of 127.0.0.1: a static server that
@@ -37,10 +40,14 @@ export function startServer(dir = webDir) {
   { stdio: ['ignore', 'pipe', 'ignore'] });
   children.add(child);
   const stop = () => {
-    if (children.delete(child) && child.exitCode === null)
-      process.kill(child.pid, 'SIGTERM');
+    if (children.delete(child)) child.kill('SIGTERM');
   };
   return new Promise((resolve, reject) => {
+    // python3 could not be started: no exit event follows.
+    child.on('error', (error) => {
+      children.delete(child);
+      reject(error);
+    });
     let seen = '';
     child.stdout.on('data', (chunk) => {
       seen += chunk;
