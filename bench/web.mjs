@@ -27,7 +27,7 @@ function gzippedSizes() {
     total += gzipped;
     console.log(`  ${name}: ${bytes.length} bytes, ${gzipped} gzipped`);
   }
-  console.log(`build/web gzipped: ${total} bytes (${(total / 1024).toFixed(1)} KB)`);
+  console.log(`${webDir} gzipped: ${total} bytes (${(total / 1024).toFixed(1)} KB)`);
 }
 
 // Milliseconds from navigation to the first animation frame that shows a
