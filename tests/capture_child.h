@@ -8,6 +8,7 @@
 
 #include "tests/child_process.h"
 #include "tests/files.h"
+#include "tests/frames_file.h"
 
 // The command that runs the built intro-capture with `args`.
 inline child::Command CaptureCommand(const std::vector<std::string>& args) {
@@ -62,4 +63,13 @@ inline ::testing::AssertionResult OneLine(const std::string& err) {
   if (!err.starts_with("intro-capture: ") || err.find('\n') != err.size() - 1)
     return ::testing::AssertionFailure() << "not one line: " << err;
   return ::testing::AssertionSuccess();
+}
+
+// The lines of the frames.tsv of a run on the virtual clock, which must be
+// whole.
+inline std::vector<FrameRow> ReadRows(const std::string& path) {
+  const FramesTable table = ReadFrames(path);
+  EXPECT_TRUE(table.ok) << path;
+  EXPECT_FALSE(table.realtime) << path;
+  return table.rows;
 }

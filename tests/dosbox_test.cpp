@@ -72,10 +72,8 @@ Seen InFrameTerms(const DecodedPng& shot) {
 
 // The pixels and dac columns of intro-capture's frames.tsv, by retrace.
 std::vector<Seen> ReadSeen(const std::string& path) {
-  const FramesTable table = ReadFrames(path);
-  EXPECT_TRUE(table.ok) << path;
   std::vector<Seen> frames;
-  for (const FrameRow& row : table.rows)
+  for (const FrameRow& row : ReadRows(path))
     frames.push_back({row.pixels, row.dac});
   return frames;
 }

@@ -31,15 +31,6 @@ namespace fs = std::filesystem;
 constexpr uint64_t DotClockHz = 25175000;
 constexpr uint64_t FrameDots = 359200;
 
-// The lines of the frames.tsv of a run on the virtual clock, which must be
-// whole.
-std::vector<FrameRow> ReadRows(const std::string& path) {
-  const FramesTable table = ReadFrames(path);
-  EXPECT_TRUE(table.ok) << path;
-  EXPECT_FALSE(table.realtime) << path;
-  return table.rows;
-}
-
 // The 8-bit value that a 6-bit DAC component shows, v * 255 / 63 rounded.
 int Widened(int v) {
   return static_cast<int>(std::lround(v * 255.0 / 63.0));

@@ -10,20 +10,12 @@
 
 #include "tests/capture_child.h"
 #include "tests/files.h"
-#include "tests/frames_file.h"
 
 namespace {
 
 const std::string Question = "Sorry 386 only! Continue (Y/N)\r\n";
 const std::string ColorFail = "ERROR:Color VGA ???\r\n";
 const std::string NoMemory = "Out of memory...\r\n";
-
-// The data lines of a frames.tsv, which must be whole.
-size_t FrameCount(const std::string& path) {
-  const FramesTable table = ReadFrames(path);
-  EXPECT_TRUE(table.ok) << path;
-  return table.rows.size();
-}
 
 // Splits text into CR LF terminated lines; fails when any byte is left over
 // or a line holds a lone CR or LF.
@@ -117,7 +109,7 @@ TEST_P(StartupTable, OutputAndExitCode) {
   } else {
     EXPECT_EQ(rest, "");
   }
-  const size_t frames = FrameCount(dir / "frames/frames.tsv");
+  const size_t frames = ReadRows(dir / "frames/frames.tsv").size();
   if (row.planar) {
     EXPECT_GT(frames, 0u);
   } else {

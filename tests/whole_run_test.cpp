@@ -23,10 +23,7 @@ WholeRun RunWhole(std::vector<std::string> options) {
   ScratchDir dir;
   options.insert(options.end(), {"--out", dir.path()});
   const child::Ended done = Capture(options);
-  const FramesTable table = ReadFrames(dir / "frames.tsv");
-  EXPECT_TRUE(table.ok);
-  EXPECT_FALSE(table.realtime);
-  return {done.exitCode, done.out, table.rows};
+  return {done.exitCode, done.out, ReadRows(dir / "frames.tsv")};
 }
 
 bool EndsWithClosingText(const std::string& output) {
