@@ -3,12 +3,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/child_process.h"
 #include "tests/files.h"
 #include "tests/frames_file.h"
+
+// The intro's refusals and question on standard output: no colour VGA, a
+// heap too small, a processor below an 80386.
+inline const std::string ColorFail = "ERROR:Color VGA ???\r\n";
+inline const std::string NoMemory = "Out of memory...\r\n";
+inline const std::string Question = "Sorry 386 only! Continue (Y/N)\r\n";
+
+// The name of retrace `retrace`'s picture in the --out folder with --png.
+inline std::string PngName(uint64_t retrace) {
+  char name[32];
+  std::snprintf(name, sizeof name, "retrace-%06llu.png",
+                static_cast<unsigned long long>(retrace));
+  return name;
+}
+
+// A y4m stream: its header, then a frame of this many bytes ("FRAME\n" and
+// the three planes) for each retrace.
+inline constexpr std::string_view Y4mHeader =
+    "YUV4MPEG2 W320 H200 F25175000:359200 Ip A5:6 C420jpeg\n";
+inline constexpr size_t Y4mFrameBytes = 6 + 320 * 200 * 3 / 2;
 
 // The command that runs the built intro-capture with `args`.
 inline child::Command CaptureCommand(const std::vector<std::string>& args) {

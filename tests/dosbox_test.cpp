@@ -291,9 +291,7 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
           .exitCode,
       3);
   const auto Picture = [&copies](int retrace) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/retrace-%06d.png", retrace);
-    return ReadPng(copies + name).pixels;
+    return ReadPng(copies + "/" + PngName(retrace)).pixels;
   };
   const std::vector<uint8_t> black(320 * 200, 0);
   const std::vector<uint8_t> backdrop = Picture(0);

@@ -27,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Question = "Sorry 386 only! Continue (Y/N)\r\n";
-constexpr size_t Y4mHeaderBytes =
-    sizeof "YUV4MPEG2 W320 H200 F25175000:359200 Ip A5:6 C420jpeg\n" - 1;
-constexpr size_t Y4mFrameBytes = 6 + 320 * 200 * 3 / 2;
-
 // The data lines of frames.tsv (of a run on the wall clock too), which must
 // all be whole and numbered from 0; -1 when the file is not that.
 long FrameRows(const std::string& path) {
@@ -56,11 +51,7 @@ std::set<std::string> Names(const std::string& dir) {
 // The retrace-NNNNNN.png names of retraces `first` to `last`.
 std::set<std::string> PngNames(int first, int last) {
   std::set<std::string> names;
-  for (int r = first; r <= last; ++r) {
-    char name[32];
-    std::snprintf(name, sizeof name, "retrace-%06d.png", r);
-    names.insert(name);
-  }
+  for (int r = first; r <= last; ++r) names.insert(PngName(r));
   return names;
 }
 
@@ -108,7 +99,7 @@ TEST(RunsThatEnd, WithoutAnOptionThatEndsThem) {
     }
     if (fs::exists(dir / "run.y4m")) {
       EXPECT_EQ(ReadFile(dir / "run.y4m").size(),
-                Y4mHeaderBytes + 153 * Y4mFrameBytes);
+                Y4mHeader.size() + 153 * Y4mFrameBytes);
       EXPECT_GT(WholeGifFrames(dir / "run.gif"), 0);
     }
   }
@@ -235,7 +226,7 @@ TEST(Interrupted, EachSignalCompletesTheRecordings) {
     EXPECT_TRUE(ReadPng(dir / "o/retrace-000008.png").ok);
     EXPECT_GT(WholeGifFrames(dir / "o/run.gif"), 0) << name;
     EXPECT_EQ(ReadFile(dir / "o/run.y4m").size(),
-              Y4mHeaderBytes + rows * Y4mFrameBytes)
+              Y4mHeader.size() + rows * Y4mFrameBytes)
         << name;
   }
 }
@@ -259,7 +250,7 @@ TEST(Interrupted, AStreamOnStandardOutputEndsWhole) {
     ASSERT_GE(rows, 9) << option;
     if (std::string(option) == "--y4m") {
       EXPECT_EQ(ReadFile(dir / "stream").size(),
-                Y4mHeaderBytes + rows * Y4mFrameBytes);
+                Y4mHeader.size() + rows * Y4mFrameBytes);
     } else {
       EXPECT_GT(WholeGifFrames(dir / "stream"), 0);
     }

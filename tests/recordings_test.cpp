@@ -78,13 +78,6 @@ std::vector<uint8_t> Shrink(const std::vector<uint8_t>& image, int bw, int bh) {
 
 // ------------------------------------------------------------------- PNG
 
-std::string PngName(uint64_t retrace) {
-  char name[32];
-  std::snprintf(name, sizeof name, "retrace-%06llu.png",
-                static_cast<unsigned long long>(retrace));
-  return name;
-}
-
 // Every retrace of the range as an 8-bit palette PNG of 320 x 200 whose
 // indexes are the picture's and whose palette is the DAC widened; the
 // range crosses the end of the zoom, the scroller and the whole fade. The
@@ -361,10 +354,6 @@ TEST(Gif, FourByThree) {
 
 // ------------------------------------------------------------------ y4m
 
-constexpr char Y4mHeader[] =
-    "YUV4MPEG2 W320 H200 F25175000:359200 Ip A5:6 C420jpeg\n";
-constexpr size_t Y4mFrameBytes = 6 + 320 * 200 * 3 / 2;
-
 bool HaveFfmpeg() {
   return !child::FindProgram("ffmpeg").empty() &&
          !child::FindProgram("ffprobe").empty();
@@ -403,7 +392,7 @@ TEST(Y4m, HeaderOneFrameEachRetraceAndFfmpegReadsIt) {
   ASSERT_EQ(done.exitCode, 0) << done.err;
   const std::vector<FrameRow> rows = ReadRows(dir / "frames.tsv");
   const std::string stream = ReadFile(dir / "run.y4m");
-  const size_t header = sizeof Y4mHeader - 1;
+  const size_t header = Y4mHeader.size();
   ASSERT_EQ(stream.substr(0, header), Y4mHeader);
   ASSERT_EQ(stream.size(), header + rows.size() * Y4mFrameBytes);
   for (size_t f = 0; f < rows.size(); ++f)
@@ -496,7 +485,7 @@ TEST(RecordingOptions, IntoTheFoldersThatOutMakes) {
   EXPECT_TRUE(fs::is_regular_file(dir / "new/x.gif"));
   EXPECT_TRUE(fs::is_regular_file(dir / "new/deeper/v.y4m"));
   EXPECT_EQ(ReadRows(dir / "new/deeper/frames.tsv").size() * Y4mFrameBytes +
-                sizeof Y4mHeader - 1,
+                Y4mHeader.size(),
             ReadFile(dir / "new/deeper/v.y4m").size());
 }
 

@@ -63,10 +63,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Question = "Sorry 386 only! Continue (Y/N)\r\n";
-const std::string ColorFail = "ERROR:Color VGA ???\r\n";
-const std::string NoMemory = "Out of memory...\r\n";
-
 constexpr uint32_t DefaultHeap = 196608;
 constexpr size_t KeyboardBuffer = 15;
 

@@ -13,10 +13,6 @@
 
 namespace {
 
-const std::string Question = "Sorry 386 only! Continue (Y/N)\r\n";
-const std::string ColorFail = "ERROR:Color VGA ???\r\n";
-const std::string NoMemory = "Out of memory...\r\n";
-
 // Splits text into CR LF terminated lines; fails when any byte is left over
 // or a line holds a lone CR or LF.
 ::testing::AssertionResult SplitCrLf(std::string_view text,
