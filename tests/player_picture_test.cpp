@@ -223,13 +223,10 @@ TEST(PlayerScreenshot, IsA1600By1200PngOf5By6Blocks) {
                                            : &png.palette[3 * png.pixels[i]];
     return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
   };
+  uint32_t colours[picture::DacEntries];
+  picture::DacColourWords(picture.dac, colours);
   auto expected = [&](int x, int y) {
-    const uint8_t c = picture.pixels[320 * y + x];
-    const uint8_t* d = &picture.dac[3 * c];
-    auto widen = [](int v) {
-      return static_cast<uint32_t>((v * 255 + 31) / 63);
-    };
-    return widen(d[0]) << 16 | widen(d[1]) << 8 | widen(d[2]);
+    return colours[picture.pixels[320 * y + x]];
   };
   for (int y : {0, 1, 99, 199}) {
     for (int x : {0, 1, 160, 319}) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture.h"
 #include "tests/capture_child.h"
 #include "tests/eventually.h"
 #include "tests/files.h"
@@ -30,9 +31,9 @@ inline std::string ClosingText() {
 
 // Built-in palette entry `index` as a window shows it, 0xRRGGBB.
 inline uint32_t PaletteColour(int index) {
-  auto widen = [](int v) { return static_cast<uint32_t>((v * 255 + 31) / 63); };
-  const uint8_t* c = &BuiltInPalette[3 * index];
-  return widen(c[0]) << 16 | widen(c[1]) << 8 | widen(c[2]);
+  uint32_t colours[picture::DacEntries];
+  picture::DacColourWords(BuiltInPalette, colours);
+  return colours[index];
 }
 
 // The fields of /proc/<pid>/stat from the state on: the state, the parent,
