@@ -18,6 +18,7 @@ namespace {
 
 using player::Key;
 using player::KeyAction;
+using player::Press;
 
 struct SdlCase {
   const char* what;
@@ -260,10 +261,6 @@ struct TerminalCase {
   size_t used;
   std::vector<Key> keys;
 };
-
-Key Press(uint8_t code, uint8_t scan) {
-  return {KeyAction::Keystroke, code, scan};
-}
 
 // What a terminal in raw mode sends for the same keys: characters as they
 // are, DEL for Backspace, CR for Enter, escape sequences for the keys
