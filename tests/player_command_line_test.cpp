@@ -11,19 +11,14 @@
 #include "player/front.h"
 #include "player/options.h"
 #include "tests/child_process.h"
+#include "tests/player_session.h"
 
 namespace {
 
 // Runs intro with `args` where nothing can be played (no display, no
 // terminal), to its end.
 child::Ended RunIntro(const std::vector<std::string>& args) {
-  child::Command command;
-  command.argv = {INTRO_PATH};
-  command.argv.insert(command.argv.end(), args.begin(), args.end());
-  command.environment = {{"DISPLAY", std::nullopt},
-                         {"WAYLAND_DISPLAY", std::nullopt},
-                         {"SDL_VIDEODRIVER", std::nullopt}};
-  command.newSession = true;
+  child::Command command = IntroCommand("", args);
   command.limit = std::chrono::seconds(5);
   const child::Ended ended = child::Run(command);
   EXPECT_FALSE(ended.timedOut);

@@ -1,7 +1,8 @@
 // What the tests of `intro` as a person meets it share: the closing text it
-// must write, the palette's colours as a window shows them, its window
-// found and typed into under the test's X server, whether it is stopped,
-// and the sanitizer's settings for a run that starts SDL.
+// must write, the palette's colours as a window shows them, the command
+// that starts it, its window found and typed into under the test's X
+// server, whether it is stopped, and the sanitizer's settings for a run
+// that starts SDL.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +49,24 @@ inline std::vector<std::string> ProcessStat(pid_t pid) {
   std::istringstream in(stat.substr(end + 1));
   for (std::string field; in >> field;) fields.push_back(field);
   return fields;
+}
+
+// The command that runs the built intro with `args` in a session of its
+// own, so without a terminal: on X display `display`, or with none at all
+// when it is empty; never on Wayland or a video driver the environment
+// names for SDL.
+inline child::Command IntroCommand(const std::string& display,
+                                   const std::vector<std::string>& args = {}) {
+  child::Command command;
+  command.argv = {INTRO_PATH};
+  command.argv.insert(command.argv.end(), args.begin(), args.end());
+  command.environment = {
+      {"DISPLAY",
+       display.empty() ? std::nullopt : std::optional<std::string>(display)},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"SDL_VIDEODRIVER", std::nullopt}};
+  command.newSession = true;
+  return command;
 }
 
 // Whether process `pid` is stopped, as /proc says.

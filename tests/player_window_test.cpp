@@ -125,18 +125,12 @@ bool IsLogo(uint32_t c) {
 
 // intro with `args` on `display`, without a terminal, its output into
 // intro.out and intro.err of `dir`.
-child::Command IntroCommand(const std::string& display, const ScratchDir& dir,
-                            const std::vector<std::string>& args = {}) {
-  child::Command command;
-  command.argv = {INTRO_PATH};
-  command.argv.insert(command.argv.end(), args.begin(), args.end());
-  command.environment = {{"DISPLAY", display},
-                         {"WAYLAND_DISPLAY", std::nullopt},
-                         {"SDL_VIDEODRIVER", std::nullopt},
-                         {"ASAN_OPTIONS", NoLeakCheck()}};
+child::Command WindowCommand(const std::string& display, const ScratchDir& dir,
+                             const std::vector<std::string>& args = {}) {
+  child::Command command = IntroCommand(display, args);
+  command.environment.push_back({"ASAN_OPTIONS", NoLeakCheck()});
   command.stdoutPath = dir / "intro.out";
   command.stderrPath = dir / "intro.err";
-  command.newSession = true;
   return command;
 }
 
@@ -149,7 +143,7 @@ class WindowUnderX : public WithXServer {
   // when one is given.
   std::unique_ptr<child::Process> StartIntro(
       const std::vector<std::string>& args = {}, const std::string& cwd = "") {
-    child::Command command = IntroCommand(server_->display(), dir_, args);
+    child::Command command = WindowCommand(server_->display(), dir_, args);
     command.workDir = cwd;
     return std::make_unique<child::Process>(command);
   }
@@ -378,7 +372,7 @@ TEST_F(WindowUnderX, AnUnreachableDisplayGivesOneLine) {
   const std::string display = ":65533";
   ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X65533"));
   ScratchDir dir;
-  child::Command command = IntroCommand(display, dir);
+  child::Command command = WindowCommand(display, dir);
   command.environment.push_back({"XDG_RUNTIME_DIR", std::nullopt});
   child::Process intro(command);
   ASSERT_TRUE(intro.Wait(std::chrono::milliseconds(5000)));
