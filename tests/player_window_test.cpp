@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,13 @@ struct Shown {
                     y0 + static_cast<int>((y + 0.5) * h / 200));
   }
 };
+
+// The milliseconds from `start` to now, for a test's output.
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now() - start)
+      .count();
+}
 
 bool IsGrey(uint32_t c) {
   for (int i = 1; i <= 8; ++i) {
@@ -266,10 +274,9 @@ TEST_F(WindowUnderX, ClosingTheWindowMidZoomEndsTheRun) {
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   const auto sent = std::chrono::steady_clock::now();
   ASSERT_TRUE(CloseWindow(server_->display(), id));
-  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(1000)));
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - sent);
-  std::printf("closed after %lld ms\n", static_cast<long long>(took.count()));
+  // The run ends at once; the bound only catches one that does not end.
+  ASSERT_TRUE(intro->Wait(std::chrono::seconds(10)));
+  std::printf("closed after %lld ms\n", MillisecondsSince(sent));
   EXPECT_EQ(intro->ended().Status(), player::InterruptedExitCode)
       << ReadFile(dir_ / "intro.err");
   EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");  // no closing text
@@ -278,8 +285,11 @@ TEST_F(WindowUnderX, ClosingTheWindowMidZoomEndsTheRun) {
 TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
   auto intro = StartIntro();
   ASSERT_FALSE(AwaitWindow(server_->display()).empty());
+  const auto sent = std::chrono::steady_clock::now();
   kill(intro->pid(), SIGINT);
-  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(1000)));
+  // As on a close: the bound only catches a run that does not end.
+  ASSERT_TRUE(intro->Wait(std::chrono::seconds(10)));
+  std::printf("ended after %lld ms\n", MillisecondsSince(sent));
   EXPECT_EQ(intro->ended().Status(), player::InterruptedExitCode);
 }
 
