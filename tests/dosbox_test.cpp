@@ -4,7 +4,6 @@
 // PC, in the same order; its output and exit codes must be intro-capture's.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>

@@ -7,9 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <regex>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>

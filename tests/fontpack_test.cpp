@@ -2,8 +2,6 @@
 // and the faults it refuses with file and line.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>

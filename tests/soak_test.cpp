@@ -46,9 +46,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -60,8 +57,6 @@
 #include "tests/capture_child.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint32_t DefaultHeap = 196608;
 constexpr size_t KeyboardBuffer = 15;
