@@ -207,14 +207,16 @@ class DosBox {
   // F13 makes DOSBox write its picture into the captures folder, under
   // a name of its own; waits for the new file to be whole. Returns its
   // path, or empty after 5 seconds. The keys go again every second: a
-  // DOSBox that has only just opened its window may not read them yet.
+  // DOSBox that has only just opened its window may not read them yet, or
+  // not take the focus yet (then they go again at once).
   std::string TakeScreenshot(DecodedPng& shot) {
     const auto start = std::chrono::steady_clock::now();
     auto next = start;
     while (std::chrono::steady_clock::now() < start + std::chrono::seconds(5)) {
-      if (std::chrono::steady_clock::now() >= next) {
-        if (!Key("F13")) return "";
-        next += std::chrono::seconds(1);
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= next) {
+        next = now + (Key("F13") ? std::chrono::milliseconds(1000)
+                                 : std::chrono::milliseconds(100));
       }
       for (const auto& entry :
            std::filesystem::directory_iterator(dir_ + "/shots")) {
