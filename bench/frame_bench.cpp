@@ -26,7 +26,7 @@
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
-#include "tests/intro_state.h"
+#include "tests/support/intro_state.h"
 #include "vga/pages.h"
 #include "vga/palette.h"
 #include "vga/stretch.h"

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "frontends/common/ending.h"
+#include "frontends/common/front.h"
+#include "frontends/common/stats.h"
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
-#include "player/ending.h"
-#include "player/front.h"
 #include "player/options.h"
-#include "player/stats.h"
 
 namespace player {
 

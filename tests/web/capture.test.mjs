@@ -1,7 +1,7 @@
 // The browser build's wasm, run under node on the virtual clock, writes the
 // same frames.tsv, standard output, standard error and exit code as
 // intro-capture for the same options, runs that no option can end included,
-// and for the kept runs of tests/fixtures the kept frames.tsv, standard
+// and for the kept runs of tests/capture/fixtures the kept frames.tsv, standard
 // output and exit code.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -62,8 +62,8 @@ for (const [what, options] of runs) {
 }
 
 // The kept runs: a name and intro-capture's options a line, as
-// tests/frame_fixtures.sh reads them.
-const fixtures = path.join(here, '..', 'fixtures');
+// tests/capture/frame_fixtures.sh reads them.
+const fixtures = path.join(here, '..', 'capture', 'fixtures');
 const kept = fs.readFileSync(path.join(fixtures, 'runs.txt'), 'latin1')
   .split('\n').filter((line) => line && !line.startsWith('#'))
   .map((line) => line.split(' '));

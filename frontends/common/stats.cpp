@@ -1,0 +1,50 @@
+#include "frontends/common/stats.h"
+
+#include <cstdio>
+
+namespace player {
+
+Stats stats;
+
+double Stats::SinceStart() const {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+void Stats::Mark(const char* what) {
+  if (startup.find(what) != std::string::npos) return;
+  char line[96];
+  std::snprintf(line, sizeof line, "%s%s %.1f ms", startup.empty() ? "" : ", ",
+                what, SinceStart());
+  startup += line;
+}
+
+void Stats::Presented(const picture::Picture& picture) {
+  ++presented;
+  const double ms = SinceStart();
+  if (firstPresentMs < 0) firstPresentMs = ms;
+  if (firstContentMs < 0) {
+    uint32_t rgb[256];
+    picture::DacColourWords(picture.dac, rgb);
+    for (uint8_t index : picture.pixels) {
+      if (rgb[index] != 0) {
+        firstContentMs = ms;
+        break;
+      }
+    }
+  }
+}
+
+void Stats::Print(uint64_t received) const {
+  std::fprintf(stderr,
+               "intro: %s; first picture presented after %.1f ms, the first "
+               "not all black after %.1f ms; %llu pictures handed over, %llu "
+               "presented\n",
+               how.c_str(), firstPresentMs, firstContentMs,
+               static_cast<unsigned long long>(received),
+               static_cast<unsigned long long>(presented));
+  std::fprintf(stderr, "intro: start-up: %s\n", startup.c_str());
+}
+
+}  // namespace player

@@ -1,0 +1,317 @@
+// The terminal: where no window can be opened, the picture is drawn with
+// half blocks (half_blocks.h) in 24-bit colour or the 256-colour palette,
+// redrawn where cells change, at most about 35 times a second. Keys come
+// from the terminal in raw mode. The terminal is put back as it was (mode,
+// cursor, colours, screen) on every way out, before the intro writes its
+// closing text.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/write_all.h"
+#include "frontends/common/ending.h"
+#include "frontends/common/front.h"
+#include "frontends/common/layout.h"
+#include "frontends/common/stats.h"
+#include "frontends/terminal/half_blocks.h"
+#include "frontends/terminal/terminal_colours.h"
+#include "frontends/terminal/terminal_keys.h"
+#include "picture/picture.h"
+
+namespace player {
+
+namespace {
+
+// At most one redraw in this many microseconds (35 a second).
+constexpr int64_t RedrawMicros = 1000000 / 35;
+// How long a lone Escape waits for the rest of a sequence.
+constexpr int64_t EscapeMicros = 30000;
+
+constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+constexpr char LeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// What a signal handler needs to put the terminal back: kept in plain
+// globals, since a handler can only use async-signal-safe calls.
+int restoreFd = -1;
+struct termios restoreMode;
+volatile sig_atomic_t restoreArmed = 0;
+
+void RestoreNow() {
+  if (!restoreArmed) return;
+  restoreArmed = 0;
+  files::WriteAll(restoreFd, LeaveSequence, sizeof LeaveSequence - 1);
+  tcsetattr(restoreFd, TCSADRAIN, &restoreMode);
+}
+
+// A fatal signal: the terminal first, then the signal's own effect.
+void OnFatalSignal(int signal) {
+  RestoreNow();
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void AtExit() {
+  RestoreNow();
+}
+
+int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class TerminalFront final : public Front {
+ public:
+  TerminalFront(int tty, int wakeRead, int wakeWrite, ColourDepth depth)
+      : tty_(tty),
+        wakeRead_(wakeRead),
+        wakeWrite_(wakeWrite),
+        depth_(depth),
+        blocks_(depth) {}
+  ~TerminalFront() override {
+    Leave();
+    close(wakeRead_);
+    close(wakeWrite_);
+    close(tty_);
+  }
+
+  void Wake() override {
+    const char byte = 1;
+    ssize_t ignored = write(wakeWrite_, &byte, 1);  // full pipe: already woken
+    (void)ignored;
+  }
+
+  void Signal(int signal) override {
+    if (!EndForSignal(*this, signal)) {
+      if (signal == SIGWINCH) resized_.store(true);
+      if (signal == SIGTSTP) suspend_.store(true);
+    }
+    Wake();
+  }
+
+  void EmergencyRestore() override { RestoreNow(); }
+
+  void Loop(Link& link) override;
+
+ private:
+  bool Enter();
+  void Leave();
+  void Suspend();
+  void Measure();
+  void Redraw();
+  void ReadKeys(bool final);
+  void Send(const std::string& bytes);
+
+  int tty_;
+  int wakeRead_;
+  int wakeWrite_;
+  ColourDepth depth_;
+  bool active_ = false;
+  std::atomic<bool> resized_{false};
+  std::atomic<bool> suspend_{false};
+
+  HalfBlocks blocks_;  // the picture's place and what the terminal shows
+
+  picture::Picture picture_;
+  uint64_t serial_ = 0;
+  bool fresh_ = false;  // a picture not yet drawn
+  int64_t lastRedraw_ = 0;
+  std::vector<uint8_t> input_;
+  int64_t escapeSince_ = 0;
+};
+
+bool TerminalFront::Enter() {
+  if (tcgetattr(tty_, &restoreMode) != 0) return false;
+  struct termios raw = restoreMode;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP |
+                                        INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  restoreFd = tty_;
+  restoreArmed = 1;
+  if (tcsetattr(tty_, TCSANOW, &raw) != 0) {
+    restoreArmed = 0;
+    return false;
+  }
+  Send(EnterSequence);
+  active_ = true;
+  Measure();
+  fresh_ = true;
+  return true;
+}
+
+void TerminalFront::Leave() {
+  if (!active_) return;
+  active_ = false;
+  RestoreNow();
+}
+
+void TerminalFront::Suspend() {
+  const bool wasActive = active_;
+  Leave();
+  StopAsAJob();
+  // Continued: take the terminal again and draw everything anew.
+  if (wasActive && Enter()) lastRedraw_ = 0;
+}
+
+void TerminalFront::Send(const std::string& bytes) {
+  files::WriteAll(tty_, bytes.data(), bytes.size());
+}
+
+void TerminalFront::Measure() {
+  struct winsize ws;
+  std::memset(&ws, 0, sizeof ws);
+  if (ioctl(tty_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+    ws.ws_col = 80;
+    ws.ws_row = 24;
+  }
+  double aspect = 2.0;
+  if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+    aspect = (static_cast<double>(ws.ws_ypixel) / ws.ws_row) /
+             (static_cast<double>(ws.ws_xpixel) / ws.ws_col);
+  }
+  blocks_.Place({ws.ws_col, ws.ws_row}, aspect);
+  Send("\x1b[0m\x1b[2J");
+}
+
+void TerminalFront::Redraw() {
+  const std::string bytes = blocks_.Update(picture_);
+  if (!bytes.empty()) Send(bytes);
+  stats.Presented(picture_);
+}
+
+void TerminalFront::ReadKeys(bool final) {
+  std::vector<Key> keys;
+  const size_t used =
+      KeysFromTerminal(input_.data(), input_.size(), final, keys);
+  input_.erase(input_.begin(), input_.begin() + static_cast<long>(used));
+  escapeSince_ = input_.empty() ? 0 : NowMicros();
+  for (const Key& key : keys) {
+    if (key.action == KeyAction::Interrupt) {
+      RequestEnd(*this, InterruptedExitCode, "interrupted");
+    } else if (key.action == KeyAction::Suspend) {
+      if (ShellCanResume(tty_)) suspend_.store(true);
+    } else if (key.action == KeyAction::Keystroke) {
+      pc::PostKeystroke(key.code, key.scan);
+    }
+  }
+}
+
+void TerminalFront::Loop(Link& link) {
+  for (;;) {
+    if (suspend_.exchange(false)) Suspend();
+    const bool wanted = link.PlanarWanted();
+    if (wanted && !active_) {
+      stats.Mark("planar mode seen");
+      link.SetDisplayOpen(true);
+      link.HoldOutput(true);
+      if (!Enter()) {
+        link.HoldOutput(false);
+        link.SetDisplayOpen(false);
+        RequestEnd(*this, NoDisplayExitCode, "the terminal cannot be used");
+      }
+      stats.how = depth_ == ColourDepth::Full ? "terminal, 24-bit colour"
+                                              : "terminal, 256 colours";
+    } else if (!wanted && active_) {
+      Leave();
+      link.HoldOutput(false);
+      link.SetDisplayOpen(false);
+      input_.clear();
+    }
+    pc::Outcome outcome;
+    if (!active_ && link.Finished(outcome)) return;
+
+    const int64_t now = NowMicros();
+    if (active_) {
+      if (resized_.exchange(false)) {
+        Measure();
+        fresh_ = true;
+      }
+      if (link.TakePicture(serial_, picture_)) {
+        fresh_ = true;
+        stats.Mark("first picture taken");
+      }
+      // Nothing is drawn before the first picture has come (serial 0).
+      if (fresh_ && serial_ != 0 && now - lastRedraw_ >= RedrawMicros) {
+        Redraw();
+        lastRedraw_ = now;
+        fresh_ = false;
+      }
+      if (!input_.empty() && now - escapeSince_ >= EscapeMicros) {
+        ReadKeys(true);
+      }
+    }
+
+    int timeout = -1;
+    if (active_ && fresh_ && serial_ != 0) {
+      timeout =
+          static_cast<int>((lastRedraw_ + RedrawMicros - now + 999) / 1000);
+    }
+    if (active_ && !input_.empty()) {
+      const int escape =
+          static_cast<int>((escapeSince_ + EscapeMicros - now + 999) / 1000);
+      if (timeout < 0 || escape < timeout) timeout = escape;
+    }
+    if (timeout < -1) timeout = 0;
+    struct pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {tty_, POLLIN, 0}};
+    const int n = poll(fds, active_ ? 2 : 1, timeout);
+    if (n < 0) continue;
+    if (fds[0].revents & POLLIN) {
+      char drain[256];
+      while (read(wakeRead_, drain, sizeof drain) > 0) {
+      }
+    }
+    if (active_ && (fds[1].revents & POLLIN)) {
+      uint8_t bytes[256];
+      const ssize_t got = read(tty_, bytes, sizeof bytes);
+      if (got > 0) {
+        input_.insert(input_.end(), bytes, bytes + got);
+        ReadKeys(false);
+      }
+    }
+    if (active_ && (fds[1].revents & (POLLHUP | POLLERR))) {
+      // The terminal has gone: nothing to show on, and no one to answer.
+      active_ = false;
+      restoreArmed = 0;
+      link.HoldOutput(false);
+      link.SetDisplayOpen(false);
+      RequestEnd(*this, 128 + SIGHUP, "the terminal has gone");
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Front> OpenTerminalFront() {
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return nullptr;
+  if (!isatty(tty)) {
+    close(tty);
+    return nullptr;
+  }
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close(tty);
+    return nullptr;
+  }
+  for (int fatal :
+       {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+    signal(fatal, OnFatalSignal);
+  }
+  std::atexit(AtExit);
+  return std::make_unique<TerminalFront>(
+      tty, pipeFds[0], pipeFds[1],
+      ChooseColourDepth(std::getenv("COLORTERM"), std::getenv("INTRO_COLORS")));
+}
+
+}  // namespace player

@@ -1,0 +1,40 @@
+// The two ways the window draws the picture, behind one interface: a
+// renderer on a graphics processor, or the processor scaling into the
+// window's own surface where there is none (or only one emulated on the
+// processor, as under Xvfb). Either shows the picture at 4:3, letterboxed
+// in black, with sharp pixels.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "frontends/common/layout.h"
+#include "picture/picture.h"
+
+namespace player {
+
+class Drawing {
+ public:
+  virtual ~Drawing() = default;
+  // Shows `picture` in the window.
+  virtual void Draw(const picture::Picture& picture) = 0;
+  // The window's contents were lost or its size changed: the next Draw
+  // draws everything anew.
+  virtual void Invalidate() = 0;
+  // The graphics device was reset and took its textures with it.
+  virtual void DeviceLost() {}
+  // The window's drawable area in pixels.
+  virtual Size OutputSize() = 0;
+  // How it draws, for the timings (INTRO_STATS).
+  virtual std::string Describe() = 0;
+};
+
+// A renderer on a graphics processor with vsync where the driver offers
+// it, or null when SDL offers none but one that draws on the processor.
+std::unique_ptr<Drawing> OpenRendererDrawing(SDL_Window* window);
+// The processor scaling into the window's surface.
+std::unique_ptr<Drawing> OpenSurfaceDrawing(SDL_Window* window);
+
+}  // namespace player

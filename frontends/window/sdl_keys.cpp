@@ -1,0 +1,113 @@
+#include "frontends/window/sdl_keys.h"
+
+#include <SDL_keycode.h>
+
+namespace player {
+
+namespace {
+
+// The keys that type no character of the main block, by SDL keycode.
+struct SdlPlace {
+  int32_t keycode;
+  std::string_view position;
+};
+
+constexpr SdlPlace SdlPlaces[] = {
+    {SDLK_RETURN, "Enter"},
+    {SDLK_ESCAPE, "Escape"},
+    {SDLK_BACKSPACE, "Backspace"},
+    {SDLK_TAB, "Tab"},
+    {SDLK_F1, "F1"},
+    {SDLK_F2, "F2"},
+    {SDLK_F3, "F3"},
+    {SDLK_F4, "F4"},
+    {SDLK_F5, "F5"},
+    {SDLK_F6, "F6"},
+    {SDLK_F7, "F7"},
+    {SDLK_F8, "F8"},
+    {SDLK_F9, "F9"},
+    {SDLK_F10, "F10"},
+    {SDLK_F11, "F11"},
+    {SDLK_F12, "F12"},
+    {SDLK_PRINTSCREEN, "PrintScreen"},
+    {SDLK_UP, "ArrowUp"},
+    {SDLK_DOWN, "ArrowDown"},
+    {SDLK_LEFT, "ArrowLeft"},
+    {SDLK_RIGHT, "ArrowRight"},
+    {SDLK_HOME, "Home"},
+    {SDLK_END, "End"},
+    {SDLK_PAGEUP, "PageUp"},
+    {SDLK_PAGEDOWN, "PageDown"},
+    {SDLK_INSERT, "Insert"},
+    {SDLK_DELETE, "Delete"},
+    {SDLK_LSHIFT, "ShiftLeft"},
+    {SDLK_RSHIFT, "ShiftRight"},
+    {SDLK_LCTRL, "ControlLeft"},
+    {SDLK_RCTRL, "ControlRight"},
+    {SDLK_LALT, "AltLeft"},
+    {SDLK_RALT, "AltRight"},
+    {SDLK_CAPSLOCK, "CapsLock"},
+    {SDLK_NUMLOCKCLEAR, "NumLock"},
+    {SDLK_SCROLLLOCK, "ScrollLock"},
+    {SDLK_KP_ENTER, "NumpadEnter"},
+    {SDLK_KP_DIVIDE, "NumpadDivide"},
+    {SDLK_KP_MULTIPLY, "NumpadMultiply"},
+    {SDLK_KP_MINUS, "NumpadSubtract"},
+    {SDLK_KP_PLUS, "NumpadAdd"},
+    {SDLK_KP_7, "Numpad7"},
+    {SDLK_KP_8, "Numpad8"},
+    {SDLK_KP_9, "Numpad9"},
+    {SDLK_KP_4, "Numpad4"},
+    {SDLK_KP_5, "Numpad5"},
+    {SDLK_KP_6, "Numpad6"},
+    {SDLK_KP_1, "Numpad1"},
+    {SDLK_KP_2, "Numpad2"},
+    {SDLK_KP_3, "Numpad3"},
+    {SDLK_KP_0, "Numpad0"},
+    {SDLK_KP_PERIOD, "NumpadDecimal"},
+};
+
+// The typing keys' keycodes are their characters on the person's layout;
+// the other keys come from the table.
+std::string_view SdlPosition(int32_t keycode) {
+  if (keycode >= 0 && keycode < 128) {
+    const std::string_view typing =
+        TypingPosition(static_cast<uint8_t>(keycode));
+    if (!typing.empty()) return typing;
+  }
+  for (const SdlPlace& place : SdlPlaces) {
+    if (place.keycode == keycode) return place.position;
+  }
+  return {};
+}
+
+}  // namespace
+
+Key KeyFromSdl(int32_t keycode, uint16_t mod) {
+  const Modifiers mods{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0,
+                       (mod & KMOD_ALT) != 0, (mod & KMOD_CAPS) != 0,
+                       (mod & KMOD_NUM) != 0};
+  return KeyFromPosition(SdlPosition(keycode), mods);
+}
+
+bool IsModifierKey(int32_t keycode) {
+  switch (keycode) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace player

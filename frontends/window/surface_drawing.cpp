@@ -1,0 +1,109 @@
+// Drawing on the processor: the scaler writes straight into the window's
+// surface (or, for a surface of other than 32 bits, into a staging surface
+// blitted onto it), and only the band of rows that changed goes to the
+// window system.
+#include <cstring>
+
+#include "frontends/window/drawing.h"
+#include "frontends/window/scaler.h"
+
+namespace player {
+
+namespace {
+
+class SurfaceDrawing final : public Drawing {
+ public:
+  explicit SurfaceDrawing(SDL_Window* window) : window_(window) {}
+  ~SurfaceDrawing() override {
+    if (staging_) SDL_FreeSurface(staging_);
+  }
+
+  void Draw(const picture::Picture& picture) override;
+  void Invalidate() override {
+    surface_ = nullptr;  // the window makes a new one
+    full_ = true;
+  }
+  Size OutputSize() override {
+    Size size{0, 0};
+    SDL_GetWindowSizeInPixels(window_, &size.width, &size.height);
+    return size;
+  }
+  std::string Describe() override {
+    return "window surface scaled on the processor, vsync off";
+  }
+
+ private:
+  SDL_Window* window_;
+  SDL_Surface* surface_ = nullptr;  // owned by the window
+  SDL_Surface* staging_ = nullptr;  // for surfaces of other than 32 bits
+  bool full_ = true;                // everything must be drawn again
+  Scaler scaler_;
+  picture::Picture drawn_;  // what the surface shows now
+};
+
+void SurfaceDrawing::Draw(const picture::Picture& picture) {
+  if (!surface_) {
+    surface_ = SDL_GetWindowSurface(window_);
+    full_ = true;
+    if (!surface_) return;
+  }
+  const Rect rect = FitFourByThree({surface_->w, surface_->h});
+  if (rect.width <= 0 || rect.height <= 0) return;
+  if (scaler_.size().width != rect.width ||
+      scaler_.size().height != rect.height) {
+    scaler_.Resize({rect.width, rect.height});
+    full_ = true;
+  }
+  bool changed[picture::Height];
+  const bool all =
+      full_ || std::memcmp(picture.dac, drawn_.dac, sizeof picture.dac);
+  for (int y = 0; y < picture::Height; ++y) {
+    changed[y] = all || std::memcmp(picture.pixels + y * picture::Width,
+                                    drawn_.pixels + y * picture::Width,
+                                    picture::Width) != 0;
+  }
+  const bool direct = surface_->format->BytesPerPixel == 4;
+  if (!direct &&
+      (!staging_ || staging_->w != rect.width || staging_->h != rect.height)) {
+    if (staging_) SDL_FreeSurface(staging_);
+    staging_ = SDL_CreateRGBSurfaceWithFormat(0, rect.width, rect.height, 32,
+                                              SDL_PIXELFORMAT_XRGB8888);
+    if (!staging_) return;
+  }
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  if (full_) SDL_FillRect(surface_, nullptr, 0);
+  int first = 0, last = 0;
+  if (direct) {
+    const SDL_PixelFormat* f = surface_->format;
+    uint8_t* origin = static_cast<uint8_t*>(surface_->pixels) +
+                      rect.y * surface_->pitch + 4 * rect.x;
+    scaler_.Render(picture, all ? nullptr : changed, origin, surface_->pitch,
+                   f->Rshift, f->Gshift, f->Bshift, first, last);
+  } else {
+    scaler_.Render(picture, all ? nullptr : changed,
+                   static_cast<uint8_t*>(staging_->pixels), staging_->pitch, 16,
+                   8, 0, first, last);
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  if (!direct && last > first) {
+    SDL_Rect from{0, first, rect.width, last - first};
+    SDL_Rect to{rect.x, rect.y + first, rect.width, last - first};
+    SDL_BlitSurface(staging_, &from, surface_, &to);
+  }
+  if (full_) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (last > first) {
+    const SDL_Rect band{rect.x, rect.y + first, rect.width, last - first};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
+  full_ = false;
+  drawn_ = picture;
+}
+
+}  // namespace
+
+std::unique_ptr<Drawing> OpenSurfaceDrawing(SDL_Window* window) {
+  return std::make_unique<SurfaceDrawing>(window);
+}
+
+}  // namespace player

@@ -1,0 +1,477 @@
+// The window: SDL2 on the main thread. It opens when the intro enters the
+// planar mode and closes when it leaves it; in between it presents the
+// newest complete picture, with vsync where the driver offers it (so 70 Hz
+// pictures on a 60 Hz display are shown at every refresh, the surplus ones
+// left out evenly), else as each retrace hands one over; how it draws is
+// drawing.h's. Keys go to the intro's keyboard buffer with a PC's typematic
+// repeat.
+#include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "files/write_all.h"
+#include "frontends/common/ending.h"
+#include "frontends/common/front.h"
+#include "frontends/common/layout.h"
+#include "frontends/common/stats.h"
+#include "frontends/window/drawing.h"
+#include "frontends/window/screenshot.h"
+#include "frontends/window/sdl_keys.h"
+#include "frontends/window/x11.h"
+#include "keys/keymap.h"
+#include "keys/lone_modifier.h"
+#include "keys/typematic.h"
+
+namespace player {
+
+namespace {
+
+class WindowFront final : public Front {
+ public:
+  WindowFront(uint32_t wakeEvent, bool fullscreen)
+      : wakeEvent_(wakeEvent), fullscreen_(fullscreen) {}
+  ~WindowFront() override {
+    if (lost_) return;  // see LoseWindow
+    Close();
+    SDL_Quit();
+  }
+
+  void Wake() override {
+    {
+      std::lock_guard<std::mutex> lock(idleMutex_);
+      woken_ = true;
+    }
+    idle_.notify_all();
+    if (!wakePending_.exchange(true)) {
+      SDL_Event event{};
+      event.type = wakeEvent_;
+      SDL_PushEvent(&event);
+    }
+  }
+
+  void Signal(int signal) override {
+    if (!EndForSignal(*this, signal) && signal == SIGTSTP) {
+      StopAsAJob();
+    }
+    Wake();
+  }
+
+  void Loop(Link& link) override;
+
+ private:
+  bool Open();
+  void Close();
+  void Handle(const SDL_Event& event, Link& link);
+  void HandleKey(const SDL_KeyboardEvent& key);
+  void Typematic();
+  void Post(const Key& key);
+  void Draw();
+  void UpdateCursor(int x, int y);
+  void Screenshot(Link& link);
+  void LoseWindow(Link& link, const std::string& why);
+
+  uint32_t wakeEvent_;
+  bool fullscreen_;  // the window opens fullscreen
+  std::atomic<bool> wakePending_{false};
+  // Used while no window exists: SDL can only block on a window's events.
+  std::mutex idleMutex_;
+  std::condition_variable idle_;
+  bool woken_ = false;
+
+  SDL_Window* window_ = nullptr;
+  XWindow xWindow_;  // beneath window_, where SDL draws on X11
+  // The window failed or went away: none is opened again.
+  bool gaveUp_ = false;
+  // It went away under the run, and SDL is left alone from then on.
+  bool lost_ = false;
+  std::unique_ptr<Drawing> drawing_;
+  bool visible_ = false;
+  bool dirty_ = false;
+  bool haveShown_ = false;
+  uint64_t serial_ = 0;
+  picture::Picture incoming_;
+  picture::Picture shown_;
+
+  // A modifier pressed with no other key since, and its keystroke.
+  LoneModifier lone_;
+  // The key that repeats while held, and when it repeats next.
+  TypematicRepeat typematic_;
+};
+
+bool WindowFront::Open() {
+  SDL_DisplayMode desktop;
+  Size size{960, 720};
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+    size = DefaultWindowSize({desktop.w, desktop.h});
+  }
+  // Hidden until the way of drawing is settled: trying a renderer can make
+  // SDL replace the window with a new one, which should not flash up.
+  window_ = SDL_CreateWindow(
+      "MORV! '94", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+      size.height,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+          (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  if (!window_) return false;
+  stats.Mark("window made");
+  SDL_SetWindowMinimumSize(window_, picture::Width, picture::Width * 3 / 4);
+  SDL_StopTextInput();
+  if (XMayAccelerate(window_)) drawing_ = OpenRendererDrawing(window_);
+  if (!drawing_) {
+    // No graphics processor (or only one emulated on this one): the
+    // processor scales into the window's surface, row by changed row.
+    drawing_ = OpenSurfaceDrawing(window_);
+  }
+  stats.how =
+      std::string(SDL_GetCurrentVideoDriver()) + ", " + drawing_->Describe();
+  stats.Mark("way of drawing chosen");
+  // Only now: trying a renderer may have made a new window.
+  xWindow_.Attach(window_);
+  SDL_ShowWindow(window_);
+  visible_ = true;
+  dirty_ = true;
+  return true;
+}
+
+void WindowFront::Close() {
+  drawing_.reset();
+  if (window_) {
+    SDL_DestroyWindow(window_);
+    SDL_PumpEvents();  // let the window system see it go now
+    xWindow_.Detach();
+  }
+  window_ = nullptr;
+  typematic_.Release();
+}
+
+void WindowFront::Draw() {
+  drawing_->Draw(shown_);
+  stats.Presented(shown_);
+}
+
+void WindowFront::UpdateCursor(int x, int y) {
+  const bool fullscreen =
+      (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  bool over = false;
+  if (fullscreen) {
+    // The pointer moves in window coordinates, the picture is placed in
+    // pixels: on a high-density display they differ.
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const Size output = drawing_->OutputSize();
+    const Rect r = FitFourByThree(output);
+    const int px = static_cast<int>(static_cast<int64_t>(x) * output.width /
+                                    (ww > 0 ? ww : 1));
+    const int py = static_cast<int>(static_cast<int64_t>(y) * output.height /
+                                    (wh > 0 ? wh : 1));
+    over = px >= r.x && px < r.x + r.width && py >= r.y && py < r.y + r.height;
+  }
+  SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void WindowFront::Screenshot(Link& link) {
+  if (!haveShown_) {
+    uint64_t serial = 0;
+    if (!link.TakePicture(serial, shown_)) return;
+    haveShown_ = true;
+  }
+  std::string error;
+  const std::string path = SaveScreenshot(".", shown_, error);
+  if (path.empty()) {
+    std::fprintf(stderr, "intro: screenshot not saved: %s\n", error.c_str());
+  } else {
+    std::fprintf(stderr, "intro: saved %s\n", path.c_str());
+  }
+}
+
+void WindowFront::HandleKey(const SDL_KeyboardEvent& key) {
+  if (key.repeat) return;  // the typematic below repeats, at a PC's pace
+  const Key mapped = KeyFromSdl(key.keysym.sym, key.keysym.mod);
+  if (mapped.action != KeyAction::Keystroke) return;
+  if (IsModifierKey(key.keysym.sym)) {
+    lone_.Press(key.keysym.sym, mapped);
+    return;
+  }
+  Post(mapped);
+  typematic_.Press(key.keysym.sym, SDL_GetTicks());
+}
+
+void WindowFront::Post(const Key& key) {
+  if (key.action == KeyAction::Keystroke) pc::PostKeystroke(key.code, key.scan);
+}
+
+// The keys that come with time: a held key's repeats, a lone modifier's
+// keystroke once the focus has stayed.
+void WindowFront::Typematic() {
+  const uint32_t now = SDL_GetTicks();
+  Key key{KeyAction::None, 0, 0};
+  if (lone_.TakeDue(now, key) && SDL_GetKeyboardFocus() == window_) Post(key);
+  for (uint32_t due = typematic_.TakeDue(now); due > 0; --due) {
+    Post(KeyFromSdl(typematic_.keycode, SDL_GetModState()));
+  }
+}
+
+// The window is gone under the run (destroyed by another client, or its
+// X requests fail): say so once and end the run. SDL's window is left as it
+// is and SDL is not shut down: there is nothing to close.
+void WindowFront::LoseWindow(Link& link, const std::string& why) {
+  if (lost_) return;
+  lost_ = gaveUp_ = true;
+  std::fprintf(stderr, "intro: lost the window: %s\n", why.c_str());
+  RequestEnd(*this, NoDisplayExitCode, "the window was lost");
+  drawing_.reset();
+  xWindow_.Detach();
+  window_ = nullptr;
+  link.SetDisplayOpen(false);
+}
+
+void WindowFront::Handle(const SDL_Event& event, Link& link) {
+  if (event.type == wakeEvent_) return;
+  if (xWindow_.Destroyed(event)) {
+    LoseWindow(link, "another X client destroyed it");
+    return;
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      RequestEnd(*this, InterruptedExitCode, "the window was closed");
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          RequestEnd(*this, InterruptedExitCode, "the window was closed");
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          visible_ = false;
+          link.WantPictures(false);
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          drawing_->Invalidate();
+          visible_ = true;
+          link.WantPictures(true);
+          dirty_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          typematic_.Release();
+          lone_.FocusLost();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN: {
+      if (!event.key.repeat && !IsModifierKey(event.key.keysym.sym)) {
+        Key first{KeyAction::None, 0, 0};
+        if (lone_.Other(first)) Post(first);
+      }
+      const Key mapped = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod);
+      if (mapped.action == KeyAction::ToggleFullscreen) {
+        if (!event.key.repeat) {
+          const bool full = (SDL_GetWindowFlags(window_) &
+                             SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+          SDL_SetWindowFullscreen(window_,
+                                  full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          if (full) SDL_ShowCursor(SDL_ENABLE);
+          dirty_ = true;
+        }
+      } else if (mapped.action == KeyAction::SaveScreenshot) {
+        if (!event.key.repeat) Screenshot(link);
+      } else if (mapped.action == KeyAction::Interrupt) {
+        RequestEnd(*this, InterruptedExitCode, "interrupted");
+      } else if (mapped.action == KeyAction::Suspend) {
+        // As a suspend from the terminal the intro was started in: only
+        // where a shell can let it go on.
+        if (!event.key.repeat && ShellCanResume()) StopAsAJob();
+      } else {
+        HandleKey(event.key);
+      }
+      break;
+    }
+    case SDL_KEYUP:
+      if (event.key.keysym.sym == typematic_.keycode) typematic_.Release();
+      // When the window loses the focus, SDL lets go of every key still
+      // held after the focus has gone: that is no keystroke.
+      if (SDL_GetKeyboardFocus() == window_) {
+        lone_.Release(event.key.keysym.sym, SDL_GetTicks());
+      } else {
+        lone_.FocusLost();
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      UpdateCursor(event.motion.x, event.motion.y);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      dirty_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      drawing_->DeviceLost();
+      dirty_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowFront::Loop(Link& link) {
+  for (;;) {
+    if (window_) {
+      const uint32_t now = SDL_GetTicks();
+      int timeout = typematic_.MillisToNext(now);
+      const int lone = lone_.MillisToNext(now);
+      if (lone >= 0 && (timeout < 0 || lone < timeout)) timeout = lone;
+      SDL_Event event;
+      // Cleared before the state is read, so that news arriving after the
+      // read brings a new wake event.
+      if (SDL_WaitEventTimeout(&event, timeout)) {
+        wakePending_.store(false);
+        Handle(event, link);
+        while (window_ && SDL_PollEvent(&event)) Handle(event, link);
+      }
+      Typematic();
+      const std::string error = TakeXError();
+      if (!error.empty()) LoseWindow(link, error);
+    } else {
+      std::unique_lock<std::mutex> lock(idleMutex_);
+      idle_.wait(lock, [this] { return woken_; });
+      woken_ = false;
+      wakePending_.store(false);
+      // Drop the wake events queued meanwhile.
+      lock.unlock();
+      SDL_FlushEvent(wakeEvent_);
+    }
+
+    const bool wanted = link.PlanarWanted();
+    if (wanted && !window_ && !gaveUp_) {
+      stats.Mark("planar mode seen");
+      link.SetDisplayOpen(true);
+      if (!Open()) {
+        std::fprintf(stderr, "intro: cannot open a window: %s\n",
+                     SDL_GetError());
+        gaveUp_ = true;
+        Close();
+        link.SetDisplayOpen(false);
+        RequestEnd(*this, NoDisplayExitCode, "no window");
+      }
+    } else if (!wanted && window_) {
+      Close();
+      link.SetDisplayOpen(false);
+    }
+    if (window_ && visible_) {
+      // A picture like the one shown (the scroller's frames last about two
+      // retraces) needs no drawing.
+      if (link.TakePicture(serial_, incoming_) &&
+          (!haveShown_ || std::memcmp(&incoming_, &shown_, sizeof shown_))) {
+        std::memcpy(&shown_, &incoming_, sizeof shown_);
+        haveShown_ = true;
+        stats.Mark("first picture taken");
+        dirty_ = true;
+      }
+      const uint32_t flags = SDL_GetWindowFlags(window_);
+      if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+        visible_ = false;
+        link.WantPictures(false);
+      } else if (dirty_ && haveShown_) {
+        Draw();
+        dirty_ = false;
+      }
+    }
+    pc::Outcome outcome;
+    if (!window_ && link.Finished(outcome)) return;
+  }
+}
+
+// Whether standard input is a virtual console of this machine (/dev/ttyN).
+bool OnTheConsole() {
+  const char* name = ttyname(0);
+  if (!name || std::strncmp(name, "/dev/tty", 8) != 0) return false;
+  const char* number = name + 8;
+  if (*number == 0) return false;
+  for (const char* p = number; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+  }
+  return true;
+}
+
+// The X server went away (or another client killed the connection) under
+// the run: Xlib cannot go on, and nothing of SDL may be called. The window
+// leaves nothing of the terminal to put back.
+void LoseDisplay() {
+  constexpr char Line[] =
+      "intro: lost the display: the X server is gone or closed the "
+      "connection\n";
+  files::WriteAll(STDERR_FILENO, Line, sizeof Line - 1);
+  _exit(NoDisplayExitCode);
+}
+
+// The value of an environment variable, null when it is unset or empty.
+const char* Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  // The window's surface is written by the processor and shown as it is;
+  // a texture behind it would only add work.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const char* x = Setting("DISPLAY");
+  const char* wayland = Setting("WAYLAND_DISPLAY");
+  if (!Setting("SDL_VIDEODRIVER")) {
+    // Only the window system the environment names: SDL would try every
+    // driver it has, and Wayland's library writes a complaint of its own
+    // (about XDG_RUNTIME_DIR) where there is no Wayland.
+    if (x && !wayland) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    } else if (wayland && !x) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    } else if (!x && !wayland) {
+      // No window system: only the console of the machine itself can show
+      // a picture (through KMS), never a terminal reached over the network.
+      if (!OnTheConsole()) {
+        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+      }
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
+    }
+  }
+  HandleXErrors(LoseDisplay);
+  const int initialised = SDL_Init(SDL_INIT_VIDEO);
+  stats.Mark("video ready");
+  if (initialised != 0) {
+    why = x && !wayland && !Setting("SDL_VIDEODRIVER")
+              ? std::string("no X server answers at DISPLAY=") + x
+              : std::string(SDL_GetError());
+    SDL_Quit();
+    return nullptr;
+  }
+  // SDL falls back on drivers that draw where no one sees it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  for (const char* unseen : {"offscreen", "dummy", "evdev"}) {
+    if (driver && std::strcmp(driver, unseen) == 0) {
+      why = std::string("SDL found only its \"") + driver + "\" video driver";
+      SDL_Quit();
+      return nullptr;
+    }
+  }
+  const uint32_t wakeEvent = SDL_RegisterEvents(1);
+  if (wakeEvent == static_cast<uint32_t>(-1)) {
+    why = "no SDL user event left";
+    SDL_Quit();
+    return nullptr;
+  }
+  return std::make_unique<WindowFront>(wakeEvent, fullscreen);
+}
+
+}  // namespace player

@@ -1,0 +1,430 @@
+// The command line of intro-capture: the values that the parser makes of
+// the options, read from the parser itself; the forms of values, the help
+// and the version through the real process; and every command line that
+// the tool refuses, in one table run through the real process: one line on
+// standard error naming the option, exit code 64, and nothing written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "capture/options.h"
+#include "tests/support/capture_child.h"
+#include "tests/support/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ------------------------------------------------------------ the parser
+
+// What ParseOptions makes of `args`.
+capture::Invocation Parsed(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"intro-capture"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  capture::Invocation inv;
+  std::string error;
+  EXPECT_TRUE(capture::ParseOptions(static_cast<int>(argv.size()), argv.data(),
+                                    inv, error))
+      << error;
+  return inv;
+}
+
+// The scheduled keys as "retrace:code" words, in order.
+std::vector<std::string> ScheduledKeys(const capture::Invocation& inv) {
+  std::vector<std::string> keys;
+  for (const pc::ScheduledKey& key : inv.machine.keys)
+    keys.push_back(std::to_string(key.retrace) + ":" +
+                   std::to_string(key.code));
+  return keys;
+}
+
+TEST(ParsedOptions, Defaults) {
+  const capture::Invocation inv = Parsed({});
+  EXPECT_EQ(inv.machine.processorClass, 2);
+  EXPECT_EQ(inv.machine.display, pc::Display::Color);
+  EXPECT_EQ(inv.machine.heapBytes, 196608u);
+  EXPECT_TRUE(inv.machine.keys.empty());
+  EXPECT_TRUE(inv.machine.typeAhead.empty());
+  EXPECT_FALSE(inv.machine.maxRetraces);
+  EXPECT_FALSE(inv.Records());
+  EXPECT_FALSE(inv.png);
+  EXPECT_EQ(inv.gifFps, 35u);
+  EXPECT_EQ(inv.scale, 1u);
+  EXPECT_FALSE(inv.aspect || inv.realtime || inv.reportKeys || inv.help ||
+               inv.version);
+  EXPECT_TRUE(inv.notes.empty());
+}
+
+// Every option's value as the run gets it: a key without a code is a space
+// (32), keys keep the order they were given in, numbers are decimal with any
+// leading zeros, and a range of one retrace is that retrace.
+TEST(ParsedOptions, Values) {
+  const capture::Invocation inv = Parsed({"--key-at",
+                                          "10",
+                                          "--key-at=5:255",
+                                          "--key-at",
+                                          "7:0",
+                                          "--type-ahead",
+                                          "89",
+                                          "--type-ahead=0",
+                                          "--cpu",
+                                          "8086",
+                                          "--display",
+                                          "mono",
+                                          "--heap",
+                                          "0007000",
+                                          "--max-retraces",
+                                          "4294967295",
+                                          "--out",
+                                          "o",
+                                          "--png",
+                                          "3-9",
+                                          "--gif",
+                                          "g.gif",
+                                          "--from",
+                                          "2",
+                                          "--to",
+                                          "8",
+                                          "--gif-fps=50",
+                                          "--y4m",
+                                          "-",
+                                          "--scale",
+                                          "16",
+                                          "--aspect",
+                                          "--realtime",
+                                          "--report-keys"});
+  EXPECT_EQ(ScheduledKeys(inv),
+            (std::vector<std::string>{"10:32", "5:255", "7:0"}));
+  EXPECT_EQ(inv.machine.typeAhead, (std::vector<uint8_t>{89, 0}));
+  EXPECT_EQ(inv.machine.processorClass, 0);
+  EXPECT_EQ(inv.machine.display, pc::Display::Mono);
+  EXPECT_EQ(inv.machine.heapBytes, 7000u);
+  EXPECT_EQ(inv.machine.maxRetraces, 4294967295u);
+  EXPECT_EQ(inv.outDir, "o");
+  ASSERT_TRUE(inv.png);
+  EXPECT_EQ(inv.png->first, 3u);
+  EXPECT_EQ(inv.png->last, 9u);
+  EXPECT_EQ(inv.gifPath, "g.gif");
+  EXPECT_EQ(inv.gifFrom, 2u);
+  EXPECT_EQ(inv.gifTo, 8u);
+  EXPECT_EQ(inv.gifFps, 50u);
+  EXPECT_TRUE(inv.Y4mToStandardOutput());
+  EXPECT_FALSE(inv.GifToStandardOutput());
+  EXPECT_EQ(inv.scale, 16u);
+  EXPECT_TRUE(inv.aspect && inv.realtime && inv.reportKeys);
+  EXPECT_TRUE(inv.notes.empty());
+
+  const std::map<std::string, uint8_t> classes = {
+      {"8086", 0}, {"286", 1}, {"386", 2}};
+  for (const auto& [cpu, processorClass] : classes)
+    EXPECT_EQ(Parsed({"--cpu", cpu}).machine.processorClass, processorClass);
+  EXPECT_EQ(Parsed({"--display=none"}).machine.display, pc::Display::None);
+  EXPECT_EQ(Parsed({"--display", "color"}).machine.display, pc::Display::Color);
+  const capture::Invocation one = Parsed({"--out", "o", "--png", "4"});
+  EXPECT_EQ(one.png->first, 4u);
+  EXPECT_EQ(one.png->last, 4u);
+  EXPECT_TRUE(Parsed({"-h"}).help);
+  EXPECT_TRUE(Parsed({"--version"}).version);
+  EXPECT_TRUE(Parsed({"--gif", "-"}).GifToStandardOutput());
+}
+
+// An option of one value given twice takes the last, and says so when the
+// two differ; the repeatable ones add up without a word.
+TEST(ParsedOptions, AnOptionGivenTwice) {
+  const capture::Invocation cpu = Parsed({"--cpu", "286", "--cpu=8086"});
+  EXPECT_EQ(cpu.machine.processorClass, 0);
+  ASSERT_EQ(cpu.notes.size(), 1u);
+  EXPECT_NE(cpu.notes[0].find("--cpu"), std::string::npos) << cpu.notes[0];
+  EXPECT_NE(cpu.notes[0].find("8086"), std::string::npos) << cpu.notes[0];
+
+  const capture::Invocation png =
+      Parsed({"--out", "o", "--png", "1-5", "--png", "7"});
+  EXPECT_EQ(png.png->first, 7u);
+  ASSERT_EQ(png.notes.size(), 1u);
+  EXPECT_TRUE(png.notes[0].starts_with("--png:")) << png.notes[0];
+
+  EXPECT_TRUE(Parsed({"--heap", "7000", "--heap", "7000"}).notes.empty());
+  const capture::Invocation keys =
+      Parsed({"--key-at", "1", "--key-at", "1", "--type-ahead", "3",
+              "--type-ahead", "4", "--aspect", "--gif", "g", "--aspect"});
+  EXPECT_EQ(ScheduledKeys(keys), (std::vector<std::string>{"1:32", "1:32"}));
+  EXPECT_EQ(keys.machine.typeAhead, (std::vector<uint8_t>{3, 4}));
+  EXPECT_TRUE(keys.notes.empty());
+}
+
+// ------------------------------------------------- through the process
+
+// The forms of a value that are accepted, seen through the intro's answer:
+// the first allocation (7,040 bytes) fails in a heap of 7,000 bytes.
+TEST(Options, AcceptedForms) {
+  const std::vector<std::vector<std::string>> noMemory = {
+      {"--heap", "7000"},
+      {"--heap=7000"},
+      {"--heap", "0007000"},
+      {"--heap", "196608", "--heap", "7000"},
+  };
+  for (const auto& args : noMemory) {
+    const child::Ended done = Capture(args);
+    EXPECT_EQ(done.exitCode, 2) << args[0];
+    EXPECT_EQ(done.out, "Out of memory...\r\n");
+  }
+  const child::Ended refused =
+      Capture({"--cpu=286", "--type-ahead=78", "--display=color"});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  const child::Ended largest =
+      Capture({"--heap", "16777216", "--key-at=300:0", "--cpu", "8086",
+               "--type-ahead", "255", "--type-ahead", "89"});
+  EXPECT_EQ(largest.exitCode, 0) << largest.err;
+}
+
+TEST(Options, HelpAndVersion) {
+  const child::Ended help = Capture({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("Usage: intro-capture")) << help.out;
+  for (const char* option :
+       {"--out", "--key-at", "--type-ahead", "--max-retraces", "--cpu",
+        "--display", "--heap", "--realtime", "--dump-resources", "--help",
+        "--version", "16777216", "-h, --help", " 74 ", "128 + N"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+
+  // The version is the project's, as the build declares it.
+  const child::Ended version = Capture({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "intro-capture " PROJECT_VERSION "\n");
+}
+
+// ------------------------------------------------- refused command lines
+
+// A command line that must be refused: its arguments ("@" stands for the
+// scratch folder, where the tool also starts), and what the one line on
+// standard error must name. Each runs with "--out @/made" before it, so that
+// the folder it would make shows a refusal that came too late, unless it has
+// an --out of its own or `alone` says to leave it out.
+struct Refused {
+  std::vector<std::string> args;
+  std::string named;
+  bool alone = false;
+};
+
+// Every path under `dir`, with the bytes of the files.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).string();
+    tree[name] = entry.is_regular_file() && !entry.is_symlink()
+                     ? ReadFile(entry.path().string())
+                     : "";
+  }
+  return tree;
+}
+
+TEST(CommandLine, RefusedBeforeAnythingIsDone) {
+  const std::vector<Refused> table = {
+      // Unknown options and arguments.
+      {{"--frobnicate"}, "--frobnicate"},
+      {{"--frobnicate=3"}, "--frobnicate"},
+      {{"-x"}, "-x"},
+      {{"run"}, "run"},
+      // Missing values.
+      {{"--out"}, "--out"},
+      {{"--out="}, "--out"},
+      {{"--dump-resources"}, "--dump-resources"},
+      {{"--heap"}, "--heap"},
+      {{"--heap="}, "--heap"},
+      {{"--heap", "--realtime"}, "--heap"},
+      {{"--key-at"}, "--key-at"},
+      {{"--key-at="}, "--key-at"},
+      {{"--type-ahead"}, "--type-ahead: missing value"},
+      {{"--type-ahead="}, "--type-ahead"},
+      {{"--max-retraces"}, "--max-retraces: missing value"},
+      {{"--max-retraces="}, "--max-retraces"},
+      {{"--cpu"}, "--cpu"},
+      {{"--cpu="}, "--cpu"},
+      {{"--display"}, "--display: missing value"},
+      {{"--display="}, "--display"},
+      {{"--png"}, "--png: missing value"},
+      {{"--png="}, "--png"},
+      {{"--gif"}, "--gif"},
+      {{"--gif="}, "--gif"},
+      {{"--gif", "@/g.gif", "--from"}, "--from: missing value"},
+      {{"--gif", "@/g.gif", "--to"}, "--to: missing value"},
+      {{"--gif", "@/g.gif", "--gif-fps"}, "--gif-fps: missing value"},
+      {{"--gif", "@/g.gif", "--scale"}, "--scale: missing value"},
+      {{"--gif", "@/g.gif", "--scale="}, "--scale"},
+      {{"--y4m"}, "--y4m: missing value"},
+      {{"--y4m="}, "--y4m"},
+      // Values for switches.
+      {{"--realtime=1"}, "--realtime"},
+      {{"--help=yes"}, "--help"},
+      {{"--aspect=1", "--gif", "@/g.gif"}, "--aspect"},
+      // Malformed numbers.
+      {{"--heap", "12x"}, "--heap: not a number: \"12x\""},
+      {{"--heap", "-5"}, "--heap"},
+      {{"--heap", "+5"}, "--heap"},
+      {{"--heap", " 5"}, "--heap"},
+      {{"--heap", "0x10"}, "--heap"},
+      {{"--key-at", "10:"}, "--key-at"},
+      {{"--key-at", ":5"}, "--key-at"},
+      {{"--key-at", "10:32:1"}, "--key-at"},
+      {{"--key-at", "1x:2"}, "--key-at"},
+      {{"--key-at", "10:x"}, "--key-at"},
+      {{"--key-at", "10:-1"}, "--key-at"},
+      {{"--type-ahead", "y"}, "--type-ahead"},
+      {{"--type-ahead", "-1"}, "--type-ahead"},
+      {{"--type-ahead", "1.5"}, "--type-ahead"},
+      {{"--max-retraces", "-1"}, "--max-retraces"},
+      {{"--max-retraces", "1e3"}, "--max-retraces"},
+      {{"--max-retraces", "0x10"}, "--max-retraces"},
+      {{"--png", "x"}, "--png"},
+      {{"--png", "1-"}, "--png"},
+      {{"--png", "-3"}, "--png"},
+      {{"--png", "1-2-3"}, "--png"},
+      {{"--gif", "@/g.gif", "--from", "x"}, "--from"},
+      {{"--gif", "@/g.gif", "--to", "-2"}, "--to"},
+      {{"--gif", "@/g.gif", "--gif-fps", "x"}, "--gif-fps"},
+      {{"--gif", "@/g.gif", "--scale", "2x"}, "--scale"},
+      // Numbers out of range, and words that are not among the choices.
+      {{"--heap", "16777217"}, "--heap"},
+      {{"--heap", "99999999999999999999999"}, "--heap"},
+      {{"--key-at", "10:256"}, "--key-at"},
+      {{"--key-at", "4294967296"}, "--key-at"},
+      {{"--key-at", "10:99999999999999999999"}, "--key-at"},
+      {{"--type-ahead", "256"}, "--type-ahead"},
+      {{"--type-ahead", "99999999999999999999"}, "--type-ahead"},
+      {{"--max-retraces", "0"}, "--max-retraces"},
+      {{"--max-retraces", "4294967296"}, "--max-retraces"},
+      {{"--cpu", "486"}, "--cpu"},
+      {{"--cpu=86"}, "--cpu"},
+      {{"--display", "vga"}, "--display"},
+      {{"--display=Color"}, "--display"},
+      {{"--png", "5-3"}, "--png"},
+      {{"--png", "4294967296"}, "--png"},
+      {{"--gif", "@/g.gif", "--from", "4294967296"}, "--from"},
+      {{"--gif", "@/g.gif", "--to", "4294967296"}, "--to"},
+      {{"--gif", "@/g.gif", "--from", "10", "--to", "5"}, "--to"},
+      {{"--gif", "@/g.gif", "--gif-fps", "0"}, "--gif-fps"},
+      {{"--gif", "@/g.gif", "--gif-fps", "51"}, "--gif-fps"},
+      {{"--gif", "@/g.gif", "--scale", "0"}, "--scale"},
+      {{"--gif", "@/g.gif", "--scale", "17"}, "--scale"},
+      // Options without the one they belong to.
+      {{"--png", "1-2"}, "--png: needs --out", true},
+      {{"--from", "3"}, "--from: only with --gif"},
+      {{"--to", "3"}, "--to: only with --gif"},
+      {{"--gif-fps", "20"}, "--gif-fps: only with --gif"},
+      {{"--scale", "2"}, "--scale"},
+      {{"--aspect"}, "--aspect"},
+      {{"--aspect", "--y4m", "@/v.y4m"}, "--aspect"},
+      // Paths that cannot be made or written.
+      {{"--out", "@/plain/sub"}, "--out"},
+      {{"--out", "@/plain"}, "--out"},
+      {{"--out", "@/taken"}, "--out"},
+      {{"--dump-resources", "@/plain/sub"}, "--dump-resources"},
+      {{"--gif", "@/missing/g.gif"}, "--gif"},
+      {{"--gif", "@"}, "--gif"},
+      {{"--y4m", "@/missing/v.y4m"}, "--y4m"},
+      {{"--out", "@/frames", "--png", "0-3", "--gif", "@/missing/g.gif"},
+       "--gif"},
+      {{"--gif", "@/kept.gif", "--y4m", "@/missing/v.y4m"}, "--y4m"},
+      {{"--out", "@/a/b", "--gif", "@/a"}, "--gif"},
+      {{"--out", "@/od", "--y4m", "@/od"}, "--y4m"},
+      // Two outputs that are one file: by the same name, by names spelt
+      // apart (relative to the folder the tool starts in, with "." and
+      // "..", through a symbolic link), as another name (a hard link) of the
+      // same file, and the one standard output.
+      {{"--gif", "@/same", "--y4m", "@/same"}, "--y4m: the same file as --gif"},
+      {{"--gif", "@/kept.gif", "--y4m", "kept.gif"}, "--y4m"},
+      {{"--gif", "x.gif", "--y4m", "@/./od/../x.gif"}, "--y4m"},
+      {{"--gif", "@/kept.gif", "--y4m", "@/alias/kept.gif"}, "--y4m"},
+      {{"--gif", "@/kept.gif", "--y4m", "@/hard.gif"}, "--y4m"},
+      {{"--gif", "-", "--y4m", "-"}, "--y4m: the same file as --gif"},
+      {{"--out", "@/od", "--gif", "@/od/frames.tsv"}, "--gif: the same file"},
+      {{"--out", "@/od", "--y4m", "@/od/frames.tsv"}, "--y4m: the same file"},
+      {{"--out", "od", "--gif", "@/od/./frames.tsv"}, "--gif"},
+      {{"--out", "@/od/", "--y4m", "od//frames.tsv"}, "--y4m"},
+      {{"--out", "@/alias/od", "--gif", "@/od/frames.tsv"}, "--gif"},
+      {{"--out", "@/od", "--png", "5", "--gif", "@/od/retrace-000005.png"},
+       "--gif: the same file"},
+      {{"--out", "@/od", "--png", "0-9", "--y4m", "od/retrace-000009.png"},
+       "--y4m"},
+      {{"--out", "@/pics", "--png", "2-4", "--gif", "@/pic.gif"}, "--gif"},
+  };
+  for (const Refused& row : table) {
+    ScratchDir dir;
+    { std::ofstream(dir / "kept.gif") << "untouched"; }
+    { std::ofstream(dir / "plain") << "x"; }
+    fs::create_directories(dir / "taken/frames.tsv");
+    fs::create_directory_symlink(dir.path(), dir / "alias");
+    fs::create_hard_link(dir / "kept.gif", dir / "hard.gif");
+    fs::create_directories(dir / "pics");
+    { std::ofstream(dir / "pics/retrace-000003.png") << "picture"; }
+    fs::create_hard_link(dir / "pics/retrace-000003.png", dir / "pic.gif");
+    const auto before = Tree(dir.path());
+
+    std::vector<std::string> args;
+    bool ownOut = row.alone;
+    for (const std::string& arg : row.args) ownOut |= arg.starts_with("--out");
+    if (!ownOut) args = {"--out", "@/made"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    args.insert(args.end(), {"--key-at", "100"});
+    const std::string what = ::testing::PrintToString(row.args);
+
+    const child::Ended done = RunIn(dir, args);
+    EXPECT_EQ(done.exitCode, 64) << what;
+    EXPECT_EQ(done.out, "") << what;
+    EXPECT_TRUE(OneLine(done.err)) << what;
+    EXPECT_NE(done.err.find(row.named), std::string::npos)
+        << what << " -> " << done.err;
+    EXPECT_EQ(Tree(dir.path()), before) << what;
+  }
+}
+
+// A GIF or a y4m stream is no text for a terminal: with standard output on
+// one, "-" is refused.
+TEST(CommandLine, NoPicturesOnATerminal) {
+  for (const char* option : {"--gif", "--y4m"}) {
+    child::Command command = CaptureCommand({option, "-", "--key-at", "100"});
+    command.stdoutOnTerminal = true;
+    const child::Ended done = RunCapture(command);
+    EXPECT_EQ(done.exitCode, 64) << option;
+    EXPECT_EQ(done.out, "") << option;
+    EXPECT_TRUE(done.err.starts_with(std::string("intro-capture: ") + option +
+                                     ": standard output is a terminal"))
+        << done.err;
+  }
+}
+
+// The tool says so when an option given twice loses a value, and goes on.
+TEST(CommandLine, AnOptionGivenTwiceIsSaid) {
+  const child::Ended done =
+      Capture({"--cpu", "286", "--cpu", "386", "--key-at", "300"});
+  EXPECT_EQ(done.exitCode, 0);
+  EXPECT_EQ(done.err,
+            "intro-capture: --cpu: given more than once; the last value, "
+            "\"386\", counts\n");
+  EXPECT_EQ(done.out, Capture({"--key-at", "300"}).out);
+}
+
+// --report-keys adds its line to standard error and changes nothing else:
+// the key that ended the scroller is the one keystroke left unread, and a
+// run stopped by the limit before its key arrives leaves none.
+TEST(CommandLine, ReportKeysSaysWhatIsLeftOnStandardError) {
+  const child::Ended plain = Capture({"--key-at", "300"});
+  const child::Ended told = Capture({"--key-at", "300", "--report-keys"});
+  EXPECT_EQ(told.exitCode, 0);
+  EXPECT_EQ(told.out, plain.out);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(told.err, "intro-capture: keystrokes waiting: 1\n");
+  const child::Ended stopped =
+      Capture({"--key-at", "300", "--max-retraces", "200", "--report-keys"});
+  EXPECT_EQ(stopped.exitCode, 3);
+  EXPECT_TRUE(stopped.err.ends_with("\nintro-capture: keystrokes waiting: 0\n"))
+      << stopped.err;
+}
+
+}  // namespace

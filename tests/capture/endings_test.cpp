@@ -1,0 +1,399 @@
+// How runs of intro-capture end, through the real process: by themselves
+// when no option can end them, on a signal, and at a write that fails. Every
+// file a run leaves is whole, or absent, and the exit code says which way it
+// ended.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/capture_child.h"
+#include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
+#include "tests/support/files.h"
+#include "tests/support/frames_file.h"
+#include "tests/support/gif_file.h"
+#include "tests/support/png_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The data lines of frames.tsv (of a run on the wall clock too), which must
+// all be whole and numbered from 0; -1 when the file is not that.
+long FrameRows(const std::string& path) {
+  const FramesTable table = ReadFrames(path);
+  return table.ok ? static_cast<long>(table.rows.size()) : -1;
+}
+
+// The frames of a GIF that giflib reads to its trailer; -1 when it cannot.
+int WholeGifFrames(const std::string& path) {
+  const PlayedGif gif = PlayGif(path);
+  return gif.ok ? static_cast<int>(gif.frames.size()) : -1;
+}
+
+// The names in a folder, hidden ones (a temporary file) included.
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The retrace-NNNNNN.png names of retraces `first` to `last`.
+std::set<std::string> PngNames(int first, int last) {
+  std::set<std::string> names;
+  for (int r = first; r <= last; ++r) names.insert(PngName(r));
+  return names;
+}
+
+// ------------------------------------------------ runs that end by themselves
+
+// No key to come and no retrace limit: the run ends with exit code 3 at the
+// first look for a key that cannot come, and names the option that would
+// give one. That look is the scroller's, at the end of its first frame:
+// 654,550 dot clocks after the start of retrace 151, within retrace 153, so
+// after 153 samples (retraces 0 to 152). The question comes before the
+// planar mode, where only a key typed ahead can answer it.
+TEST(RunsThatEnd, WithoutAnOptionThatEndsThem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string option;  // the one the line names
+    long frames;         // -1: the planar mode is never reached
+  };
+  const std::vector<Case> cases = {
+      {{}, "", "--key-at", 153},
+      {{"--cpu", "286", "--type-ahead", "89"}, Question, "--key-at", 153},
+      {{"--heap", "12160"}, "", "--key-at", 153},
+      {{"--realtime", "--cpu", "8086", "--type-ahead", "121"},
+       Question,
+       "--key-at",
+       153},
+      {{"--y4m", "@/run.y4m", "--gif", "@/run.gif"}, "", "--key-at", 153},
+      {{"--cpu", "286"}, Question, "--type-ahead", -1},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::vector<std::string> args = {"--out", "@/o"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const child::Ended done = RunIn(dir, args);
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(done.exitCode, 3) << what;
+    EXPECT_EQ(done.out, c.out) << what;
+    EXPECT_TRUE(OneLine(done.err)) << what;
+    EXPECT_NE(done.err.find(c.option), std::string::npos) << done.err;
+    EXPECT_EQ(FrameRows(dir / "o/frames.tsv"), std::max(c.frames, 0L)) << what;
+    if (c.frames > 0) {
+      EXPECT_NE(done.err.find(std::to_string(c.frames) + " retraces"),
+                std::string::npos)
+          << done.err;
+    }
+    if (fs::exists(dir / "run.y4m")) {
+      EXPECT_EQ(ReadFile(dir / "run.y4m").size(),
+                Y4mHeader.size() + 153 * Y4mFrameBytes);
+      EXPECT_GT(WholeGifFrames(dir / "run.gif"), 0);
+    }
+  }
+}
+
+// With a recording that has an end, the run goes on until it is complete,
+// past the scroller's first look for a key, and ends there: the GIF to
+// --to whole, every PNG of the range written.
+TEST(RunsThatEnd, OnceTheRecordingsWithAnEndAreComplete) {
+  ScratchDir dir;
+  const child::Ended gif =
+      RunIn(dir, {"--out", "@/g", "--gif", "@/z.gif", "--to", "151"});
+  EXPECT_EQ(gif.exitCode, 3);
+  EXPECT_TRUE(OneLine(gif.err));
+  EXPECT_NE(gif.err.find("--key-at"), std::string::npos) << gif.err;
+  EXPECT_EQ(FrameRows(dir / "g/frames.tsv"), 152);
+  EXPECT_GT(WholeGifFrames(dir / "z.gif"), 0);
+
+  const child::Ended png =
+      RunIn(dir, {"--out", "@/p", "--png", "200-210", "--gif", "@/p/all.gif"});
+  EXPECT_EQ(png.exitCode, 3);
+  EXPECT_TRUE(OneLine(png.err));
+  EXPECT_EQ(FrameRows(dir / "p/frames.tsv"), 211);
+  std::set<std::string> expected = PngNames(200, 210);
+  expected.insert({"frames.tsv", "all.gif"});
+  EXPECT_EQ(Names(dir / "p"), expected);
+  EXPECT_TRUE(ReadPng(dir / "p/retrace-000210.png").ok);
+}
+
+// A key still to come, or one waiting in the buffer, ends the intro itself:
+// the run goes on to the closing text, recordings complete or not.
+TEST(RunsThatEnd, NotWhileAKeystrokeCanStillCome) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--out", "@/o", "--png", "5", "--key-at", "400"},
+      {"--out", "@/o", "--png", "5", "--type-ahead", "32"},
+      {"--gif", "@/a.gif", "--to", "10", "--key-at", "160"},
+      {"--cpu", "286", "--type-ahead", "89", "--type-ahead", "13"},
+  };
+  for (const auto& args : cases) {
+    ScratchDir dir;
+    const child::Ended done = RunIn(dir, args);
+    EXPECT_EQ(done.exitCode, 0) << ::testing::PrintToString(args);
+    EXPECT_EQ(done.err, "");
+    EXPECT_TRUE(done.out.ends_with("   Fictionland\r\n\r\n")) << done.out;
+  }
+}
+
+// Every example of the README's capture section ends, as a user runs it:
+// the lines that start with build/intro-capture, in a fresh folder where
+// build/ holds the tool, each run twice with the same exit code (a second
+// run finds the files of the first).
+TEST(RunsThatEnd, EveryReadmeExample) {
+  const std::string readme = ReadFile(SOURCE_DIR "/README.md");
+  std::istringstream lines(readme);
+  std::vector<std::string> examples;
+  std::string line;
+  bool inCode = false;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("```")) inCode = !inCode;
+    if (inCode && line.starts_with("build/intro-capture")) {
+      examples.push_back(line.substr(0, line.find("  #")));
+    }
+  }
+  ASSERT_GE(examples.size(), 10u);
+  ScratchDir dir;
+  fs::create_directory(dir / "build");
+  fs::create_symlink(CAPTURE_PATH, dir / "build/intro-capture");
+  for (const std::string& example : examples) {
+    int first = -1;
+    for (int run = 0; run < 2; ++run) {
+      child::Command command;
+      command.argv = {"/bin/sh", "-c", example + " >/dev/null 2>&1"};
+      command.workDir = dir.path();
+      command.limit = std::chrono::seconds(120);
+      const child::Ended done = child::Run(command);
+      EXPECT_FALSE(done.timedOut) << example;
+      EXPECT_GE(done.exitCode, 0) << example;
+      EXPECT_LE(done.exitCode, 3) << example;
+      if (run == 0) first = done.exitCode;
+      EXPECT_EQ(done.exitCode, first) << "run again: " << example;
+    }
+  }
+}
+
+// ------------------------------------------------------------- on a signal
+
+// Waits (at most 30 s) until `path` exists, then sends `signal` to `pid`.
+std::function<void(pid_t)> SignalOnceThere(std::string path, int signal) {
+  return [path, signal](pid_t pid) {
+    Eventually([&] { return fs::exists(path); }, std::chrono::seconds(30),
+               std::chrono::milliseconds(5));
+    kill(pid, signal);
+  };
+}
+
+// A signal in the middle of a run on the wall clock (its recordings would
+// go on for 20 minutes): one line that names it, exit code 128 + the
+// signal, and every recording whole and of the same retraces: frames.tsv
+// to a whole line, a PNG for each of its retraces, the GIF with its
+// trailer, the y4m stream to a whole frame; nothing else in the folder.
+TEST(Interrupted, EachSignalCompletesTheRecordings) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir dir;
+    child::Command command;
+    command.whileRunning =
+        SignalOnceThere(dir / "o/retrace-000008.png", signal);
+    const child::Ended done =
+        RunIn(dir,
+              {"--realtime", "--out", "@/o", "--png", "0-99999", "--gif",
+               "@/o/run.gif", "--y4m", "@/o/run.y4m", "--key-at", "99999"},
+              command);
+    const std::string name = signal == SIGINT    ? "SIGINT"
+                             : signal == SIGTERM ? "SIGTERM"
+                                                 : "SIGHUP";
+    EXPECT_EQ(done.exitCode, 128 + signal) << name;
+    EXPECT_EQ(done.out, "");
+    EXPECT_TRUE(OneLine(done.err)) << name;
+    EXPECT_NE(done.err.find(name), std::string::npos) << done.err;
+    const long rows = FrameRows(dir / "o/frames.tsv");
+    ASSERT_GE(rows, 9) << name;
+    std::set<std::string> expected = PngNames(0, static_cast<int>(rows) - 1);
+    expected.insert({"frames.tsv", "run.gif", "run.y4m"});
+    EXPECT_EQ(Names(dir / "o"), expected) << name;
+    EXPECT_TRUE(ReadPng(dir / "o/retrace-000008.png").ok);
+    EXPECT_GT(WholeGifFrames(dir / "o/run.gif"), 0) << name;
+    EXPECT_EQ(ReadFile(dir / "o/run.y4m").size(),
+              Y4mHeader.size() + rows * Y4mFrameBytes)
+        << name;
+  }
+}
+
+// Standard output cannot be renamed: a stream there ends after its last
+// whole frame, and a GIF there with its trailer.
+TEST(Interrupted, AStreamOnStandardOutputEndsWhole) {
+  for (const char* option : {"--y4m", "--gif"}) {
+    ScratchDir dir;
+    child::Command command;
+    command.stdoutPath = dir / "stream";
+    command.whileRunning =
+        SignalOnceThere(dir / "o/retrace-000008.png", SIGTERM);
+    const child::Ended done = RunIn(dir,
+                                    {"--realtime", "--out", "@/o", "--png",
+                                     "0-8", option, "-", "--key-at", "99999"},
+                                    command);
+    EXPECT_EQ(done.exitCode, 128 + SIGTERM) << option;
+    EXPECT_TRUE(OneLine(done.err)) << done.err;
+    const long rows = FrameRows(dir / "o/frames.tsv");
+    ASSERT_GE(rows, 9) << option;
+    if (std::string(option) == "--y4m") {
+      EXPECT_EQ(ReadFile(dir / "stream").size(),
+                Y4mHeader.size() + rows * Y4mFrameBytes);
+    } else {
+      EXPECT_GT(WholeGifFrames(dir / "stream"), 0);
+    }
+  }
+}
+
+// ------------------------------------------------------ writes that fail
+
+// Past a file size limit (RLIMIT_FSIZE, as a full disk would stop it),
+// each kind of file: one line that names it and the reason, exit code 74,
+// and the file absent, no temporary one left; the other files of the run
+// whole. libpng has no word of its own. A resource dump leaves none of its
+// files.
+TEST(FailedWrites, PastTheFileSizeLimit) {
+  struct Case {
+    std::vector<std::string> args;
+    rlim_t limit;
+    std::string failed;          // the file named, under the folder
+    std::set<std::string> left;  // what the folder then holds
+  };
+  const std::vector<Case> cases = {
+      {{"--out", "@/o", "--key-at", "3000"}, 20000, "o/frames.tsv", {}},
+      {{"--out", "@/o", "--png", "480", "--aspect", "--key-at", "500"},
+       20000,
+       "o/retrace-000480.png",
+       {"frames.tsv"}},
+      {{"--out", "@/o", "--png", "1-3", "--scale", "4", "--key-at", "500"},
+       8000,
+       "o/retrace-000001.png",
+       {"frames.tsv"}},
+      {{"--out", "@/o", "--gif", "@/o/run.gif", "--key-at", "300"},
+       20000,
+       "o/run.gif",
+       {"frames.tsv"}},
+      {{"--out", "@/o", "--y4m", "@/o/run.y4m", "--key-at", "300"},
+       20000,
+       "o/run.y4m",
+       {"frames.tsv"}},
+      {{"--dump-resources", "@/o"}, 1000, "o/LogoFont.fnt", {}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    child::Command command;
+    command.fileSizeLimit = c.limit;
+    const child::Ended done = RunIn(dir, c.args, command);
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(done.exitCode, 74) << what;
+    EXPECT_TRUE(OneLine(done.err)) << what;
+    EXPECT_NE(done.err.find("\"" + (dir / c.failed) + "\""), std::string::npos)
+        << done.err;
+    EXPECT_NE(done.err.find("File too large"), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find("libpng"), std::string::npos) << done.err;
+    EXPECT_EQ(Names(dir / "o"), c.left) << what;
+    if (c.left.count("frames.tsv") != 0) {
+      EXPECT_GT(FrameRows(dir / "o/frames.tsv"), 0) << what;
+    }
+  }
+}
+
+// A disk that is full: a small tmpfs, mounted in a mount namespace of the
+// child's own, so that it goes when the child ends (what it held is copied
+// out first). Out of room for data, the GIF is removed and frames.tsv is
+// whole; out of inodes, the first file cannot be made: a failed write too
+// (74), not a bad command line. Skipped where no namespace or mount can be
+// had (it needs root).
+TEST(FailedWrites, OnAFullDisk) {
+  child::Command probe;
+  probe.argv = {"unshare", "--mount", "true"};
+  if (!child::Run(probe).Succeeded())
+    GTEST_SKIP() << "no mount namespace here (it needs root)";
+  struct Case {
+    std::string mount;  // the tmpfs's options
+    std::vector<std::string> args;
+    std::string failed;          // the file named, on the disk
+    std::set<std::string> left;  // what the disk's o/ then holds
+  };
+  const std::vector<Case> cases = {
+      {"size=64k",
+       {"--out", "@/o", "--gif", "@/o/run.gif", "--key-at", "3000"},
+       "o/run.gif",
+       {"frames.tsv"}},
+      {"size=64k,nr_inodes=2",
+       {"--out", "@/o", "--key-at", "300"},
+       "o/frames.tsv",
+       {}},
+  };
+  const std::string script =
+      "mount -t tmpfs -o \"$1\" tmpfs \"$2\" || exit 77\n"
+      "disk=$2 copy=$3; shift 3\n"
+      "\"$@\" >/dev/null; code=$?\n"
+      "cp -a \"$disk/.\" \"$copy/\"; exit $code\n";
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    fs::create_directories(dir / "disk");
+    fs::create_directories(dir / "copy");
+    child::Command command;
+    command.argv = {"unshare",    "--mount",   "sh",    "-c",
+                    script,       "sh",        c.mount, dir / "disk",
+                    dir / "copy", CAPTURE_PATH};
+    for (const std::string& arg : InDir(c.args, dir / "disk"))
+      command.argv.push_back(arg);
+    command.limit = std::chrono::seconds(120);
+    const child::Ended done = child::Run(command);
+    EXPECT_FALSE(done.timedOut);
+    if (done.exitCode == 77) GTEST_SKIP() << "no tmpfs: " << done.err;
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(done.exitCode, 74) << what;
+    EXPECT_TRUE(OneLine(done.err)) << what;
+    EXPECT_NE(done.err.find("\"" + (dir / "disk/" + c.failed) + "\""),
+              std::string::npos)
+        << done.err;
+    EXPECT_NE(done.err.find("No space left on device"), std::string::npos)
+        << done.err;
+    EXPECT_EQ(Names(dir / "copy/o"), c.left) << what;
+    if (c.left.count("frames.tsv") != 0) {
+      EXPECT_GT(FrameRows(dir / "copy/o/frames.tsv"), 0) << what;
+    }
+  }
+}
+
+// A device that is always full (/dev/full): the intro's own text, the
+// tool's, and a recording written there straight (it cannot be renamed)
+// all end with exit code 74 and one line.
+TEST(FailedWrites, OnAFullDevice) {
+  ScratchDir dir;
+  child::Command full;
+  full.stdoutPath = "/dev/full";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--key-at", "300"},
+        std::vector<std::string>{"--help"},
+        std::vector<std::string>{"--display", "mono"}}) {
+    const child::Ended done = RunIn(dir, args, full);
+    EXPECT_EQ(done.exitCode, 74) << args[0];
+    EXPECT_TRUE(OneLine(done.err)) << done.err;
+    EXPECT_NE(done.err.find("standard output"), std::string::npos) << done.err;
+    EXPECT_NE(done.err.find("No space left on device"), std::string::npos)
+        << done.err;
+  }
+  const child::Ended y4m =
+      RunIn(dir, {"--y4m", "/dev/full", "--key-at", "300"});
+  EXPECT_EQ(y4m.exitCode, 74);
+  EXPECT_TRUE(OneLine(y4m.err));
+  EXPECT_NE(y4m.err.find("\"/dev/full\" failed: No space left on device"),
+            std::string::npos)
+      << y4m.err;
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// frames.tsv: the line the writer makes of a retrace, checked on
+// hand-built pictures, and the file a run of intro-capture writes: its
+// layout, the DAC from the first retrace to the fade, the retrace limit, a
+// key that ends the run, the wall clock's column and determinism.
+#include "capture/frames.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "glyphs/resources/resources.h"
+#include "tests/support/capture_child.h"
+#include "tests/support/files.h"
+#include "tests/support/frames_file.h"
+#include "vga/palette.h"
+
+namespace {
+
+// ------------------------------------------------------------ the line
+
+TEST(FrameLine, CrcIsZlibCrc32) {
+  const char* check = "123456789";
+  EXPECT_EQ(capture::Crc32(reinterpret_cast<const uint8_t*>(check), 9),
+            0xCBF43926u);
+}
+
+// The writer goes on from the running CRC before a picture's first change;
+// every picture must still get the CRC of all its bytes, gathered by the
+// layout rule, whichever page it is on, changed anywhere or not at all.
+TEST(FrameLine, CachedCrcsEqualTheWholePicturesCrc) {
+  std::vector<uint32_t> vram(65536);
+  std::vector<uint8_t> dac(768), gathered(64000);
+  capture::PictureCrcCache cache;
+  std::mt19937 random(1994);
+  const uint16_t starts[] = {0, 16128, 0, 65456, 16128, 32256, 48384};
+  for (uint64_t step = 0; step < 70; ++step) {
+    const uint16_t start = starts[step % 7];
+    for (uint32_t k = 0; k < step % 4; ++k) {
+      vram[static_cast<uint16_t>(start + random() % 16000)] = random();
+    }
+    const pc::RetraceSample sample{step, start, vram.data(), dac.data(), 0};
+    pc::GatherPicture(vram.data(), start, gathered.data());
+    ASSERT_EQ(cache.Crc(sample), capture::Crc32(gathered.data(), 64000))
+        << "step " << step;
+  }
+  // Changes to runs of lines on one page, as the scroller makes them: the
+  // same band again, inside it, below it into the last line, the whole
+  // picture, the top line only and then lines below the top, none at all,
+  // and two far apart.
+  const struct {
+    int from, to;
+  } runs[] = {{135, 194}, {135, 194}, {140, 150}, {199, 199},
+              {190, 199}, {0, 199},   {0, 0},     {30, 100},
+              {-1, -1},   {100, 100}, {60, 180}};
+  for (const uint16_t start : {uint16_t{16128}, uint16_t{65456}}) {
+    for (const auto& run : runs) {
+      for (int y = run.from; y >= 0 && y <= run.to; ++y) {
+        vram[static_cast<uint16_t>(start + 80 * y + random() % 80)] ^= 1;
+      }
+      if (run.from == 100) vram[static_cast<uint16_t>(start + 80 * 199)] ^= 2;
+      const pc::RetraceSample sample{0, start, vram.data(), dac.data(), 0};
+      pc::GatherPicture(vram.data(), start, gathered.data());
+      ASSERT_EQ(cache.Crc(sample), capture::Crc32(gathered.data(), 64000))
+          << "start " << start << ", lines " << run.from << " to " << run.to;
+    }
+  }
+}
+
+// Pixel (x, y) is plane x mod 4 at byte (start + 80 y + x div 4) mod 65536,
+// row-major: built here from that rule on memory where every plane byte
+// differs, with a start address near the top so the picture wraps.
+TEST(FrameLine, FieldsOfAHandBuiltPicture) {
+  std::vector<uint32_t> vram(65536);
+  for (uint32_t a = 0; a < 65536; ++a) {
+    uint32_t word = 0;
+    for (uint32_t p = 0; p < 4; ++p)
+      word |= ((a * 7 + p * 61 + (a >> 8) * 3) & 0xFF) << (8 * p);
+    vram[a] = word;
+  }
+  std::vector<uint8_t> dac(768);
+  for (int i = 0; i < 768; ++i) dac[i] = static_cast<uint8_t>((i * 5) % 64);
+  const uint16_t start = 0xF000;
+  std::vector<uint8_t> expected(64000);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t a = (start + 80u * y + x / 4u) % 65536u;
+      expected[y * 320 + x] = static_cast<uint8_t>(vram[a] >> (8 * (x % 4)));
+    }
+  }
+  pc::RetraceSample sample{41, start, vram.data(), dac.data(), 123456};
+  EXPECT_EQ(capture::FrameLines(false).Line(sample),
+            "41\t61440\t" + CrcHex(expected.data(), 64000) + "\t" +
+                CrcHex(dac.data(), 768));
+  EXPECT_EQ(capture::FrameLines(true).Line(sample),
+            "41\t61440\t" + CrcHex(expected.data(), 64000) + "\t" +
+                CrcHex(dac.data(), 768) + "\t123456");
+}
+
+// A CRC with leading zero digits still takes 8 lower-case hex digits.
+TEST(FrameLine, CrcKeepsLeadingZeros) {
+  std::vector<uint32_t> vram(65536, 0);
+  std::vector<uint8_t> dac(768, 0);
+  int found = 0;
+  for (int k = 0; k < 4096 && found < 3; ++k) {
+    dac[0] = static_cast<uint8_t>(k);
+    dac[1] = static_cast<uint8_t>(k >> 8);
+    if (capture::Crc32(dac.data(), 768) >= 0x10000000u) continue;
+    ++found;
+    pc::RetraceSample sample{0, 0, vram.data(), dac.data(), 0};
+    const std::string line = capture::FrameLines(false).Line(sample);
+    const std::string field = line.substr(line.rfind('\t') + 1);
+    EXPECT_EQ(field.size(), 8u);
+    EXPECT_EQ(field[0], '0');
+  }
+  EXPECT_EQ(found, 3);
+}
+
+// ------------------------------------------------------------ the file
+
+// The DAC the tool reports: the built-in palette from the first retrace on,
+// and at the end the fade, one pass a retrace, each taking 1 from every
+// component that is not 0 yet; the 48 passes of the built-in palette (its
+// largest component is 47) are the last 48 retraces of the planar mode.
+TEST(FramesFile, LayoutAndDacFromTheFirstRetraceToTheFade) {
+  ScratchDir dir;
+  const child::Ended done = Capture({"--key-at", "300", "--out", dir / "a/b"});
+  ASSERT_EQ(done.exitCode, 0) << done.err;
+  const FramesTable table = ReadFrames(dir / "a/b/frames.tsv");
+  ASSERT_TRUE(table.ok);
+  EXPECT_FALSE(table.realtime);
+  const std::vector<FrameRow>& rows = table.rows;
+  const size_t count = rows.size();
+  ASSERT_GE(count, 48u);
+  // Only PageA (0) and PageB (0x3F00) are ever shown.
+  for (const FrameRow& row : rows)
+    EXPECT_TRUE(row.start == 0 || row.start == 16128) << row.start;
+
+  const std::string builtIn = CrcHex(BuiltInPalette, PaletteBytes);
+  for (size_t i = 0; i < count - 48; ++i)
+    EXPECT_EQ(rows[i].dac, builtIn) << "retrace " << i;
+  for (int pass = 1; pass <= 48; ++pass) {
+    uint8_t faded[PaletteBytes];
+    for (int c = 0; c < PaletteBytes; ++c)
+      faded[c] = static_cast<uint8_t>(
+          BuiltInPalette[c] > pass ? BuiltInPalette[c] - pass : 0);
+    EXPECT_EQ(rows[count - 49 + pass].dac, CrcHex(faded, PaletteBytes))
+        << "fade pass " << pass;
+  }
+}
+
+TEST(FramesFile, SameOptionsSameBytes) {
+  ScratchDir dir;
+  const std::vector<std::string> common = {"--key-at", "300:13",       "--cpu",
+                                           "286",      "--type-ahead", "89"};
+  std::vector<std::string> first = common, second = common;
+  first.insert(first.end(), {"--out", dir / "1"});
+  second.insert(second.end(), {"--out=" + dir / "2"});
+  const child::Ended a = Capture(first);
+  const child::Ended b = Capture(second);
+  EXPECT_EQ(a.exitCode, 0) << a.err;
+  EXPECT_EQ(b.exitCode, 0) << b.err;
+  EXPECT_EQ(a.out, b.out);
+  const std::string tableA = ReadFile(dir / "1/frames.tsv");
+  EXPECT_GT(tableA.size(), 100u);
+  EXPECT_EQ(tableA, ReadFile(dir / "2/frames.tsv"));
+}
+
+// The limit ends the run after exactly that many retraces of the planar
+// mode, with exit code 3 and a word on standard error; the intro has written
+// nothing by then. A limit the run never reaches changes nothing.
+TEST(FramesFile, RetraceLimit) {
+  for (const int limit : {1, 20}) {
+    ScratchDir dir;
+    const child::Ended done =
+        Capture({"--max-retraces", std::to_string(limit), "--out", dir.path()});
+    EXPECT_EQ(done.exitCode, 3);
+    EXPECT_TRUE(done.err.starts_with("intro-capture: ")) << done.err;
+    EXPECT_EQ(done.out, "");
+    const FramesTable table = ReadFrames(dir / "frames.tsv");
+    EXPECT_TRUE(table.ok);
+    EXPECT_EQ(table.rows.size(), static_cast<size_t>(limit));
+  }
+  ScratchDir dir;
+  const child::Ended limited = Capture(
+      {"--max-retraces", "100000", "--key-at", "300", "--out", dir / "x"});
+  const child::Ended free = Capture({"--key-at", "300", "--out", dir / "y"});
+  EXPECT_EQ(limited.exitCode, 0) << limited.err;
+  EXPECT_EQ(limited.out, free.out);
+  EXPECT_EQ(ReadFile(dir / "x/frames.tsv"), ReadFile(dir / "y/frames.tsv"));
+}
+
+// A key at retrace 300 ends the scroller within its next frame (26 ms, less
+// than two retraces), and the fade takes 48 more: the run cannot go on
+// much past that.
+TEST(FramesFile, ScheduledKeyEndsTheRun) {
+  ScratchDir dir;
+  const child::Ended done =
+      Capture({"--key-at", "300:27", "--out", dir.path()});
+  EXPECT_EQ(done.exitCode, 0) << done.err;
+  const FramesTable table = ReadFrames(dir / "frames.tsv");
+  EXPECT_TRUE(table.ok);
+  EXPECT_LE(table.rows.size(), 300u + 2 + 48);
+}
+
+// On the wall clock the table gets the microseconds of each retrace start,
+// counted from the mode set, in order.
+TEST(FramesFile, RealtimeColumn) {
+  ScratchDir dir;
+  const child::Ended done =
+      Capture({"--realtime", "--max-retraces", "5", "--out", dir.path()});
+  EXPECT_EQ(done.exitCode, 3);
+  const FramesTable table = ReadFrames(dir / "frames.tsv");
+  ASSERT_TRUE(table.ok);
+  EXPECT_TRUE(table.realtime);
+  ASSERT_EQ(table.rows.size(), 5u);
+  int64_t last = 0;
+  for (const FrameRow& row : table.rows) {
+    EXPECT_GE(row.us, last);
+    last = row.us;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The picture as the window draws it without a display: the processor's
+// scaler and the screenshot.
+#include "picture/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontends/common/layout.h"
+#include "frontends/window/scaler.h"
+#include "frontends/window/screenshot.h"
+#include "tests/support/files.h"
+#include "tests/support/png_file.h"
+
+namespace {
+
+// ---------------------------------------------------------------- scaling
+
+TEST(PlayerScaler, AnExactMultipleIsNearestNeighbour) {
+  const auto taps = player::Scaler::Taps(1600, 320, 5);
+  ASSERT_EQ(taps.size(), 1600u);
+  for (int i = 0; i < 1600; ++i) {
+    EXPECT_EQ(taps[i].first, i / 5) << i;
+    EXPECT_EQ(taps[i].weight, 0) << i;
+  }
+}
+
+TEST(PlayerScaler, FilteringBlendsAtMostOneOutputPixelPerEdge) {
+  // 200 lines enlarged 4 times to 800, then filtered to 720: every source
+  // line covers 3.6 output lines, and only where two lines meet is one
+  // output line a blend of both.
+  const auto taps = player::Scaler::Taps(720, 200, 4);
+  ASSERT_EQ(taps.size(), 720u);
+  std::vector<int> pure(200, 0), blends(200, 0);
+  int previous = 0;
+  for (int j = 0; j < 720; ++j) {
+    const auto& t = taps[j];
+    EXPECT_GE(t.first, previous) << j;
+    previous = t.first;
+    if (t.weight == 0) {
+      ++pure[t.first];
+    } else {
+      EXPECT_EQ(t.second, t.first + 1) << j;
+      EXPECT_LT(t.weight, 256) << j;
+      ++blends[t.first];
+    }
+  }
+  for (int y = 0; y < 200; ++y) {
+    EXPECT_GE(pure[y], 2) << y;  // of 3.6 lines, at least 2 are pure
+    EXPECT_LE(pure[y] + blends[y], 4) << y;
+    EXPECT_LE(blends[y], 1) << y;
+  }
+}
+
+TEST(PlayerScaler, OnlyChangedRowsAreRedrawn) {
+  player::Scaler scaler;
+  scaler.Resize({960, 720});
+  picture::Picture picture;
+  picture.dac[3 * 1 + 0] = 63;  // colour 1: red
+  picture.dac[3 * 2 + 2] = 63;  // colour 2: blue
+  for (int y = 0; y < 200; ++y) {
+    std::memset(picture.pixels + 320 * y, y % 2 ? 2 : 1, 320);
+  }
+  const int pitch = 960 * 4;
+  std::vector<uint8_t> out(static_cast<size_t>(pitch) * 720, 0xEE);
+  int first = -1, last = -1;
+  scaler.Render(picture, nullptr, out.data(), pitch, 16, 8, 0, first, last);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 720);
+  auto pixel = [&](int x, int y) {
+    uint32_t p;
+    std::memcpy(&p, &out[static_cast<size_t>(y) * pitch + 4 * x], 4);
+    return p & 0xFFFFFF;
+  };
+  // Source line 10 covers output lines 36 to 39.6: its middle is pure red.
+  EXPECT_EQ(pixel(0, 37), 0xFF0000u);
+  EXPECT_EQ(pixel(959, 38), 0xFF0000u);
+  EXPECT_EQ(pixel(500, 41), 0x0000FFu);  // line 11
+
+  std::fill(out.begin(), out.end(), 0xEE);
+  bool changed[200] = {};
+  changed[10] = true;
+  scaler.Render(picture, changed, out.data(), pitch, 16, 8, 0, first, last);
+  // The output lines that sample line 10: 36 to 39, and the blends next to
+  // it; nothing else is touched.
+  EXPECT_GE(first, 35);
+  EXPECT_LE(first, 36);
+  EXPECT_GE(last, 40);
+  EXPECT_LE(last, 41);
+  for (int y = 0; y < 720; ++y) {
+    const bool written = pixel(3, y) != 0xEEEEEEu;
+    EXPECT_EQ(written, y >= first && y < last) << y;
+  }
+  EXPECT_EQ(pixel(0, 37), 0xFF0000u);
+}
+
+TEST(PlayerScaler, ChannelsGoWhereTheSurfaceWantsThem) {
+  player::Scaler scaler;
+  scaler.Resize({320, 240});
+  picture::Picture picture;
+  picture.dac[3] = 63;      // colour 1: red
+  picture.dac[3 + 1] = 32;  // and some green
+  std::memset(picture.pixels, 1, sizeof picture.pixels);
+  std::vector<uint8_t> out(320 * 4 * 240);
+  int first, last;
+  // A surface with blue high and red low (as ABGR8888 keeps them).
+  scaler.Render(picture, nullptr, out.data(), 320 * 4, 0, 8, 16, first, last);
+  uint32_t p;
+  std::memcpy(&p, &out[4 * (320 * 100 + 100)], 4);
+  EXPECT_EQ(p & 0xFFFFFF, 0x0082FFu);  // red 255, green 130, blue 0
+}
+
+// ------------------------------------------------------------- screenshot
+
+TEST(PlayerScreenshot, IsA1600By1200PngOf5By6Blocks) {
+  picture::Picture picture;
+  for (int i = 0; i < 64000; ++i) {
+    picture.pixels[i] = static_cast<uint8_t>(i % 320 + i / 320);
+  }
+  for (int i = 0; i < 256; ++i) {
+    picture.dac[3 * i] = static_cast<uint8_t>(i % 64);
+    picture.dac[3 * i + 1] = static_cast<uint8_t>(63 - i % 64);
+    picture.dac[3 * i + 2] = static_cast<uint8_t>(i / 4);
+  }
+  const ScratchDir scratch("player-shot");
+  const std::string& dir = scratch.path();
+  std::string error;
+  const std::string path = player::SaveScreenshot(dir, picture, error);
+  ASSERT_FALSE(path.empty()) << error;
+  EXPECT_EQ(path, dir + "/intro-001.png");
+  const DecodedPng png = ReadPng(path);
+  ASSERT_TRUE(png.ok);
+  ASSERT_EQ(png.width, 1600u);
+  ASSERT_EQ(png.height, 1200u);
+  ASSERT_EQ(png.depth, 8);
+  // The colour of image pixel (x, y), through the palette if it has one.
+  const auto at = [&](int x, int y) {
+    const size_t i = static_cast<size_t>(y) * 1600 + x;
+    const uint8_t* p = png.palette.empty() ? &png.pixels[3 * i]
+                                           : &png.palette[3 * png.pixels[i]];
+    return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+  };
+  uint32_t colours[picture::DacEntries];
+  picture::DacColourWords(picture.dac, colours);
+  auto expected = [&](int x, int y) {
+    return colours[picture.pixels[320 * y + x]];
+  };
+  for (int y : {0, 1, 99, 199}) {
+    for (int x : {0, 1, 160, 319}) {
+      // The whole 5 x 6 block, its corners included.
+      for (int dy : {0, 5}) {
+        for (int dx : {0, 4}) {
+          EXPECT_EQ(at(5 * x + dx, 6 * y + dy), expected(x, y))
+              << x << "," << y;
+        }
+      }
+    }
+  }
+  // A second shot takes the next free name; the first stays.
+  const std::string second = player::SaveScreenshot(dir, picture, error);
+  EXPECT_EQ(second, dir + "/intro-002.png");
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// What every backend of platform.h must do as a PC does, checked through the
+// interface alone: the planar video memory with its Map Mask, Read Map
+// Select, write mode 1 and word writes; the DAC's auto-increment; the heap;
+// the processor class. Written as the intro's modules are (freestanding, no
+// exceptions), so that each backend's own build runs it: the emulated PC,
+// the browser build under node, INTRO.COM's build in DOSBox. It writes one
+// line for each check that fails and a last line with the count, and ends
+// with exit code 0 when all passed, 1 otherwise.
+#include "tests/platform/conformance/conformance.h"
+
+#include "platform/platform.h"
+#include "vga/registers.h"
+
+namespace {
+
+// Checks run and failed so far.
+uint16_t Checks = 0;
+uint16_t Failures = 0;
+
+// Writes a text of at most 80 characters and CR LF.
+void WriteLine(const char* text) {
+  char line[82];
+  uint16_t length = 0;
+  while (text[length] != 0 && length < 80) {
+    line[length] = text[length];
+    ++length;
+  }
+  line[length] = '\r';
+  line[length + 1] = '\n';
+  PlatformWrite(line, static_cast<uint16_t>(length + 2));
+}
+
+// Counts a check, and names it when it failed.
+void Check(bool passed, const char* what) {
+  ++Checks;
+  if (passed) return;
+  ++Failures;
+  WriteLine(what);
+}
+
+void SetRegister(uint16_t indexPort, uint8_t index, uint8_t value) {
+  PortOut(indexPort, index);
+  PortOut(static_cast<uint16_t>(indexPort + 1), value);
+}
+
+// The byte of plane `plane` at `offset`, through Read Map Select.
+uint8_t PlaneByte(uint8_t plane, uint16_t offset) {
+  SetRegister(GraphicsIndex, GcReadMapSelect, plane);
+  return VideoRead(offset);
+}
+
+void SetMode(uint8_t mode) {
+  BiosRegs regs = {};
+  regs.ax = mode;
+  BiosInterrupt(VideoInterrupt, regs);
+}
+
+// Mode 13h unchained: chain-4 and odd/even off, all planes enabled.
+void EnterUnchainedMode() {
+  SetMode(Mode13h);
+  SetRegister(SequencerIndex, SeqMemoryMode, 0x06);
+  SetRegister(SequencerIndex, SeqMapMask, 0x0F);
+}
+
+void CheckWordWrites() {
+  // The low byte at the offset, the high byte after it, in every plane.
+  VideoWrite16(0x1234, 0xBBAA);
+  bool ordered = true;
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    ordered = ordered && PlaneByte(plane, 0x1234) == 0xAA &&
+              PlaneByte(plane, 0x1235) == 0xBB;
+  }
+  Check(ordered, "VideoWrite16: low byte at the offset, high byte after it");
+  // The word at the window's last byte wraps to its first.
+  VideoWrite16(0xFFFF, 0x2211);
+  Check(PlaneByte(2, 0xFFFF) == 0x11 && PlaneByte(2, 0x0000) == 0x22,
+        "VideoWrite16: a word at FFFFh wraps to offset 0");
+}
+
+void CheckPlanes() {
+  // The Map Mask chooses the planes a write reaches.
+  VideoWrite16(0x0100, 0x0000);
+  SetRegister(SequencerIndex, SeqMapMask, 0x04);
+  VideoWrite(0x0100, 0x5A);
+  SetRegister(SequencerIndex, SeqMapMask, 0x0F);
+  Check(PlaneByte(0, 0x0100) == 0 && PlaneByte(1, 0x0100) == 0 &&
+            PlaneByte(2, 0x0100) == 0x5A && PlaneByte(3, 0x0100) == 0,
+        "Map Mask 04h: a write reaches plane 2 alone");
+  // Bits 4 to 7 of the Map Mask enable nothing of their own.
+  SetRegister(SequencerIndex, SeqMapMask, 0x21);
+  VideoWrite(0x0101, 0x77);
+  SetRegister(SequencerIndex, SeqMapMask, 0x0F);
+  Check(PlaneByte(0, 0x0101) == 0x77 && PlaneByte(1, 0x0101) == 0,
+        "Map Mask 21h: a write reaches plane 0 alone");
+}
+
+void CheckLatchCopy() {
+  // Four planes of one byte, copied by a read and a write in write mode 1.
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    SetRegister(SequencerIndex, SeqMapMask, static_cast<uint8_t>(1 << plane));
+    VideoWrite(0x0200, static_cast<uint8_t>(0x10 + plane));
+  }
+  SetRegister(SequencerIndex, SeqMapMask, 0x0F);
+  PortOut(GraphicsIndex, GcGraphicsMode);
+  const uint8_t mode = PortIn(GraphicsData);
+  PortOut(GraphicsData, static_cast<uint8_t>((mode & ~0x03) | 0x01));
+  VideoRead(0x0200);
+  VideoWrite(0x0300, 0x00);
+  PortOut(GraphicsData, static_cast<uint8_t>(mode & ~0x03));
+  bool copied = true;
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    copied = copied && PlaneByte(plane, 0x0300) == 0x10 + plane;
+  }
+  Check(copied, "write mode 1: the latches of all four planes are copied");
+}
+
+void CheckDac() {
+  // Three components an entry, the index moving on after the third.
+  PortOut(DacWriteIndex, 5);
+  const uint8_t written[6] = {1, 2, 3, 60, 61, 62};
+  for (uint8_t v : written) PortOut(DacData, v);
+  PortOut(DacReadIndex, 5);
+  bool same = true;
+  for (uint8_t v : written) same = same && PortIn(DacData) == v;
+  Check(same, "DAC: entries 5 and 6 read back as written");
+}
+
+void CheckHeap() {
+  uint8_t* a = HeapAlloc(7040);
+  uint8_t* b = HeapAlloc(5120);
+  Check(a != nullptr && b != nullptr, "heap: two work buffers");
+  if (a != nullptr && b != nullptr) {
+    Check(b >= a + 7040 || a >= b + 5120, "heap: blocks do not overlap");
+    for (uint16_t k = 0; k < 5120; ++k) b[k] = 0xEE;
+    a[7039] = 0x11;
+    Check(a[7039] == 0x11 && b[0] == 0xEE, "heap: blocks keep their bytes");
+    HeapFree(b, 5120);
+    uint8_t* c = HeapAlloc(5120);
+    Check(c != nullptr, "heap: a block given back can be taken again");
+    if (c != nullptr) HeapFree(c, 5120);
+  }
+  if (a != nullptr) HeapFree(a, 7040);
+  Check(HeapAlloc(0) == nullptr, "heap: no block of 0 bytes");
+}
+
+// The count as decimal digits.
+void WriteCount(char* text, uint16_t count) {
+  char digits[6];
+  uint16_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + count % 10);
+    count = static_cast<uint16_t>(count / 10);
+  } while (count != 0);
+  while (n > 0) *text++ = digits[--n];
+  *text = 0;
+}
+
+}  // namespace
+
+void RunConformance() {
+  Check(ProcessorClass() <= 2, "the processor class is 0, 1 or 2");
+  BiosRegs regs = {};
+  regs.ax = 0x0F00;
+  BiosInterrupt(VideoInterrupt, regs);
+  const uint8_t savedMode = static_cast<uint8_t>(regs.ax);
+
+  EnterUnchainedMode();
+  CheckWordWrites();
+  CheckPlanes();
+  CheckLatchCopy();
+  CheckDac();
+  SetMode(savedMode);
+  CheckHeap();
+
+  char line[64] = "platform conformance: ";
+  WriteCount(line + 22, Checks);
+  char* end = line + 22;
+  while (*end != 0) ++end;
+  const char* tail = Failures == 0 ? " checks passed" : " checks, some failed";
+  while (*tail != 0) *end++ = *tail++;
+  *end = 0;
+  WriteLine(line);
+  PlatformExit(Failures == 0 ? 0 : 1);
+}

@@ -1,0 +1,137 @@
+// intro's own command line, and runs where there is nowhere to play: the
+// values its parser makes, and what the process answers to --help,
+// --version, a command line it does not take, and a place with neither a
+// display nor a terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frontends/common/front.h"
+#include "player/options.h"
+#include "tests/support/child_process.h"
+#include "tests/support/player_session.h"
+
+namespace {
+
+// Runs intro with `args` where nothing can be played (no display, no
+// terminal), to its end.
+child::Ended RunIntro(const std::vector<std::string>& args) {
+  child::Command command = IntroCommand("", args);
+  command.limit = std::chrono::seconds(5);
+  const child::Ended ended = child::Run(command);
+  EXPECT_FALSE(ended.timedOut);
+  return ended;
+}
+
+// ------------------------------------------------------------ the parser
+
+TEST(PlayerOptions, GiveWhatTheyName) {
+  using player::Place;
+  struct Case {
+    std::vector<const char*> args;
+    bool help, version;
+    Place place;
+    bool fullscreen;
+  } cases[] = {
+      {{}, false, false, Place::Any, false},
+      {{"--help"}, true, false, Place::Any, false},
+      {{"-h"}, true, false, Place::Any, false},
+      {{"--version"}, false, true, Place::Any, false},
+      {{"--window"}, false, false, Place::Window, false},
+      {{"--terminal"}, false, false, Place::Terminal, false},
+      {{"--fullscreen"}, false, false, Place::Any, true},
+      {{"--fullscreen", "--window"}, false, false, Place::Window, true},
+      {{"--window", "--window"}, false, false, Place::Window, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"intro"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    player::PlayerOptions options;
+    std::string error;
+    const std::string what = ::testing::PrintToString(c.args);
+    ASSERT_TRUE(player::ParseOptions(static_cast<int>(argv.size()), argv.data(),
+                                     options, error))
+        << what << ": " << error;
+    EXPECT_EQ(options.help, c.help) << what;
+    EXPECT_EQ(options.version, c.version) << what;
+    EXPECT_EQ(options.place, c.place) << what;
+    EXPECT_EQ(options.fullscreen, c.fullscreen) << what;
+  }
+}
+
+TEST(PlayerOptions, RefuseWhatTheyDoNotTake) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* named;  // what the message must name
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"-x"}, "-x"},
+      {{"--help=yes"}, "--help=yes"},
+      {{"play"}, "play"},
+      {{"--window", "--terminal"}, "--window and --terminal"},
+      {{"--terminal", "--fullscreen"}, "--fullscreen"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"intro"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    player::PlayerOptions options;
+    std::string error;
+    EXPECT_FALSE(player::ParseOptions(static_cast<int>(argv.size()),
+                                      argv.data(), options, error))
+        << c.named;
+    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// ------------------------------------------------------- the process
+
+TEST(PlayerCommandLine, HelpAndVersionAnswerWithoutPlaying) {
+  const child::Ended help = RunIntro({"--help"});
+  EXPECT_EQ(help.Status(), 0);
+  EXPECT_EQ(help.out, player::Usage());
+  EXPECT_EQ(help.out.rfind("Usage: intro ", 0), 0u) << help.out;
+  for (const char* option : {"--window", "--terminal", "--fullscreen"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(RunIntro({"-h"}).out, help.out);
+
+  const child::Ended version = RunIntro({"--version"});
+  EXPECT_EQ(version.Status(), 0);
+  EXPECT_EQ(version.out, "intro " PROJECT_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST(PlayerCommandLine, WhatItDoesNotTakeExits64WithTheUsage) {
+  const std::vector<std::vector<std::string>> refused{
+      {"--bogus"},
+      {"play"},
+      {"--window", "--terminal"},
+      {"--terminal", "--fullscreen"},
+      {"--version", "-x"},
+  };
+  for (const auto& args : refused) {
+    const std::string what = ::testing::PrintToString(args);
+    const child::Ended ran = RunIntro(args);
+    EXPECT_EQ(ran.Status(), player::UsageExitCode) << what;
+    EXPECT_EQ(ran.out, "") << what;
+    // One line naming the fault, then the usage.
+    const size_t end = ran.err.find('\n');
+    ASSERT_NE(end, std::string::npos) << what;
+    EXPECT_EQ(ran.err.rfind("intro: ", 0), 0u) << ran.err;
+    EXPECT_EQ(ran.err.substr(end + 1), player::Usage()) << what;
+  }
+}
+
+TEST(PlayerNowhere, WithoutDisplayOrTerminalSaysSoAndEnds) {
+  const child::Ended ran = RunIntro({});
+  EXPECT_EQ(ran.Status(), player::NoDisplayExitCode);
+  EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+  EXPECT_NE(ran.err.find("intro-capture"), std::string::npos) << ran.err;
+  EXPECT_EQ(ran.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+// `intro` in a terminal, as a person meets it: in a pane of a tmux server
+// of the test's own, run from its shell: the half blocks and their colours,
+// the keys, the signals that end it, the suspend and fg, and the terminal
+// put back each time.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
+#include "tests/support/files.h"
+#include "tests/support/player_session.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+// A process that is not this one's child, so that it cannot be waited for,
+// held by a pidfd where there is one: the signals then reach that very
+// process, never a later one that was given its number.
+class Held {
+ public:
+  explicit Held(pid_t pid)
+      : pid_(pid), fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+  ~Held() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Whether it has ended (a zombie not yet reaped by its parent has).
+  bool Ended() const {
+    if (fd_ >= 0) {
+      pollfd ended = {fd_, POLLIN, 0};
+      return poll(&ended, 1, 0) > 0;
+    }
+    const std::vector<std::string> stat = ProcessStat(pid_);
+    return stat.empty() || stat[0] == "Z";
+  }
+  void Signal(int signal) const {
+    if (fd_ >= 0) {
+      syscall(SYS_pidfd_send_signal, fd_, signal, nullptr, 0);
+    } else {
+      kill(pid_, signal);
+    }
+  }
+  // Kills it, also when it is stopped, and waits (at most 5 s) until it has
+  // ended.
+  void Kill() const {
+    Signal(SIGCONT);
+    Signal(SIGKILL);
+    Eventually([&] { return Ended(); }, std::chrono::seconds(5));
+  }
+
+ private:
+  pid_t pid_;
+  int fd_;
+};
+
+// A tmux server of our own with one pane of 100 x 30 running sh. It ends
+// with kill-server, and then by its process id, as does the pane's first
+// process.
+class Tmux {
+ public:
+  Tmux() {
+    socket_ = "intro-test-" + std::to_string(getpid());
+    started_ = Call({"new-session", "-d", "-x", "100", "-y", "30", "-s", "t",
+                     "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+                     "PS1='$ ' sh"})
+                   .Succeeded();
+    server_ = Hold("#{pid}");
+    pane_ = Hold("#{pane_pid}");
+    started_ = started_ && server_ && pane_;
+  }
+  ~Tmux() {
+    Call({"kill-server"});
+    if (pane_) pane_->Kill();
+    if (server_) server_->Kill();
+  }
+  bool started() const { return started_; }
+  // The process id of the pane's first process, the leader of the session
+  // that the pane's processes are in; -1 when there is none.
+  pid_t pane() const { return pane_ ? pane_->pid() : -1; }
+  // Runs a tmux command on this server, to its end (at most 5 s).
+  child::Ended Call(std::vector<std::string> args) {
+    child::Command command;
+    command.argv = {"tmux", "-L", socket_, "-f", "/dev/null"};
+    command.argv.insert(command.argv.end(), args.begin(), args.end());
+    command.environment = {{"TMUX", std::nullopt}};
+    command.limit = std::chrono::seconds(5);
+    return child::Run(command);
+  }
+  void Type(const std::string& keys, bool enter = true) {
+    Call({"send-keys", "-t", "t", "-l", keys});
+    if (enter) Call({"send-keys", "-t", "t", "Enter"});
+  }
+  void Press(const std::string& key) { Call({"send-keys", "-t", "t", key}); }
+  std::string Pane(bool escapes) {
+    std::vector<std::string> args{"capture-pane", "-t", "t", "-p"};
+    if (escapes) args.push_back("-e");
+    return Call(args).out;
+  }
+  // Waits until the pane satisfies `shows`.
+  template <typename Shows>
+  bool AwaitPane(bool escapes, Shows shows,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return Eventually([&] { return shows(Pane(escapes)); }, limit,
+                      std::chrono::milliseconds(50));
+  }
+  // Waits until the pane shows `text`.
+  bool Await(const std::string& text, bool escapes = false) {
+    return AwaitPane(escapes, [&](const std::string& pane) {
+      return pane.find(text) != std::string::npos;
+    });
+  }
+
+ private:
+  // The process whose id tmux names by `format`, held; none when tmux names
+  // none.
+  std::unique_ptr<Held> Hold(const std::string& format) {
+    const child::Ended named =
+        Call({"display-message", "-p", "-t", "t", format});
+    const pid_t pid = static_cast<pid_t>(std::atol(named.out.c_str()));
+    if (!named.Succeeded() || pid <= 0) return nullptr;
+    return std::make_unique<Held>(pid);
+  }
+
+  std::string socket_;
+  bool started_ = false;
+  std::unique_ptr<Held> server_;
+  std::unique_ptr<Held> pane_;
+};
+
+// The closing text as a terminal shows it: without carriage returns.
+std::vector<std::string> ClosingLines() {
+  std::vector<std::string> lines;
+  std::string text = ClosingText();
+  size_t start = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\r' && text[i + 1] == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      start = i + 2;
+    }
+  }
+  return lines;
+}
+
+// A line of the closing text that nothing else shows.
+std::string LongestClosingLine() {
+  std::string longest;
+  for (const std::string& line : ClosingLines()) {
+    if (line.size() > longest.size()) longest = line;
+  }
+  return longest;
+}
+
+class TerminalUnderTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing = NotInstalled({"tmux"}, "tmux");
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    tmux_ = std::make_unique<Tmux>();
+    ASSERT_TRUE(tmux_->started());
+    ASSERT_TRUE(tmux_->Await("$")) << tmux_->Pane(false);
+    tmux_->Type("cd " + dir_.path() + " && stty -g > before");
+  }
+  // An intro that a test left running or stopped, when it failed before the
+  // end, is killed by its process id before the pane goes.
+  void TearDown() override {
+    if (!tmux_) return;
+    const pid_t pid =
+        static_cast<pid_t>(std::atol(ReadFile(dir_ / "pid").c_str()));
+    if (pid <= 0) return;
+    const Held intro(pid);
+    // Only a process of the pane's session: the number of an intro that
+    // ended may have been given to another process since.
+    const std::vector<std::string> stat = ProcessStat(intro.pid());
+    if (stat.size() > 3 && stat[3] == std::to_string(tmux_->pane()) &&
+        !intro.Ended()) {
+      intro.Kill();
+    }
+  }
+  // Starts intro in the pane, its process id into the file `pid`; the
+  // shell writes its exit code afterwards.
+  // `env` sets or removes variables as env(1) does ("-u NAME",
+  // "NAME=value"); COLORTERM and INTRO_COLORS are unset unless it sets them.
+  void StartIntro(const std::string& args = "", const std::string& env = "") {
+    std::filesystem::remove(dir_ / "pid");
+    tmux_->Type("env -u COLORTERM -u INTRO_COLORS " + env +
+                " sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+                std::string(INTRO_PATH) + " " + args +
+                "; echo \"exit=$?\"; stty -g > after");
+  }
+  pid_t IntroPid() {
+    std::string pid;
+    Eventually(
+        [&] {
+          pid = ReadFile(dir_ / "pid");
+          return !pid.empty();
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(10));
+    return pid.empty() ? -1 : static_cast<pid_t>(std::stol(pid));
+  }
+  // The terminal is as it was: the shell's mode, the main screen, the
+  // cursor shown, no picture left, and the prompt answers.
+  void ExpectTerminalBack(const std::string& what) {
+    EXPECT_EQ(tmux_
+                  ->Call({"display-message", "-p", "-t", "t",
+                          "#{alternate_on} #{cursor_flag}"})
+                  .out,
+              "0 1\n")
+        << what;
+    EXPECT_EQ(tmux_->Pane(true).find("\xe2\x96\x80"), std::string::npos)
+        << what;
+    tmux_->Type("clear; echo back=$((6 * 7))-" + what);
+    EXPECT_TRUE(tmux_->Await("back=42-" + what)) << what;
+    EXPECT_EQ(ReadFile(dir_ / "before"), ReadFile(dir_ / "after")) << what;
+  }
+  ScratchDir dir_;
+  std::unique_ptr<Tmux> tmux_;
+};
+
+TEST_F(TerminalUnderTmux, DrawsHalfBlocksAndEndsOnAKey) {
+  StartIntro("", "COLORTERM=truecolor");
+  // Coloured half blocks: a 24-bit colour and U+2580.
+  ASSERT_TRUE(tmux_->Await("\x1b[38;2;", true)) << tmux_->Pane(false);
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true));
+  // A grey of the backdrop somewhere, once the terminal has drawn it: on a
+  // loaded machine the first pictures drawn may still be black.
+  const auto showsGrey = [](const std::string& picture) {
+    for (int i = 1; i <= 8; ++i) {
+      const uint32_t c = PaletteColour(i);
+      char rgb[32];
+      std::snprintf(rgb, sizeof rgb, "2;%u;%u;%um", c >> 16, (c >> 8) & 0xFF,
+                    c & 0xFF);
+      if (picture.find(rgb) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(tmux_->AwaitPane(true, showsGrey)) << tmux_->Pane(false);
+
+  tmux_->Press("x");
+  ASSERT_TRUE(tmux_->Await("exit=0")) << tmux_->Pane(false);
+  const std::string pane = tmux_->Pane(false);
+  size_t at = 0;
+  for (const std::string& line : ClosingLines()) {
+    if (line.empty()) continue;
+    const size_t found = pane.find(line, at);
+    EXPECT_NE(found, std::string::npos) << "missing: " << line << "\n" << pane;
+    if (found != std::string::npos) at = found + line.size();
+  }
+  ExpectTerminalBack("a key");
+}
+
+// 24-bit colour where COLORTERM says the terminal has it, else the
+// 256-colour palette, either forced by INTRO_COLORS: the pane keeps the
+// colours as they were sent.
+TEST_F(TerminalUnderTmux, ColoursFollowColortermUnlessForced) {
+  struct Case {
+    const char* env;
+    bool full;
+  } cases[] = {
+      {"", false},
+      {"COLORTERM=truecolor", true},
+      {"COLORTERM=24bit", true},
+      {"COLORTERM=yes", false},
+      {"COLORTERM=truecolor INTRO_COLORS=256", false},
+      {"INTRO_COLORS=24bit", true},
+      {"INTRO_COLORS=truecolor", true},
+  };
+  // The backdrop's greys in the palette: 8 + 10 i for index 232 + i.
+  const auto paletteGreys = [](const std::string& pane) {
+    int found = 0;
+    for (int i = 232; i <= 255; ++i) {
+      found += pane.find(";5;" + std::to_string(i) + "m") != std::string::npos;
+    }
+    return found;
+  };
+  for (const Case& c : cases) {
+    StartIntro("", c.env);
+    const char* sent = c.full ? "\x1b[38;2;" : "\x1b[38;5;";
+    const char* other = c.full ? "\x1b[38;5;" : "\x1b[38;2;";
+    ASSERT_TRUE(tmux_->Await(sent, true)) << c.env << "\n" << tmux_->Pane(true);
+    if (!c.full) {
+      // The zoom goes on over the backdrop: several of its greys show.
+      EXPECT_TRUE(tmux_->AwaitPane(true, [&](const std::string& pane) {
+        return paletteGreys(pane) >= 3;
+      })) << tmux_->Pane(true);
+    }
+    EXPECT_EQ(tmux_->Pane(true).find(other), std::string::npos) << c.env;
+    tmux_->Press("C-c");
+    ASSERT_TRUE(tmux_->Await("exit=130")) << c.env << "\n"
+                                          << tmux_->Pane(false);
+    ExpectTerminalBack(c.env);
+  }
+}
+
+// Every signal whose default would end the process ends the run with 128 +
+// the signal, and the terminal is put back first.
+TEST_F(TerminalUnderTmux, SignalsThatEndItPutTheTerminalBackFirst) {
+  for (const int signal : {SIGUSR1, SIGALRM, SIGUSR2, SIGPROF, SIGRTMIN + 3}) {
+    const std::string what = std::to_string(signal);
+    StartIntro();
+    const pid_t pid = IntroPid();
+    ASSERT_GT(pid, 0) << what;
+    ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << what << "\n"
+                                                    << tmux_->Pane(false);
+    ASSERT_EQ(kill(pid, signal), 0) << what;
+    const std::string exit = "exit=" + std::to_string(128 + signal);
+    ASSERT_TRUE(tmux_->Await(exit)) << what << "\n" << tmux_->Pane(false);
+    ExpectTerminalBack(what);
+  }
+}
+
+TEST_F(TerminalUnderTmux, CtrlCEndsTheRunAndPutsTheTerminalBack) {
+  StartIntro();
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("C-c");
+  ASSERT_TRUE(tmux_->Await("exit=130")) << tmux_->Pane(false);
+  ExpectTerminalBack("Ctrl-C");
+}
+
+// Ctrl+Z suspends the run as the shell's job, the terminal put back (the
+// shell reports the stop with 128 + SIGTSTP); fg draws the picture again,
+// and a key ends the run as ever.
+TEST_F(TerminalUnderTmux, CtrlZSuspendsAndFgGoesOn) {
+  StartIntro();
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("C-z");
+  ASSERT_TRUE(tmux_->Await("exit=148")) << tmux_->Pane(false);
+  EXPECT_TRUE(Stopped(IntroPid()));
+  ExpectTerminalBack("Ctrl-Z");
+  tmux_->Type("fg");
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("x");
+  ASSERT_TRUE(tmux_->Await(LongestClosingLine())) << tmux_->Pane(false);
+  ExpectTerminalBack("fg");
+}
+
+// The window started from a shell: Ctrl+Z in the window suspends the run as
+// the shell's job, as Ctrl+Z in that shell's terminal would.
+TEST_F(TerminalUnderTmux, CtrlZInAWindowFromAShellSuspendsIt) {
+  const std::string missing =
+      NotInstalled({"Xvfb", "xdotool"}, "xvfb, xdotool");
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  XServer server(dir_.path());
+  ASSERT_FALSE(server.display().empty());
+  StartIntro("",
+             "DISPLAY=" + server.display() + " ASAN_OPTIONS=" + NoLeakCheck());
+  const std::string id = AwaitWindow(server.display());
+  ASSERT_FALSE(id.empty()) << tmux_->Pane(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(PressKeys(server.display(), id, "ctrl+z"));
+  ASSERT_TRUE(tmux_->Await("exit=148")) << tmux_->Pane(false);
+  EXPECT_TRUE(Stopped(IntroPid()));
+  tmux_->Type("fg");
+  Eventually([&] { return !Stopped(IntroPid()); }, std::chrono::seconds(5));
+  EXPECT_FALSE(Stopped(IntroPid()));
+  EXPECT_TRUE(PressKeys(server.display(), id, "space"));
+  ASSERT_TRUE(tmux_->Await(LongestClosingLine())) << tmux_->Pane(false);
+}
+
+}  // namespace

@@ -1,0 +1,585 @@
+// `intro` in a window, as a person meets it: under an X server of the
+// test's own (Xvfb), alone and under a window manager (openbox): the
+// pictures it shows, the keys it takes, and every way the run ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontends/common/front.h"
+#include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
+#include "tests/support/files.h"
+#include "tests/support/player_session.h"
+#include "tests/support/png_file.h"
+#include "tests/support/x_server.h"
+
+// Last, and its macros that clash with GoogleTest's names undone.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
+#undef Bool
+#undef Status
+
+namespace {
+
+// A screenshot of the window as RGB.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+    return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+  }
+};
+
+bool Screenshot(const std::string& display, const std::string& id,
+                const std::string& path, Image& image) {
+  child::Command import;
+  import.argv = {"import", "-window", id, "png24:" + path};
+  import.environment = {{ "DISPLAY", display }};
+  import.limit = std::chrono::seconds(5);
+  if (!child::Run(import).Succeeded()) return false;
+  const DecodedPng png = ReadPng(path);
+  if (!png.ok || png.depth != 8 || png.colourType != PNG_COLOR_TYPE_RGB) {
+    return false;
+  }
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgb = png.pixels;
+  return true;
+}
+
+// What a window manager sends when the close button is clicked.
+// An X error (a window already gone) fails the call instead of ending the
+// test process, which would leave its X server and intro running.
+bool CloseWindow(const std::string& display, const std::string& id) {
+  static bool failed;
+  failed = false;
+  XSetErrorHandler([](Display*, XErrorEvent*) {
+    failed = true;
+    return 0;
+  });
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  const Window w = static_cast<Window>(std::stoul(id));
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] =
+      static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const int sent = XSendEvent(x, w, False, NoEventMask, &event);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return sent != 0 && !failed;
+}
+
+// The window's picture: the 4:3 rectangle in the screenshot, and the colour
+// at the middle of picture line y, column x.
+struct Shown {
+  const Image& image;
+  int x0, y0, w, h;
+  explicit Shown(const Image& i) : image(i) {
+    w = i.width;
+    h = i.height;
+    if (w * 3 > h * 4) {
+      w = h * 4 / 3;
+    } else {
+      h = w * 3 / 4;
+    }
+    x0 = (i.width - w) / 2;
+    y0 = (i.height - h) / 2;
+  }
+  uint32_t At(int x, int y) const {
+    return image.At(x0 + static_cast<int>((x + 0.5) * w / 320),
+                    y0 + static_cast<int>((y + 0.5) * h / 200));
+  }
+};
+
+// The milliseconds from `start` to now, for a test's output.
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+bool IsGrey(uint32_t c) {
+  for (int i = 1; i <= 8; ++i) {
+    if (c == PaletteColour(i)) return true;
+  }
+  return false;
+}
+
+bool IsLogo(uint32_t c) {
+  for (int i = 101; i <= 132; ++i) {
+    if (c == PaletteColour(i)) return true;
+  }
+  return false;
+}
+
+// intro with `args` on `display`, without a terminal, its output into
+// intro.out and intro.err of `dir`.
+child::Command WindowCommand(const std::string& display, const ScratchDir& dir,
+                             const std::vector<std::string>& args = {}) {
+  child::Command command = IntroCommand(display, args);
+  command.environment.push_back({"ASAN_OPTIONS", NoLeakCheck()});
+  command.stdoutPath = dir / "intro.out";
+  command.stderrPath = dir / "intro.err";
+  return command;
+}
+
+class WindowUnderX : public WithXServer {
+ protected:
+  void SetUp() override {
+    StartXServer({"Xvfb", "xdotool", "import"}, "xvfb, xdotool, imagemagick");
+  }
+  // Starts intro with `args` on the test's server, in the directory `cwd`
+  // when one is given.
+  std::unique_ptr<child::Process> StartIntro(
+      const std::vector<std::string>& args = {}, const std::string& cwd = "") {
+    child::Command command = WindowCommand(server_->display(), dir_, args);
+    command.workDir = cwd;
+    return std::make_unique<child::Process>(command);
+  }
+};
+
+TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display());
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
+
+  // Screenshots are taken until `shows` holds for one (or time runs out);
+  // the checks below are made on that one. Polling, not fixed sleeps, so a
+  // loaded machine that starts the window late does not fail the test.
+  // `tried` says what each attempt saw, for a failure's message.
+  Image shot;
+  std::string tried;
+  const auto await = [&](const char* name, auto shows) {
+    tried.clear();
+    const bool seen = Eventually(
+        [&] {
+          if (!Screenshot(server_->display(), id, dir_.path() + "/" + name,
+                          shot)) {
+            tried += " no-screenshot";
+            return false;
+          }
+          if (shows(Shown(shot))) return true;
+          tried += " " + std::to_string(shot.width) + "x" +
+                   std::to_string(shot.height) + ":no";
+          return false;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(50));
+    if (!seen) tried += "\nintro's stderr: " + ReadFile(dir_ / "intro.err");
+    return seen;
+  };
+
+  // During the zoom: the backdrop's greys on the lines below the logo's
+  // reach (140 and on), rows of text on lines 9k to 9k + 7, and black on
+  // every line 9k + 8 and on lines 197 to 199.
+  const auto greys = [](const Shown& shown) {
+    int count = 0;
+    for (int y = 140; y < 197; ++y) {
+      for (int x = 0; x < 320; ++x) count += IsGrey(shown.At(x, y));
+    }
+    return count;
+  };
+  ASSERT_TRUE(await("zoom.png", [&](const Shown& s) {
+    return greys(s) > 2000;
+  })) << tried;
+  const Shown during(shot);
+  int others = 0;
+  for (int y = 140; y < 197; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t c = during.At(x, y);
+      if (y % 9 == 8) {
+        EXPECT_EQ(c, 0u) << "line " << y << " column " << x;
+      } else if (!IsGrey(c) && c != 0) {
+        ++others;
+      }
+    }
+  }
+  for (int y = 197; y < 200; ++y) EXPECT_EQ(during.At(160, y), 0u) << y;
+  EXPECT_EQ(others, 0);
+
+  // After the zoom (151 frames, about 2.2 seconds): the logo baked into the
+  // backdrop on lines 34 to 121, between columns 10 and 310, nowhere above.
+  // A late start of the zoom is waited for, not a wrong place of the logo.
+  const auto baked = [](const Shown& shown) {
+    int count = 0;
+    for (int y = 0; y < 135; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if (!IsLogo(shown.At(x, y))) continue;
+        if (y < 34 || y > 121 || x < 10 || x >= 310) return false;
+        ++count;
+      }
+    }
+    return count > 5000;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(2400));
+  EXPECT_TRUE(await("after.png", baked)) << tried;
+
+  // A key ends the scroller: the fade, the closing text, exit code 0.
+  ASSERT_TRUE(PressKeys(server_->display(), id, "space"));
+  // The fade takes about a second; the rest is room for a loaded machine.
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)))
+      << "still running five seconds after the key";
+  EXPECT_EQ(intro->ended().Status(), 0) << ReadFile(dir_ / "intro.err");
+  EXPECT_EQ(ReadFile(dir_ / "intro.out"), ClosingText());
+  EXPECT_TRUE(FindWindow(server_->display()).empty());
+}
+
+// Ctrl+F5, which desktops leave alone, saves what PrintScreen saves: the
+// picture shown, 1,600 x 1,200, in the intro's current directory.
+TEST_F(WindowUnderX, CtrlF5SavesTheScreenshot) {
+  const std::string shots = dir_ / "shots";
+  ASSERT_TRUE(std::filesystem::create_directory(shots));
+  auto intro = StartIntro({}, shots);
+  const std::string id = AwaitWindow(server_->display());
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(PressKeys(server_->display(), id, "ctrl+F5"));
+  const std::string shot = shots + "/intro-001.png";
+  Eventually(
+      [&] {
+        return ReadFile(dir_ / "intro.err").find("saved") != std::string::npos;
+      },
+      std::chrono::seconds(5));
+  EXPECT_EQ(ReadFile(dir_ / "intro.err"), "intro: saved intro-001.png\n");
+  const DecodedPng png = ReadPng(shot);
+  ASSERT_TRUE(png.ok) << shot;
+  EXPECT_EQ(png.width, 1600u);
+  EXPECT_EQ(png.height, 1200u);
+  // Ctrl+F5 is no keystroke: the intro plays on.
+  EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(1500)));
+}
+
+TEST_F(WindowUnderX, ClosingTheWindowMidZoomEndsTheRun) {
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display());
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(CloseWindow(server_->display(), id));
+  // The run ends at once; the bound only catches one that does not end.
+  ASSERT_TRUE(intro->Wait(std::chrono::seconds(10)));
+  std::printf("closed after %lld ms\n", MillisecondsSince(sent));
+  EXPECT_EQ(intro->ended().Status(), player::InterruptedExitCode)
+      << ReadFile(dir_ / "intro.err");
+  EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");  // no closing text
+}
+
+TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
+  auto intro = StartIntro();
+  ASSERT_FALSE(AwaitWindow(server_->display()).empty());
+  const auto sent = std::chrono::steady_clock::now();
+  kill(intro->pid(), SIGINT);
+  // As on a close: the bound only catches a run that does not end.
+  ASSERT_TRUE(intro->Wait(std::chrono::seconds(10)));
+  std::printf("ended after %lld ms\n", MillisecondsSince(sent));
+  EXPECT_EQ(intro->ended().Status(), player::InterruptedExitCode);
+}
+
+// In the window, Ctrl+C breaks off as in a terminal; Ctrl+Z, with no shell
+// to let the run go on (this one has no terminal at all), does nothing.
+TEST_F(WindowUnderX, CtrlCBreaksOffAndCtrlZWithoutAShellDoesNothing) {
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display());
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(PressKeys(server_->display(), id, "ctrl+z"));
+  // A keystroke would end the intro within about a second; a stop would
+  // show in /proc.
+  EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(1500)));
+  EXPECT_FALSE(Stopped(intro->pid()));
+  // xdotool itself may fail: the window is gone before it lets go of C.
+  PressKeys(server_->display(), id, "ctrl+c");
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(2000)));
+  EXPECT_EQ(intro->ended().Status(), player::InterruptedExitCode)
+      << ReadFile(dir_ / "intro.err");
+  EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");  // no closing text
+}
+
+// --terminal with a display but no terminal: no window opens.
+TEST_F(WindowUnderX, TheTerminalAloneWhenAsked) {
+  auto intro = StartIntro({"--terminal"});
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
+  EXPECT_EQ(intro->ended().Status(), player::NoDisplayExitCode);
+  const std::string err = ReadFile(dir_ / "intro.err");
+  EXPECT_NE(err.find("no terminal"), std::string::npos) << err;
+  EXPECT_EQ(err.find("display"), std::string::npos) << err;
+  EXPECT_TRUE(FindWindow(server_->display()).empty());
+}
+
+// The display goes under the run: the X server ends, another client kills
+// the connection or destroys the window. Each ends the run with the
+// player's own code and one line, never with Xlib's exit code 1.
+TEST_F(WindowUnderX, LosingTheDisplayEndsTheRunWithOneLine) {
+  enum class Loss { ServerEnds, ConnectionKilled, WindowDestroyed };
+  struct Case {
+    const char* what;
+    Loss loss;
+    const char* says;
+  } cases[] = {
+      {"the X server ends", Loss::ServerEnds, "lost the display"},
+      {"another client kills the connection", Loss::ConnectionKilled,
+       "lost the display"},
+      {"another client destroys the window", Loss::WindowDestroyed,
+       "lost the window"},
+  };
+  for (const Case& c : cases) {
+    if (!server_) server_ = std::make_unique<XServer>(dir_.path());
+    ASSERT_FALSE(server_->display().empty()) << c.what;
+    auto intro = StartIntro();
+    const std::string id = AwaitWindow(server_->display());
+    ASSERT_FALSE(id.empty()) << c.what << ": " << ReadFile(dir_ / "intro.err");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (c.loss == Loss::ServerEnds) {
+      server_.reset();
+    } else {
+      Display* x = XOpenDisplay(server_->display().c_str());
+      ASSERT_NE(x, nullptr) << c.what;
+      const Window w = static_cast<Window>(std::stoul(id));
+      if (c.loss == Loss::ConnectionKilled) {
+        XKillClient(x, w);
+      } else {
+        XDestroyWindow(x, w);
+      }
+      XSync(x, False);
+      XCloseDisplay(x);
+    }
+    ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000))) << c.what;
+    const std::string err = ReadFile(dir_ / "intro.err");
+    EXPECT_EQ(intro->ended().Status(), player::NoDisplayExitCode)
+        << c.what << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1)
+        << c.what << ": " << err;
+    EXPECT_EQ(err.rfind(std::string("intro: ") + c.says, 0), 0u) << err;
+    EXPECT_EQ(ReadFile(dir_ / "intro.out"), "") << c.what;
+  }
+}
+
+// A display that no X server answers, and no Wayland: the one line that
+// says so, nothing from the libraries beneath (Wayland's complaint about
+// XDG_RUNTIME_DIR, say).
+TEST_F(WindowUnderX, AnUnreachableDisplayGivesOneLine) {
+  // A number far above those the tests' servers pick for themselves, so
+  // that none of them can start answering there while this test runs (a
+  // number given back by a server of this test could be taken again).
+  const std::string display = ":65533";
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X65533"));
+  ScratchDir dir;
+  child::Command command = WindowCommand(display, dir);
+  command.environment.push_back({"XDG_RUNTIME_DIR", std::nullopt});
+  child::Process intro(command);
+  ASSERT_TRUE(intro.Wait(std::chrono::milliseconds(5000)));
+  EXPECT_EQ(intro.ended().Status(), player::NoDisplayExitCode);
+  const std::string err = ReadFile(dir / "intro.err");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("DISPLAY=" + display), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(dir / "intro.out"), "");
+}
+
+// ------------------------------------------- under a window manager
+
+// A window manager of the test's own (openbox) on the test's X server, with
+// a configuration of its own: Alt+Tab moves the focus to the next window.
+class WindowManager {
+ public:
+  WindowManager(const std::string& display, const std::string& dir) {
+    const std::string config = dir + "/rc.xml";
+    std::ofstream(config)
+        << "<?xml version=\"1.0\"?>\n"
+           "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+           "  <keyboard>\n"
+           "    <keybind key=\"A-Tab\"><action name=\"NextWindow\"/>"
+           "</keybind>\n"
+           "  </keyboard>\n"
+           "</openbox_config>\n";
+    child::Command command;
+    command.argv = {"openbox", "--sm-disable", "--config-file", config};
+    command.environment = {{"DISPLAY", display}};
+    command.stdoutPath = dir + "/wm.out";
+    command.stderrPath = dir + "/wm.err";
+    wm_ = std::make_unique<child::Process>(command);
+    // It has taken the screen once it names itself on the root window.
+    x_ = XOpenDisplay(display.c_str());
+    if (!x_) return;
+    const Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!running_ && std::chrono::steady_clock::now() < deadline) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x_, DefaultRootWindow(x_), check, 0, 1, False,
+                             AnyPropertyType, &type, &format, &count, &after,
+                             &data) == Success &&
+          count > 0) {
+        running_ = true;
+      }
+      if (data) XFree(data);
+      if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Openbox names itself before it is ready to manage windows, and a
+    // window mapped in between may never be mapped at all (SDL then waits
+    // for it without end). Ready once it has mapped a window of ours.
+    if (running_) running_ = ManagesNewWindows(deadline);
+  }
+  ~WindowManager() {
+    if (other_) XDestroyWindow(x_, other_);
+    if (x_) XCloseDisplay(x_);
+    if (wm_) wm_->Stop(std::chrono::milliseconds(3000));
+  }
+  bool running() const { return running_; }
+
+  // Maps a window and waits until the window manager has mapped it in
+  // answer, which only a window manager that manages new windows does; a
+  // window it let pass unmapped is given up for a new one.
+  bool ManagesNewWindows(std::chrono::steady_clock::time_point deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      const Window probe =
+          XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 10, 10, 0, 0, 0);
+      XMapWindow(x_, probe);
+      XSync(x_, False);
+      const auto given =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+      bool mapped = false;
+      while (!mapped && std::chrono::steady_clock::now() < given) {
+        XWindowAttributes attributes;
+        mapped = XGetWindowAttributes(x_, probe, &attributes) != 0 &&
+                 attributes.map_state == IsViewable;
+        if (!mapped) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }
+      XDestroyWindow(x_, probe);
+      XSync(x_, False);
+      if (mapped) return true;
+    }
+    return false;
+  }
+  // Maps a window of the test's own, for the focus to go to; its id.
+  std::string OpenOtherWindow() {
+    other_ =
+        XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 200, 100, 0, 0, 0);
+    XStoreName(x_, other_, "other");
+    XWMHints hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.flags = InputHint;
+    hints.input = True;  // it takes the focus when given it
+    XSetWMHints(x_, other_, &hints);
+    XMapWindow(x_, other_);
+    XSync(x_, False);
+    return std::to_string(other_);
+  }
+
+ private:
+  std::unique_ptr<child::Process> wm_;
+  Display* x_ = nullptr;
+  Window other_ = 0;
+  bool running_ = false;
+};
+
+class WindowUnderAWindowManager : public WindowUnderX {
+ protected:
+  void SetUp() override {
+    WindowUnderX::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string missing = NotInstalled({"openbox"}, "openbox");
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    wm_ = std::make_unique<WindowManager>(server_->display(), dir_.path());
+    ASSERT_TRUE(wm_->running()) << ReadFile(dir_ / "wm.err");
+  }
+  void TearDown() override { wm_.reset(); }
+  // The window that has the focus now, as xdotool names it.
+  std::string Focused() {
+    return XdotoolLine(server_->display(), {"getwindowfocus"});
+  }
+  // Waits until `id` has the focus.
+  bool AwaitFocus(const std::string& id) {
+    return Eventually([&] { return Focused() == id; }, std::chrono::seconds(5));
+  }
+  void Keys(const std::string& keys) {
+    EXPECT_TRUE(PressKeys(server_->display(), "", keys)) << keys;
+  }
+  std::unique_ptr<WindowManager> wm_;
+};
+
+// Alt+Tab away and back: the focus goes and comes, and the intro plays on
+// (a keystroke would end it within about a second); then Alt alone ends it.
+TEST_F(WindowUnderAWindowManager, LosingTheFocusGivesNoKey) {
+  const std::string other = wm_->OpenOtherWindow();
+  // Asked until the window manager, which may not manage it yet, gives it.
+  Eventually(
+      [&] {
+        if (Focused() == other) return true;
+        Xdotool(server_->display(), {"windowactivate", other});
+        return false;
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(100));
+  ASSERT_EQ(Focused(), other);
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display());
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
+  // SDL takes the focus a little after the X server gives it; Alt+Tab
+  // comes as a person's would, once the window has settled with it.
+  const auto settle = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  };
+  ASSERT_TRUE(AwaitFocus(id)) << Focused();
+  settle();
+  for (int round = 0; round < 2; ++round) {
+    Keys("alt+Tab");
+    ASSERT_TRUE(AwaitFocus(other)) << Focused();
+    settle();
+    Keys("alt+Tab");
+    ASSERT_TRUE(AwaitFocus(id)) << Focused();
+    settle();
+  }
+  Keys("alt+Tab");
+  ASSERT_TRUE(AwaitFocus(other)) << Focused();
+  EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(2500)))
+      << "ended with " << intro->ended().Status() << ": "
+      << ReadFile(dir_ / "intro.err");
+  Keys("alt+Tab");
+  ASSERT_TRUE(AwaitFocus(id)) << Focused();
+  settle();
+  Keys("alt");  // Alt alone, with the focus staying, is still a keystroke
+
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
+  EXPECT_EQ(intro->ended().Status(), 0) << ReadFile(dir_ / "intro.err");
+  EXPECT_EQ(ReadFile(dir_ / "intro.out"), ClosingText());
+}
+
+TEST_F(WindowUnderAWindowManager, OpensFullscreenWhenAsked) {
+  auto intro = StartIntro({"--fullscreen"});
+  const std::string id = AwaitWindow(server_->display());
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
+  // The screen of the test's X server is 1280 x 1024.
+  std::string geometry;
+  Eventually(
+      [&] {
+        geometry = Xdotool(server_->display(), {"getwindowgeometry", id}).out;
+        return geometry.find("Geometry: 1280x1024") != std::string::npos;
+      },
+      std::chrono::seconds(5), std::chrono::milliseconds(50));
+  EXPECT_NE(geometry.find("Geometry: 1280x1024"), std::string::npos)
+      << geometry;
+}
+
+}  // namespace
