@@ -4,25 +4,23 @@
 # (all but `clean`, which belongs on a command line of its own).
 BUILD := build
 SANITIZE_BUILD := build-sanitize
-BENCH_BUILD := build-bench
 # The browser build: its emscripten configuration, and the folder it makes.
 WEB_BUILD := build-web
 WEB_DIR := $(BUILD)/web
 PORT ?= 8086
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -G Ninja -DINTRO_WERROR=ON
-# What `make build` makes: both programs and the tools, without the test
-# suite, which `make test` adds to the same folder.
-PROGRAMS := -DINTRO_CAPTURE=ON -DINTRO_PLAYER=ON
 # INTRO.COM, the intro as a real-mode DOS program, and the programs its
 # tests in DOSBox run, which the test suite finds there.
 DOS_BUILD := $(BUILD)/dos
-DOS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=platform/dos/toolchain.cmake \
-  -DINTRO_BACKEND=dos
-WHOLE := $(PROGRAMS) -DINTRO_TESTS=ON -DINTRO_DOS_DIR=$(CURDIR)/$(DOS_BUILD)
+DOS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=platform/dos/toolchain.cmake
+# The host's build, configured the same way by every goal: the programs, and
+# the tests and benchmarks where their libraries are installed.
+HOST_FLAGS := $(CMAKE_FLAGS) -DINTRO_DOS_DIR=$(CURDIR)/$(DOS_BUILD)
 
 # What each goal needs installed (tools/install-deps.sh's uses); plain
 # `make` is `make build`.
+uses_configure := build
 uses_build := build
 uses_run := build
 uses_test := test
@@ -40,19 +38,19 @@ uses_deps := build
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
 .DEFAULT_GOAL := build
-.PHONY: deps build run test test-release test-sanitize dos dos-run bench web \
+.PHONY: deps configure build run test test-release test-sanitize dos dos-run bench web \
   serve-web bench-web media format clean
 
 deps:
 	@tools/install-deps.sh $(USES)
 
-# With `make test` on the same command line the folder is configured once,
-# with the test suite.
-build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
-	  $(if $(filter test test-release test-sanitize,$(MAKECMDGOALS)),$(WHOLE),\
-	  $(PROGRAMS) -DINTRO_TESTS=OFF)
-	cmake --build $(BUILD) -j $(JOBS)
+# The two programs and their man pages; `make test` builds the rest of the
+# same folder.
+configure: deps
+	cmake -S . -B $(BUILD) $(HOST_FLAGS) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 
 run: build
 	@tools/run.sh $(BUILD)
@@ -66,12 +64,13 @@ test-sanitize: test-release
 endif
 
 test-release: build dos
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The sanitizer build also compares its runs with the Release build's.
 test-sanitize: build dos
-	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug \
-	  $(WHOLE) -DINTRO_SANITIZE=ON \
+	cmake -S . -B $(SANITIZE_BUILD) $(HOST_FLAGS) -DCMAKE_BUILD_TYPE=Debug \
+	  -DINTRO_SANITIZE=ON \
 	  -DINTRO_PEER_CAPTURE=$(CURDIR)/$(BUILD)/intro-capture
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -92,14 +91,12 @@ dos-run: dos
 
 # Benchmarks (figures for the README, never asserted): the per-frame
 # figures beside their floors, then whole runs of intro-capture.
-bench: deps
-	cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
-	  -DINTRO_CAPTURE=ON -DINTRO_PLAYER=OFF -DINTRO_TESTS=OFF -DINTRO_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target intro-capture frame_bench \
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target intro-capture frame_bench \
 	  run-stats
-	$(BENCH_BUILD)/bench/frame_bench --benchmark_repetitions=5 \
+	$(BUILD)/bench/frame_bench --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
-	bench/whole-run.sh $(BENCH_BUILD) 10
+	bench/whole-run.sh $(BUILD) 10
 
 # The intro for the browser: a static folder, $(WEB_DIR), that any web
 # server can serve as it is.
@@ -138,4 +135,4 @@ format: deps
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD)

@@ -5,15 +5,15 @@
 # The same run without --out is timed beside it, to tell the intro and the
 # emulated PC from the frames.tsv writer.
 #
-#   bench/whole-run.sh [BUILD_DIR] [RUNS]     (defaults: build-bench, 10)
+#   bench/whole-run.sh [BUILD_DIR] [RUNS]     (defaults: build, 10)
 set -e
-build=${1:-build-bench}
+build=${1:-build}
 runs=${2:-10}
 capture=$build/intro-capture
 stats=$build/bench/run-stats
 for tool in "$capture" "$stats"; do
   if [ ! -x "$tool" ]; then
-    echo "whole-run.sh: $tool is missing; build with -DINTRO_BENCH=ON" >&2
+    echo "whole-run.sh: $tool is missing; make bench builds it (Google Benchmark installed)" >&2
     exit 1
   fi
 done

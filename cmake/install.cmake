@@ -4,24 +4,16 @@
 # never say other than the programs do. Nothing of the tests or tools.
 include(GNUInstallDirs)
 
-option(INTRO_MAN_PAGES "Write and install the programs' man pages (help2man)"
-       ON)
-if(INTRO_MAN_PAGES)
-  find_program(HELP2MAN help2man)
-  if(NOT HELP2MAN)
-    message(FATAL_ERROR "The man pages need help2man (Debian package "
-                        "help2man; tools/install-deps.sh build installs it), "
-                        "or -DINTRO_MAN_PAGES=OFF")
-  endif()
+find_program(HELP2MAN help2man)
+if(NOT HELP2MAN)
+  message(FATAL_ERROR "The man pages need help2man (Debian package "
+                      "help2man; tools/install-deps.sh build installs it)")
 endif()
 
 # Installs the program `target`, and its man page with `summary` as the
 # NAME line's words.
 function(intro_install_program target summary)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(NOT INTRO_MAN_PAGES)
-    return()
-  endif()
   set(page ${CMAKE_BINARY_DIR}/man/${target}.1)
   add_custom_command(
     OUTPUT ${page}

@@ -39,7 +39,7 @@ for use in "$@"; do
             valgrind xvfb xdotool imagemagick tmux openbox groff-base
             $emscripten $chromium dosbox"
           npm_packages=yes ;;
-    bench) packages="$packages $toolchain $man $capture libbenchmark-dev" ;;
+    bench) packages="$packages $programs libbenchmark-dev" ;;
     format) packages="$packages clang-format" ;;
     web) packages="$packages $toolchain $emscripten" ;;
     browser)

@@ -4,6 +4,8 @@
 # lacks; under -m16 pointers are 32 bits wide, so the stack is aligned to
 # 4 and nothing of libgcc (32-bit-mode code) may be linked.
 set(CMAKE_SYSTEM_NAME Generic)
+# The intro's modules stand on the DOS backend, platform/dos.
+set(INTRO_BACKEND dos)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_ASM_COMPILER gcc)
