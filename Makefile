@@ -14,6 +14,13 @@ CMAKE_FLAGS := -G Ninja -DINTRO_WERROR=ON
 # tests in DOSBox run, which the test suite finds there.
 DOS_BUILD := $(BUILD)/dos
 DOS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=platform/dos/toolchain.cmake
+# The release (make release): the folder it fills, the version its files
+# are named by (tools/version.sh reads it from CMakeLists.txt), and the
+# build of the package's programs, with Debian's build flags (hardening
+# included) as dpkg-buildflags gives them.
+DIST := dist
+VERSION := $(shell tools/version.sh)
+PACKAGE_BUILD := $(BUILD)/package
 # The host's build, configured the same way by every goal: the programs, and
 # the tests and benchmarks where their libraries are installed.
 HOST_FLAGS := $(CMAKE_FLAGS) -DINTRO_DOS_DIR=$(CURDIR)/$(DOS_BUILD)
@@ -35,11 +42,17 @@ uses_format := format
 uses_dos := dos
 uses_dos-run := dos dosbox
 uses_deps := build
+uses_release := build release web
+uses_package := build release
+uses_package-build := build release
+uses_web-archive := web release
+uses_source-archive := release
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
 .DEFAULT_GOAL := build
 .PHONY: deps configure build run test test-release test-sanitize dos dos-run bench web \
-  serve-web bench-web media format clean
+  serve-web bench-web media format clean release package package-build \
+  web-archive source-archive
 
 deps:
 	@tools/install-deps.sh $(USES)
@@ -130,6 +143,43 @@ media: build web
 	cp $(BUILD)/font-sheet.png media/font-sheet.png
 	INTRO_WEB_DIR=$(WEB_DIR) node tools/web-screenshot.mjs media/page.png
 	@ls -l media
+
+# The release, in $(DIST)/: the Debian package, the browser build's folder
+# as a zip, the DOS archive, the sources, and SHA256SUMS of them all. The
+# folder is emptied first, so the checksums cover this release alone.
+release: deps
+	rm -rf $(DIST)
+	$(MAKE) --no-print-directory package web-archive source-archive
+	@# The page as one self-contained .html file, to open from disk, comes
+	@# here: $(DIST)/morv-intro-$(VERSION).html (a later task).
+	@$(MAKE) -q dos-archive >/dev/null 2>&1; [ $$? -ne 2 ] || { \
+	  echo "release: this Makefile has no 'dos-archive' goal yet (the DOS" \
+	    "archive, the DOS build's task); the release stops before its" \
+	    "checksums" >&2; exit 1; }
+	$(MAKE) --no-print-directory dos-archive
+	tools/release/sums.sh $(DIST)
+	@ls -l $(DIST)
+
+# $(DIST)/morv-intro_VERSION_ARCH.deb, from its own build of the programs;
+# one that lintian finds an error in is not kept.
+package: package-build
+	deb=$$(tools/release/deb.sh $(PACKAGE_BUILD) $(DIST)) && \
+	  { lintian --fail-on error "$$deb" || { rm -f "$$deb"; exit 1; }; }
+
+package-build: deps
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
+	  cmake -S . -B $(PACKAGE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
+	  "-DCMAKE_CXX_FLAGS=$$CPPFLAGS $$CXXFLAGS" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$LDFLAGS"
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target programs make-icons
+
+# $(DIST)/morv-intro-VERSION-web.zip: build/web/ for a web server.
+web-archive: web
+	tools/release/web.sh $(WEB_DIR) $(DIST)
+
+# $(DIST)/morv-intro-VERSION.tar.gz: the commit checked out.
+source-archive: deps
+	tools/release/sources.sh $(DIST)
 
 format: deps
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -15,6 +15,9 @@
 #           tests, the page's screenshot and figures)
 #   dos     the real-mode DOS build with g++ -m16
 #   dosbox  DOSBox, to play it (make dos-run)
+#   release the release's tools (make release): Debian's packaging tools
+#           and lintian, the desktop entry's and AppStream's validators,
+#           pixman for the icons, zip
 #
 # EXTRA_PACKAGES adds packages of one's own.
 set -e
@@ -30,6 +33,9 @@ emscripten="emscripten node-acorn"
 chromium="chromium python3"
 command -v npm >/dev/null 2>&1 || chromium="$chromium npm"
 npm_packages=""
+# The package: built and checked with Debian's own tools; its icons scaled
+# with pixman.
+release="dpkg-dev lintian desktop-file-utils appstream libpixman-1-dev zip"
 
 packages=""
 for use in "$@"; do
@@ -37,7 +43,7 @@ for use in "$@"; do
     build) packages="$packages $programs" ;;
     test) packages="$packages $programs libgtest-dev clang-format ffmpeg
             valgrind xvfb xdotool imagemagick tmux openbox groff-base
-            $emscripten $chromium dosbox"
+            $emscripten $chromium dosbox $release"
           npm_packages=yes ;;
     bench) packages="$packages $programs libbenchmark-dev" ;;
     format) packages="$packages clang-format" ;;
@@ -47,8 +53,9 @@ for use in "$@"; do
       npm_packages=yes ;;
     dos) packages="$packages $toolchain" ;;
     dosbox) packages="$packages dosbox" ;;
+    release) packages="$packages $programs $release" ;;
     *)
-      echo "install-deps.sh: unknown use '$use' (build, test, bench, format, web, browser, dos, dosbox)" >&2
+      echo "install-deps.sh: unknown use '$use' (build, test, bench, format, web, browser, dos, dosbox, release)" >&2
       exit 64 ;;
   esac
 done
