@@ -21,9 +21,13 @@ DOS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=platform/dos/toolchain.cmake
 DIST := dist
 VERSION := $(shell tools/version.sh)
 PACKAGE_BUILD := $(BUILD)/package
+# The package and the sources as make release makes them, with their
+# checksums, for the release's tests (make test).
+TEST_DIST := $(BUILD)/release
 # The host's build, configured the same way by every goal: the programs, and
 # the tests and benchmarks where their libraries are installed.
-HOST_FLAGS := $(CMAKE_FLAGS) -DINTRO_DOS_DIR=$(CURDIR)/$(DOS_BUILD)
+HOST_FLAGS := $(CMAKE_FLAGS) -DINTRO_DOS_DIR=$(CURDIR)/$(DOS_BUILD) \
+  -DINTRO_RELEASE_DIR=$(CURDIR)/$(TEST_DIST)
 
 # What each goal needs installed (tools/install-deps.sh's uses); plain
 # `make` is `make build`.
@@ -52,7 +56,7 @@ USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 .DEFAULT_GOAL := build
 .PHONY: deps configure build run test test-release test-sanitize dos dos-run bench web \
   serve-web bench-web media format clean release package package-build \
-  web-archive source-archive
+  web-archive source-archive release-test-files
 
 deps:
 	@tools/install-deps.sh $(USES)
@@ -76,7 +80,7 @@ ifneq ($(filter test test-release,$(MAKECMDGOALS)),)
 test-sanitize: test-release
 endif
 
-test-release: build dos
+test-release: build dos release-test-files
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -180,6 +184,12 @@ web-archive: web
 # $(DIST)/morv-intro-VERSION.tar.gz: the commit checked out.
 source-archive: deps
 	tools/release/sources.sh $(DIST)
+
+release-test-files: package-build
+	rm -rf $(TEST_DIST)
+	tools/release/deb.sh $(PACKAGE_BUILD) $(TEST_DIST)
+	tools/release/sources.sh $(TEST_DIST)
+	tools/release/sums.sh $(TEST_DIST)
 
 format: deps
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
