@@ -94,8 +94,7 @@ cp "$source_dir/packaging/debian/control" "$work/debian/control"
 (
   cd "$work"
   dpkg-shlibdeps -Tdebian/substvars "debian/$package/usr/bin/intro" \
-    "debian/$package/usr/bin/intro-capture" 2>&1 |
-    grep -v 'binaries to analyze should already be installed' >&2 || true
+    "debian/$package/usr/bin/intro-capture"
   mkdir -p "debian/$package/DEBIAN"
   dpkg-gencontrol -p"$package" -P"debian/$package" -Tdebian/substvars
   cd "debian/$package"
