@@ -2,10 +2,11 @@
 # The Debian package as a person gets it: exactly the files it must hold
 # (the programs, their gzipped man pages, the desktop entry, an icon at
 # each size, the AppStream metadata, the copyright and the changelog;
-# nothing of the tests or tools), no error from lintian, a desktop entry
-# and metadata their validators pass, a dependency on the package of every
-# library the programs load, and its programs, unpacked, give the
-# package's version, render their man pages and play the kept runs.
+# nothing of the tests or tools), none that an installed package has
+# already, no error from lintian, a desktop entry and metadata their
+# validators pass, a dependency on the package of every library the
+# programs load, and its programs, unpacked, give the package's version,
+# render their man pages and play the kept runs.
 #
 #   tests/release/package.sh RELEASE_DIR VERSION
 set -u
@@ -35,7 +36,7 @@ expected=$(
   {
     echo ./usr/bin/intro
     echo ./usr/bin/intro-capture
-    echo ./usr/share/man/man1/intro.1.gz
+    echo ./usr/share/man/man1/morv-intro.1.gz
     echo ./usr/share/man/man1/intro-capture.1.gz
     echo ./usr/share/applications/$id.desktop
     for size in 16 22 24 32 48 64 128 256; do
@@ -91,6 +92,12 @@ for size in 16 22 24 32 48 64 128 256; do
   esac
 done
 
+# It installs beside what is installed: none of its files belongs to
+# another package (as intro.1 does to manpages).
+owned=$(echo "$found" | sed 's,^\.,,' | xargs dpkg -S 2>/dev/null |
+  grep -v '^morv-intro:' || true)
+[ -z "$owned" ] || fail "files another package has: $owned"
+
 # Every library the programs load comes from a package it depends on.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 for program in intro intro-capture; do
@@ -108,8 +115,10 @@ done
 for program in intro intro-capture; do
   said=$("$root/usr/bin/$program" --version) || fail "$program --version failed"
   [ "$said" = "$program $version" ] || fail "$program --version: $said"
-  zcat "$root/usr/share/man/man1/$program.1.gz" | groff -man -Tascii -P-cbou 2>&1 |
-    grep -Eq "^ +$program +- +[a-z]" || fail "$program.1.gz renders no NAME line"
+  page=$program.1.gz
+  [ $program = intro ] && page=morv-intro.1.gz
+  zcat "$root/usr/share/man/man1/$page" | groff -man -Tascii -P-cbou 2>&1 |
+    grep -Eq "^ +$program +- +[a-z]" || fail "$page renders no NAME line of $program"
 done
 "$here/../capture/frame_fixtures.sh" "$root/usr/bin/intro-capture" ||
   fail "the packaged intro-capture does not play the kept runs"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes the Debian package of a Release build for this machine's
 # architecture, OUT_DIR/morv-intro_VERSION_ARCH.deb, with Debian's own
-# tools: both programs in /usr/bin, their man pages gzipped, the desktop
+# tools: both programs in /usr/bin, their man pages gzipped (intro's as
+# morv-intro(1): Debian's manpages has intro(1)), the desktop
 # entry, icons at 16 to 256 pixels cut by make-icons from the baked logo as
 # intro-capture records it, the AppStream metadata, the copyright (DEP-5)
 # and the changelog; the dependencies worked out by dpkg-shlibdeps from the
@@ -49,6 +50,10 @@ doc=$root/usr/share/doc/$package
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 strip --remove-section=.comment --remove-section=.note \
   "$root/usr/bin/intro" "$root/usr/bin/intro-capture"
+# Debian's manpages package (on nearly every system) owns intro.1 to
+# intro.8, the introductions to the manual's sections: the page of intro
+# is morv-intro(1) here, or dpkg would refuse to install the package.
+mv "$root/usr/share/man/man1/intro.1" "$root/usr/share/man/man1/morv-intro.1"
 gzip -9n "$root"/usr/share/man/man1/*.1
 
 install -D -m 644 "$source_dir/packaging/$app_id.desktop" \
