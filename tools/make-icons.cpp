@@ -92,6 +92,12 @@ bool ReadPicture(const std::string& path, Rgb& out, std::string& why) {
   return true;
 }
 
+// pixman places the filter at 2^SubsampleBits phases of a pixel, moving
+// each icon pixel's footprint by up to half a phase: with 8 bits, 1/512 of
+// a source pixel across and down, at most two levels of 255 at a sharp
+// edge.
+constexpr int SubsampleBits = 8;
+
 // The pixels `x`, `y`, `w` x `h` of `picture` scaled to `size` x `size`,
 // as 0x00RRGGBB words.
 std::vector<uint32_t> Scale(Rgb& picture, int x, int y, int w, int h,
@@ -115,7 +121,7 @@ std::vector<uint32_t> Scale(Rgb& picture, int x, int y, int w, int h,
   pixman_fixed_t* params = pixman_filter_create_separable_convolution(
       &count, pixman_double_to_fixed(scaleX), pixman_double_to_fixed(scaleY),
       PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
-      PIXMAN_KERNEL_BOX, 4, 4);
+      PIXMAN_KERNEL_BOX, SubsampleBits, SubsampleBits);
   pixman_image_set_filter(source, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params,
                           count);
   std::free(params);
