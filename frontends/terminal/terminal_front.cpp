@@ -25,6 +25,7 @@
 #include "frontends/terminal/terminal_colours.h"
 #include "frontends/terminal/terminal_keys.h"
 #include "picture/picture.h"
+#include "process/exit_codes.h"
 
 namespace player {
 
@@ -198,7 +199,7 @@ void TerminalFront::ReadKeys(bool final) {
   escapeSince_ = input_.empty() ? 0 : NowMicros();
   for (const Key& key : keys) {
     if (key.action == KeyAction::Interrupt) {
-      RequestEnd(*this, InterruptedExitCode, "interrupted");
+      RequestEnd(*this, exit_code::Interrupted, "interrupted");
     } else if (key.action == KeyAction::Suspend) {
       if (ShellCanResume(tty_)) suspend_.store(true);
     } else if (key.action == KeyAction::Keystroke) {
@@ -218,7 +219,7 @@ void TerminalFront::Loop(Link& link) {
       if (!Enter()) {
         link.HoldOutput(false);
         link.SetDisplayOpen(false);
-        RequestEnd(*this, NoDisplayExitCode, "the terminal cannot be used");
+        RequestEnd(*this, exit_code::NoDisplay, "the terminal cannot be used");
       }
       stats.how = depth_ == ColourDepth::Full ? "terminal, 24-bit colour"
                                               : "terminal, 256 colours";
@@ -285,7 +286,7 @@ void TerminalFront::Loop(Link& link) {
       restoreArmed = 0;
       link.HoldOutput(false);
       link.SetDisplayOpen(false);
-      RequestEnd(*this, 128 + SIGHUP, "the terminal has gone");
+      RequestEnd(*this, exit_code::ForSignal(SIGHUP), "the terminal has gone");
     }
   }
 }

@@ -27,6 +27,7 @@
 #include "keys/keymap.h"
 #include "keys/lone_modifier.h"
 #include "keys/typematic.h"
+#include "process/exit_codes.h"
 
 namespace player {
 
@@ -223,7 +224,7 @@ void WindowFront::LoseWindow(Link& link, const std::string& why) {
   if (lost_) return;
   lost_ = gaveUp_ = true;
   std::fprintf(stderr, "intro: lost the window: %s\n", why.c_str());
-  RequestEnd(*this, NoDisplayExitCode, "the window was lost");
+  RequestEnd(*this, exit_code::NoDisplay, "the window was lost");
   drawing_.reset();
   xWindow_.Detach();
   window_ = nullptr;
@@ -238,12 +239,12 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
   }
   switch (event.type) {
     case SDL_QUIT:
-      RequestEnd(*this, InterruptedExitCode, "the window was closed");
+      RequestEnd(*this, exit_code::Interrupted, "the window was closed");
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          RequestEnd(*this, InterruptedExitCode, "the window was closed");
+          RequestEnd(*this, exit_code::Interrupted, "the window was closed");
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
@@ -286,7 +287,7 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
       } else if (mapped.action == KeyAction::SaveScreenshot) {
         if (!event.key.repeat) Screenshot(link);
       } else if (mapped.action == KeyAction::Interrupt) {
-        RequestEnd(*this, InterruptedExitCode, "interrupted");
+        RequestEnd(*this, exit_code::Interrupted, "interrupted");
       } else if (mapped.action == KeyAction::Suspend) {
         // As a suspend from the terminal the intro was started in: only
         // where a shell can let it go on.
@@ -359,7 +360,7 @@ void WindowFront::Loop(Link& link) {
         gaveUp_ = true;
         Close();
         link.SetDisplayOpen(false);
-        RequestEnd(*this, NoDisplayExitCode, "no window");
+        RequestEnd(*this, exit_code::NoDisplay, "no window");
       }
     } else if (!wanted && window_) {
       Close();
@@ -409,7 +410,7 @@ void LoseDisplay() {
       "intro: lost the display: the X server is gone or closed the "
       "connection\n";
   files::WriteAll(STDERR_FILENO, Line, sizeof Line - 1);
-  _exit(NoDisplayExitCode);
+  _exit(exit_code::NoDisplay);
 }
 
 // The value of an environment variable, null when it is unset or empty.
