@@ -24,6 +24,7 @@
 #include "frontends/terminal/half_blocks.h"
 #include "frontends/terminal/terminal_colours.h"
 #include "frontends/terminal/terminal_keys.h"
+#include "keys/keyboard.h"
 #include "picture/picture.h"
 #include "process/exit_codes.h"
 
@@ -127,6 +128,8 @@ class TerminalFront final : public Front {
   int64_t lastRedraw_ = 0;
   std::vector<uint8_t> input_;
   int64_t escapeSince_ = 0;
+  // The keys: the terminal's bytes in, the intro's keystrokes out.
+  keys::Keyboard keyboard_{pc::PostKeystroke, TerminalKeys};
 };
 
 bool TerminalFront::Enter() {
@@ -192,18 +195,18 @@ void TerminalFront::Redraw() {
 }
 
 void TerminalFront::ReadKeys(bool final) {
-  std::vector<Key> keys;
+  std::vector<keys::PlacedKey> typed;
   const size_t used =
-      KeysFromTerminal(input_.data(), input_.size(), final, keys);
+      KeysFromTerminal(input_.data(), input_.size(), final, typed);
   input_.erase(input_.begin(), input_.begin() + static_cast<long>(used));
   escapeSince_ = input_.empty() ? 0 : NowMicros();
-  for (const Key& key : keys) {
-    if (key.action == KeyAction::Interrupt) {
+  // A terminal reports a key once it is typed: pressed and let go at once.
+  for (const keys::PlacedKey& key : typed) {
+    const keys::KeyAction action = keyboard_.Tap(key.place, key.mods);
+    if (action == keys::KeyAction::Interrupt) {
       RequestEnd(*this, exit_code::Interrupted, "interrupted");
-    } else if (key.action == KeyAction::Suspend) {
+    } else if (action == keys::KeyAction::Suspend) {
       if (ShellCanResume(tty_)) suspend_.store(true);
-    } else if (key.action == KeyAction::Keystroke) {
-      pc::PostKeystroke(key.code, key.scan);
     }
   }
 }
