@@ -3,10 +3,10 @@
 // page's own parts (keys, taps, the text screen, the 4:3 box) work.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { PNG } from 'pngjs';
 import {
   launchBrowser, openPage, startServer, waitForRetrace,
-} from './browser.mjs';
+} from '../../tools/web/browser.mjs';
+import { readPng } from '../../tools/web/png.mjs';
 import {
   RetraceHz, capturedOutput, capturedPicture, paletteColours,
 } from './captured.mjs';
@@ -106,7 +106,7 @@ describe('the page plays the intro', () => {
       const buttons = await page.locator('#controls').boundingBox();
       const onButtons = (x, y) => x >= buttons.x - 1 && y >= buttons.y - 1 &&
         x <= buttons.x + buttons.width && y <= buttons.y + buttons.height;
-      const shot = PNG.sync.read(await page.screenshot());
+      const shot = readPng(await page.screenshot());
       let inside = 0;
       const strays = new Set();
       for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.height); ++y) {
@@ -221,3 +221,4 @@ test('a tap on the picture ends the scroller', async () => {
     await page.context().close();
   }
 });
+
