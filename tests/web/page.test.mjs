@@ -222,3 +222,36 @@ test('a tap on the picture ends the scroller', async () => {
   }
 });
 
+// Shift pressed and let go alone is a keystroke, as in the window, once the
+// page has kept the focus for the grace: the focus going at once (a
+// desktop's Alt+Tab) leaves none, and one that stays ends the scroller.
+// Each press, release and blur is dispatched in one task, so the page's
+// clock cannot pass the grace in between.
+test('a Shift alone is a key only when the focus stays its grace',
+  async () => {
+    const page = await openPage(browser);
+    const shift = (blur) => page.evaluate((then) => {
+      const key = (type, shiftKey) => window.dispatchEvent(new KeyboardEvent(
+        type, { code: 'ShiftLeft', key: 'Shift', shiftKey }));
+      key('keydown', true);
+      key('keyup', false);
+      if (then) window.dispatchEvent(new Event('blur'));
+    }, blur);
+    try {
+      await page.goto(server.url);
+      await waitForRetrace(page, 300);
+      await shift(true);
+      // Long enough for a keystroke to have ended the scroller and its fade.
+      await page.waitForTimeout(1500);
+      assert.equal(await page.evaluate(() => window.intro.done), false);
+      await shift(false);
+      await page.waitForFunction(() => window.intro.done, null,
+        { timeout: 10000 });
+      const state = await page.evaluate(() => window.intro);
+      assert.equal(state.exitCode, 0);
+      assert.equal(state.output, capturedOutput());
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.context().close();
+    }
+  });
