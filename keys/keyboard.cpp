@@ -48,9 +48,9 @@ void Keyboard::FocusLost() {
   lone_.FocusLost();
 }
 
-void Keyboard::PostDue(uint32_t now) {
+void Keyboard::PostDue(uint32_t now, bool focused) {
   Key key{KeyAction::None, 0, 0};
-  if (lone_.TakeDue(now, key)) Send(key);
+  if (lone_.TakeDue(now, key) && focused) Send(key);
   for (uint32_t due = typematic_.TakeDue(now); due > 0; --due) {
     Send(KeyFromPosition(repeating_, mods_, own_));
   }

@@ -47,8 +47,10 @@ class Keyboard {
   void FocusLost();
 
   // Posts the keystrokes that time has brought by `now`: the held key's
-  // repeats, a lone modifier's keystroke once its grace has passed.
-  void PostDue(uint32_t now);
+  // repeats, and a lone modifier's keystroke once its grace has passed,
+  // when the front end still has the focus (`focused`; one that hears of
+  // the focus going only later says so here).
+  void PostDue(uint32_t now, bool focused = true);
   // Milliseconds until PostDue has one to post (0: now), -1 when none is to
   // come.
   int32_t MillisToNext(uint32_t now) const;

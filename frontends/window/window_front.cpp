@@ -219,10 +219,10 @@ void WindowFront::HandleKeyDown(const SDL_KeyboardEvent& key, Link& link) {
 }
 
 // The keystrokes that come with time: a held key's repeats, and a lone
-// modifier's once the focus has stayed through its grace.
+// modifier's once the focus has stayed through its grace (SDL may know that
+// the focus went before its event has come through).
 void WindowFront::PostDueKeys() {
-  if (SDL_GetKeyboardFocus() != window_) keyboard_.FocusLost();
-  keyboard_.PostDue(SDL_GetTicks());
+  keyboard_.PostDue(SDL_GetTicks(), SDL_GetKeyboardFocus() == window_);
 }
 
 // The window is gone under the run (destroyed by another client, or its
