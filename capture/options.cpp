@@ -25,7 +25,8 @@ bool ParseRange(std::string_view text, RetraceRange& range, std::string& why) {
   if (!ParseNumber(text.substr(dash + 1), 0, MaxRetrace, range.last, why))
     return false;
   if (range.last < range.first) {
-    why = "the range ends before it begins: \"" + std::string(text) + "\"";
+    why =
+        command_line::Join({"the range ends before it begins: \"", text, "\""});
     return false;
   }
   return true;
@@ -35,7 +36,7 @@ bool ParseRange(std::string_view text, RetraceRange& range, std::string& why) {
 bool ParsePath(std::string_view text, const char* what, std::string& path,
                std::string& why) {
   if (text.empty()) {
-    why = std::string("empty ") + what + " name";
+    why = command_line::Join({"empty ", what, " name"});
     return false;
   }
   path = std::string(text);
@@ -187,13 +188,14 @@ bool CheckCombinations(const Invocation& inv,
   }
   for (const char* name : {"--from", "--to", "--gif-fps"}) {
     if (given.Has(name) && inv.gifPath.empty()) {
-      error = std::string(name) + ": only with --gif";
+      error = command_line::Join({name, ": only with --gif"});
       return false;
     }
   }
   if (inv.gifTo && *inv.gifTo < inv.gifFrom) {
-    error = "--to: " + std::to_string(*inv.gifTo) + " is before --from " +
-            std::to_string(inv.gifFrom);
+    error =
+        command_line::Join({"--to: ", std::to_string(*inv.gifTo),
+                            " is before --from ", std::to_string(inv.gifFrom)});
     return false;
   }
   if (given.Has("--scale") && !inv.png && inv.gifPath.empty() &&

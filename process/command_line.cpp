@@ -16,9 +16,8 @@ void OptionsGiven::Add(std::string_view name, Takes takes,
   for (auto& [givenName, last] : lastValues_) {
     if (givenName != name) continue;
     if (takes == Takes::LastValue && last != value) {
-      notes.push_back(std::string(name) +
-                      ": given more than once; the last value, \"" +
-                      std::string(value) + "\", counts");
+      notes.push_back(Join({name, ": given more than once; the last value, \"",
+                            value, "\", counts"}));
     }
     last = std::string(value);
     return;
@@ -31,9 +30,9 @@ bool SplitWord(std::string_view arg, std::string_view argumentsNote, Word& word,
   // "-" alone names standard output where a value may; as a word of its
   // own it is no option.
   if (arg.size() < 2 || arg[0] != '-') {
-    error = "unexpected argument: \"" + std::string(arg) + "\"";
-    if (!argumentsNote.empty())
-      error += " (" + std::string(argumentsNote) + ")";
+    error = argumentsNote.empty() ? Join({"unexpected argument: \"", arg, "\""})
+                                  : Join({"unexpected argument: \"", arg,
+                                          "\" (", argumentsNote, ")"});
     return false;
   }
   const size_t equals = arg.find('=');
@@ -43,17 +42,25 @@ bool SplitWord(std::string_view arg, std::string_view argumentsNote, Word& word,
   return true;
 }
 
+std::string Join(std::initializer_list<std::string_view> parts) {
+  size_t length = 0;
+  for (std::string_view part : parts) length += part.size();
+  std::string joined;
+  joined.reserve(length);
+  for (std::string_view part : parts) joined += part;
+  return joined;
+}
+
 std::string UnknownOption(std::string_view name) {
-  return "unknown option: \"" + std::string(name) + "\"";
+  return Join({"unknown option: \"", name, "\""});
 }
 
 bool TakeValue(const Word& word, Takes takes, int argc, const char* const* argv,
                int& i, std::string_view& value, std::string& error) {
-  const std::string name(word.name);
   if (takes == Takes::Nothing) {
     if (word.hasValue) {
-      error = name + ": takes no value: \"" + name + "=" +
-              std::string(word.value) + "\"";
+      error = Join({word.name, ": takes no value: \"", word.name, "=",
+                    word.value, "\""});
       return false;
     }
     value = {};
@@ -65,7 +72,7 @@ bool TakeValue(const Word& word, Takes takes, int argc, const char* const* argv,
   }
   // A following option is taken for a forgotten value, not as one.
   if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--")) {
-    error = name + ": missing value";
+    error = Join({word.name, ": missing value"});
     return false;
   }
   value = argv[++i];
@@ -74,11 +81,10 @@ bool TakeValue(const Word& word, Takes takes, int argc, const char* const* argv,
 
 bool ParseNumber(std::string_view text, uint64_t min, uint64_t max,
                  uint64_t& value, std::string& why) {
-  const std::string quoted = "\"" + std::string(text) + "\"";
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
         return c >= '0' && c <= '9';
       })) {
-    why = "not a number: " + quoted;
+    why = Join({"not a number: \"", text, "\""});
     return false;
   }
   uint64_t result = 0;
@@ -92,8 +98,8 @@ bool ParseNumber(std::string_view text, uint64_t min, uint64_t max,
     result = result * 10 + digit;
   }
   if (tooLarge || result < min || result > max) {
-    why = "out of range (" + std::to_string(min) + " to " +
-          std::to_string(max) + "): " + quoted;
+    why = Join({"out of range (", std::to_string(min), " to ",
+                std::to_string(max), "): \"", text, "\""});
     return false;
   }
   value = result;
@@ -119,7 +125,7 @@ bool ParseChoice(std::string_view text,
     why += choice;
     ++k;
   }
-  why += ": \"" + std::string(text) + "\"";
+  why += Join({": \"", text, "\""});
   return false;
 }
 

@@ -51,6 +51,10 @@ class OptionsGiven {
   std::vector<std::pair<std::string_view, std::string>> lastValues_;
 };
 
+// The parts one after another. The messages are built so, in one place
+// rather than at each of them, which keeps the browser build's wasm small.
+std::string Join(std::initializer_list<std::string_view> parts);
+
 // One word of a command line taken apart: the option's name as written, and
 // its value after '=' if it has one.
 struct Word {
@@ -97,7 +101,7 @@ bool Parse(int argc, const char* const* argv,
     }
     std::string why;
     if (!option->apply(value, settings, why)) {
-      error = std::string(word.name) + ": " + why;
+      error = Join({word.name, ": ", why});
       return false;
     }
     given.Add(option->name, option->takes, value);

@@ -17,6 +17,7 @@
 #include "frontends/web/host.h"
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
+#include "process/command_line.h"
 #include "process/exit_codes.h"
 
 namespace web {
@@ -25,7 +26,7 @@ namespace {
 
 // One line of the tool's own on standard error, as intro-capture writes it.
 void Complain(const std::string& text) {
-  const std::string line = "intro-capture: " + text + "\n";
+  const std::string line = command_line::Join({"intro-capture: ", text, "\n"});
   web_error(line.data(), line.size());
 }
 
@@ -99,14 +100,16 @@ EMSCRIPTEN_KEEPALIVE int WebCapture(int argc, const char* const* argv) {
   }
   for (const std::string& note : inv.notes) web::Complain(note);
   if (const char* option = web::NotInTheRunner(inv)) {
-    web::Complain(std::string(option) + ": not in the browser build's runner");
+    web::Complain(
+        command_line::Join({option, ": not in the browser build's runner"}));
     return exit_code::Usage;
   }
   const bool writing = !inv.outDir.empty();
   if (writing) {
-    const std::string path = inv.outDir + "/" + capture::FramesFileName;
+    const std::string path =
+        command_line::Join({inv.outDir, "/", capture::FramesFileName});
     if (const int failed = web_open_frames(path.c_str())) {
-      web::Complain("--out: cannot write \"" + path + "\"");
+      web::Complain(command_line::Join({"--out: cannot write \"", path, "\""}));
       return exit_code::ForFailedOpen(failed == 2 ? ENOSPC : EACCES);
     }
   }
