@@ -4,7 +4,9 @@
 # (all but `clean`, which belongs on a command line of its own).
 BUILD := build
 SANITIZE_BUILD := build-sanitize
-# The browser build: its emscripten configuration, and the folder it makes.
+# The browser build: its emscripten configuration (with conformance.js, the
+# platform's checks for node), and the folder it makes; the test suite tests
+# both.
 WEB_BUILD := build-web
 WEB_DIR := $(BUILD)/web
 PORT ?= 8086
@@ -27,7 +29,8 @@ TEST_DIST := $(BUILD)/release
 # The host's build, configured the same way by every goal: the programs, and
 # the tests and benchmarks where their libraries are installed.
 HOST_FLAGS := $(CMAKE_FLAGS) -DINTRO_DOS_DIR=$(CURDIR)/$(DOS_BUILD) \
-  -DINTRO_RELEASE_DIR=$(CURDIR)/$(TEST_DIST)
+  -DINTRO_RELEASE_DIR=$(CURDIR)/$(TEST_DIST) \
+  -DINTRO_WEB_DIR=$(CURDIR)/$(WEB_DIR) -DINTRO_WEB_BUILD=$(CURDIR)/$(WEB_BUILD)
 
 # What each goal needs installed (tools/install-deps.sh's uses); plain
 # `make` is `make build`.
@@ -80,7 +83,7 @@ ifneq ($(filter test test-release,$(MAKECMDGOALS)),)
 test-sanitize: test-release
 endif
 
-test-release: build dos release-test-files
+test-release: build dos web release-test-files
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -116,7 +119,7 @@ bench: configure
 	bench/whole-run.sh $(BUILD) 10
 
 # The intro for the browser: a static folder, $(WEB_DIR), that any web
-# server can serve as it is.
+# server can serve as it is; and conformance.js in $(WEB_BUILD).
 web: deps
 	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
 	  -DINTRO_WEB_DIR=$(CURDIR)/$(WEB_DIR)

@@ -9,8 +9,8 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {
   launchBrowser, openPage, startServer, waitForRetrace,
-} from '../tests/web/browser.mjs';
-import { webDir } from '../tests/web/settings.mjs';
+} from '../tools/web/browser.mjs';
+import { webDir } from '../tools/web/settings.mjs';
 
 const runs = Number(process.argv[2] || 5);
 

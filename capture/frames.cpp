@@ -2,16 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace capture {
 namespace {
-
-// Large enough that a run of some thousand retraces is a handful of writes.
-constexpr size_t StreamBufferBytes = 1 << 20;
 
 // The shown picture's 64,000 colour indexes in row-major order. A word of
 // video memory holds four neighbouring pixels, plane 0 in its low byte, so
@@ -59,41 +53,10 @@ uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample) {
               static_cast<size_t>(Chunks - first) * ChunkBytes);
   uint32_t crc = first == 0 ? 0 : page->crcThrough[first - 1];
   for (int k = first; k < Chunks; ++k) {
-    crc = libdeflate_crc32(crc, picture + k * ChunkBytes, ChunkBytes);
+    crc = Crc32(crc, picture + k * ChunkBytes, ChunkBytes);
     page->crcThrough[k] = crc;
   }
   return crc;
-}
-
-std::unique_ptr<FramesWriter> FramesWriter::Open(const std::string& dir,
-                                                 bool realtime,
-                                                 std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    error = "cannot create directory \"" + dir + "\": " + ec.message();
-    errno = ec.value();
-    return nullptr;
-  }
-  std::unique_ptr<FramesWriter> writer(new FramesWriter(realtime));
-  const std::string path =
-      (std::filesystem::path(dir) / FramesFileName).string();
-  if (!writer->file_.Open(path, error, StreamBufferBytes)) return nullptr;
-  const std::string header = FramesHeader(realtime) + "\n";
-  writer->file_.Write(header.data(), header.size());
-  return writer;
-}
-
-void FramesWriter::Retrace(const pc::RetraceSample& sample) {
-  std::string line = lines_.Line(sample);
-  line += '\n';
-  if (!file_.Write(line.data(), line.size())) EndRunForFailedWrite();
-}
-
-Closing FramesWriter::Close() {
-  std::string error;
-  if (!file_.Commit(error)) return {"--out: " + error, true};
-  return {};
 }
 
 }  // namespace capture

@@ -1,8 +1,8 @@
-// frames.tsv: one line per retrace of the planar mode with the start address
-// and CRC-32s of the shown picture and of the DAC.
+// frames.tsv's lines: one per retrace of the planar mode with the start
+// address and CRC-32s of the shown picture and of the DAC. Pure code, for
+// intro-capture's writer (frames_writer.h) and the browser build's runner
+// alike.
 #pragma once
-
-#include <libdeflate.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording.h"
-#include "files/output_file.h"
+#include "capture/crc32.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -23,12 +22,6 @@ constexpr const char* FramesFileName = "frames.tsv";
 inline std::string FramesHeader(bool realtime) {
   return realtime ? "retrace\tstart\tpixels\tdac\tus"
                   : "retrace\tstart\tpixels\tdac";
-}
-
-// CRC-32 of a byte block, as zlib's crc32() computes it (libdeflate's is the
-// same CRC, several times as fast).
-inline uint32_t Crc32(const uint8_t* bytes, size_t count) {
-  return libdeflate_crc32(0, bytes, count);
 }
 
 // The line of frames.tsv for one sample whose picture has CRC `pixels`,
@@ -86,27 +79,6 @@ class FrameLines {
  private:
   bool realtime_;
   PictureCrcCache crcs_;
-};
-
-// Writes frames.tsv as the retraces come. Create it with Open, which makes
-// the directory and the file before the run starts so that a path that
-// cannot be written is refused before anything else happens.
-class FramesWriter : public Recording {
- public:
-  // Creates `dir` (with its parents) and DIR/frames.tsv with its header.
-  // Returns null with a message in `error`, and the reason in errno, when
-  // that is not possible.
-  static std::unique_ptr<FramesWriter> Open(const std::string& dir,
-                                            bool realtime, std::string& error);
-
-  void Retrace(const pc::RetraceSample& sample) override;
-  Closing Close() override;
-
- private:
-  explicit FramesWriter(bool realtime) : lines_(realtime) {}
-
-  files::OutputFile file_;
-  FrameLines lines_;
 };
 
 }  // namespace capture

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "capture/options.h"
+#include "process/exit_codes.h"
 
 namespace capture {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 volatile std::sig_atomic_t taken = 0;
 
 extern "C" void Take(int signal) {
-  if (taken != 0) _exit(SignalExitCodeBase + signal);
+  if (taken != 0) _exit(exit_code::ForSignal(signal));
   taken = signal;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/frames.h"
+#include "capture/frames_writer.h"
 #include "capture/gif.h"
 #include "capture/interrupts.h"
 #include "capture/options.h"
@@ -24,6 +24,7 @@
 #include "files/write_all.h"
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
+#include "process/exit_codes.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int Print(const std::string& text) {
   if (files::WriteAll(STDOUT_FILENO, text.data(), text.size())) return 0;
   Complain(std::string("writing standard output failed: ") +
            std::strerror(errno));
-  return capture::OutputFailedExitCode;
+  return exit_code::OutputFailed;
 }
 
 // Opens the recordings that `inv` asks for into `recorder`. Returns 0, or
@@ -48,7 +49,7 @@ int OpenRecordings(const capture::Invocation& inv, capture::Recorder& recorder,
   auto failed = [&error](const char* option) {
     const int reason = errno;
     error = option + (": " + error);
-    return capture::OpenFailedExitCode(reason);
+    return exit_code::ForFailedOpen(reason);
   };
   if (!inv.outDir.empty()) {
     auto frames = capture::FramesWriter::Open(inv.outDir, inv.realtime, error);
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!capture::ParseOptions(argc, argv, inv, error)) {
     Complain(error);
-    return capture::UsageExitCode;
+    return exit_code::Usage;
   }
   for (const std::string& note : inv.notes) Complain(note);
   // A write that fails says so itself: to a reader that went away, or past
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
   // that a bad one leaves no trace of the others.
   if (!capture::CheckOutputs(inv, isatty(STDOUT_FILENO) == 1, error)) {
     Complain(error);
-    return capture::UsageExitCode;
+    return exit_code::Usage;
   }
   capture::TakeInterrupts();
   capture::Recorder recorder;
@@ -153,13 +154,13 @@ int main(int argc, char** argv) {
   if (inv.reportKeys)
     Complain("keystrokes waiting: " + std::to_string(outcome.keysWaiting));
   for (const capture::Closing& closing : closings) {
-    if (closing.failed) exitCode = capture::OutputFailedExitCode;
+    if (closing.failed) exitCode = exit_code::OutputFailed;
     if (!closing.note.empty() && (closing.failed || signal == 0))
       Complain(closing.note);
   }
   if (!recorder.OutputError().empty()) {
     Complain(recorder.OutputError());
-    exitCode = capture::OutputFailedExitCode;
+    exitCode = exit_code::OutputFailed;
   }
-  return signal != 0 ? capture::SignalExitCodeBase + signal : exitCode;
+  return signal != 0 ? exit_code::ForSignal(signal) : exitCode;
 }

@@ -1,57 +1,12 @@
 #include "capture/options.h"
 
-#include <algorithm>
-#include <functional>
-#include <map>
-#include <string_view>
-#include <vector>
+#include "process/command_line.h"
 
 namespace capture {
 namespace {
 
-// Parses a decimal number of 1 or more digits, nothing else (no sign, no
-// blanks), from `min` to `max`.
-bool ParseNumber(std::string_view text, uint64_t min, uint64_t max,
-                 uint64_t& value, std::string& why) {
-  const std::string quoted = "\"" + std::string(text) + "\"";
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
-    why = "not a number: " + quoted;
-    return false;
-  }
-  uint64_t result = 0;
-  bool tooLarge = false;
-  for (char c : text) {
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (result > (UINT64_MAX - digit) / 10) {
-      tooLarge = true;
-      break;
-    }
-    result = result * 10 + digit;
-  }
-  if (tooLarge || result < min || result > max) {
-    why = "out of range (" + std::to_string(min) + " to " +
-          std::to_string(max) + "): " + quoted;
-    return false;
-  }
-  value = result;
-  return true;
-}
-
-// What an option of the table below takes: nothing (a switch), one value
-// (given again, the last counts), or a value each time it is given.
-enum class Takes { Nothing, Value, Values };
-
-// An option of the table below: its name, what it takes, and what it does
-// to the invocation. A handler returns false with `why` set when it rejects
-// the value.
-struct OptionRule {
-  std::string_view name;
-  Takes takes;
-  std::function<bool(std::string_view value, Invocation& inv, std::string& why)>
-      apply;
-};
+using command_line::ParseNumber;
+using command_line::Takes;
 
 bool ParseCode(std::string_view text, uint8_t& code, std::string& why) {
   uint64_t value = 0;
@@ -70,7 +25,8 @@ bool ParseRange(std::string_view text, RetraceRange& range, std::string& why) {
   if (!ParseNumber(text.substr(dash + 1), 0, MaxRetrace, range.last, why))
     return false;
   if (range.last < range.first) {
-    why = "the range ends before it begins: \"" + std::string(text) + "\"";
+    why =
+        command_line::Join({"the range ends before it begins: \"", text, "\""});
     return false;
   }
   return true;
@@ -80,176 +36,169 @@ bool ParseRange(std::string_view text, RetraceRange& range, std::string& why) {
 bool ParsePath(std::string_view text, const char* what, std::string& path,
                std::string& why) {
   if (text.empty()) {
-    why = std::string("empty ") + what + " name";
+    why = command_line::Join({"empty ", what, " name"});
     return false;
   }
   path = std::string(text);
   return true;
 }
 
-const std::vector<OptionRule>& OptionTable() {
-  static const std::vector<OptionRule> table = {
-      {"--out", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         return ParsePath(value, "directory", inv.outDir, why);
-       }},
-      {"--key-at", Takes::Values,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         const size_t colon = value.find(':');
-         pc::ScheduledKey key{0, 32};
-         if (!ParseNumber(value.substr(0, colon), 0, MaxRetrace, key.retrace,
-                          why))
-           return false;
-         if (colon != std::string_view::npos &&
-             !ParseCode(value.substr(colon + 1), key.code, why))
-           return false;
-         inv.machine.keys.push_back(key);
-         return true;
-       }},
-      {"--type-ahead", Takes::Values,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         uint8_t code = 0;
-         if (!ParseCode(value, code, why)) return false;
-         inv.machine.typeAhead.push_back(code);
-         return true;
-       }},
-      {"--max-retraces", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         uint64_t count = 0;
-         if (!ParseNumber(value, 1, MaxRetrace, count, why)) return false;
-         inv.machine.maxRetraces = count;
-         return true;
-       }},
-      {"--cpu", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         if (value == "8086") {
-           inv.machine.processorClass = 0;
-         } else if (value == "286") {
-           inv.machine.processorClass = 1;
-         } else if (value == "386") {
-           inv.machine.processorClass = 2;
-         } else {
-           why = "expected 8086, 286 or 386: \"" + std::string(value) + "\"";
-           return false;
-         }
-         return true;
-       }},
-      {"--display", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         if (value == "color") {
-           inv.machine.display = pc::Display::Color;
-         } else if (value == "mono") {
-           inv.machine.display = pc::Display::Mono;
-         } else if (value == "none") {
-           inv.machine.display = pc::Display::None;
-         } else {
-           why = "expected color, mono or none: \"" + std::string(value) + "\"";
-           return false;
-         }
-         return true;
-       }},
-      {"--heap", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         uint64_t bytes = 0;
-         if (!ParseNumber(value, 0, MaxHeapBytes, bytes, why)) return false;
-         inv.machine.heapBytes = static_cast<uint32_t>(bytes);
-         return true;
-       }},
-      {"--realtime", Takes::Nothing,
-       [](std::string_view, Invocation& inv, std::string&) {
-         inv.realtime = true;
-         return true;
-       }},
-      {"--dump-resources", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         return ParsePath(value, "directory", inv.dumpDir, why);
-       }},
-      {"--png", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         RetraceRange range{};
-         if (!ParseRange(value, range, why)) return false;
-         inv.png = range;
-         return true;
-       }},
-      {"--gif", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         return ParsePath(value, "file", inv.gifPath, why);
-       }},
-      {"--from", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         return ParseNumber(value, 0, MaxRetrace, inv.gifFrom, why);
-       }},
-      {"--to", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         uint64_t last = 0;
-         if (!ParseNumber(value, 0, MaxRetrace, last, why)) return false;
-         inv.gifTo = last;
-         return true;
-       }},
-      {"--gif-fps", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         uint64_t fps = 0;
-         if (!ParseNumber(value, 1, MaxGifFps, fps, why)) return false;
-         inv.gifFps = static_cast<unsigned>(fps);
-         return true;
-       }},
-      {"--y4m", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         return ParsePath(value, "file", inv.y4mPath, why);
-       }},
-      {"--scale", Takes::Value,
-       [](std::string_view value, Invocation& inv, std::string& why) {
-         uint64_t factor = 0;
-         if (!ParseNumber(value, 1, MaxScale, factor, why)) return false;
-         inv.scale = static_cast<unsigned>(factor);
-         return true;
-       }},
-      {"--aspect", Takes::Nothing,
-       [](std::string_view, Invocation& inv, std::string&) {
-         inv.aspect = true;
-         return true;
-       }},
-      {"--report-keys", Takes::Nothing,
-       [](std::string_view, Invocation& inv, std::string&) {
-         inv.reportKeys = true;
-         return true;
-       }},
-      {"--help", Takes::Nothing,
-       [](std::string_view, Invocation& inv, std::string&) {
-         inv.help = true;
-         return true;
-       }},
-      {"--version", Takes::Nothing,
-       [](std::string_view, Invocation& inv, std::string&) {
-         inv.version = true;
-         return true;
-       }},
-  };
-  return table;
-}
+using Option = command_line::Option<Invocation>;
 
-// The options on the command line, each with the value it was given last.
-using Given = std::map<std::string_view, std::string>;
+// intro-capture's options and what each does to the invocation.
+constexpr Option Options[] = {
+    {"--out", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       return ParsePath(value, "directory", inv.outDir, why);
+     }},
+    {"--key-at", Takes::EveryValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       const size_t colon = value.find(':');
+       pc::ScheduledKey key{0, 32};
+       if (!ParseNumber(value.substr(0, colon), 0, MaxRetrace, key.retrace,
+                        why))
+         return false;
+       if (colon != std::string_view::npos &&
+           !ParseCode(value.substr(colon + 1), key.code, why))
+         return false;
+       inv.machine.keys.push_back(key);
+       return true;
+     }},
+    {"--type-ahead", Takes::EveryValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       uint8_t code = 0;
+       if (!ParseCode(value, code, why)) return false;
+       inv.machine.typeAhead.push_back(code);
+       return true;
+     }},
+    {"--max-retraces", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       uint64_t count = 0;
+       if (!ParseNumber(value, 1, MaxRetrace, count, why)) return false;
+       inv.machine.maxRetraces = count;
+       return true;
+     }},
+    {"--cpu", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       // The processor classes in the order the platform numbers them.
+       size_t processorClass = 0;
+       if (!command_line::ParseChoice(value, {"8086", "286", "386"},
+                                      processorClass, why))
+         return false;
+       inv.machine.processorClass = static_cast<uint8_t>(processorClass);
+       return true;
+     }},
+    {"--display", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       constexpr pc::Display Displays[] = {
+           pc::Display::Color, pc::Display::Mono, pc::Display::None};
+       size_t display = 0;
+       if (!command_line::ParseChoice(value, {"color", "mono", "none"}, display,
+                                      why))
+         return false;
+       inv.machine.display = Displays[display];
+       return true;
+     }},
+    {"--heap", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       uint64_t bytes = 0;
+       if (!ParseNumber(value, 0, MaxHeapBytes, bytes, why)) return false;
+       inv.machine.heapBytes = static_cast<uint32_t>(bytes);
+       return true;
+     }},
+    {"--realtime", Takes::Nothing,
+     [](std::string_view, Invocation& inv, std::string&) {
+       inv.realtime = true;
+       return true;
+     }},
+    {"--dump-resources", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       return ParsePath(value, "directory", inv.dumpDir, why);
+     }},
+    {"--png", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       RetraceRange range{};
+       if (!ParseRange(value, range, why)) return false;
+       inv.png = range;
+       return true;
+     }},
+    {"--gif", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       return ParsePath(value, "file", inv.gifPath, why);
+     }},
+    {"--from", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       return ParseNumber(value, 0, MaxRetrace, inv.gifFrom, why);
+     }},
+    {"--to", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       uint64_t last = 0;
+       if (!ParseNumber(value, 0, MaxRetrace, last, why)) return false;
+       inv.gifTo = last;
+       return true;
+     }},
+    {"--gif-fps", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       uint64_t fps = 0;
+       if (!ParseNumber(value, 1, MaxGifFps, fps, why)) return false;
+       inv.gifFps = static_cast<unsigned>(fps);
+       return true;
+     }},
+    {"--y4m", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       return ParsePath(value, "file", inv.y4mPath, why);
+     }},
+    {"--scale", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       uint64_t factor = 0;
+       if (!ParseNumber(value, 1, MaxScale, factor, why)) return false;
+       inv.scale = static_cast<unsigned>(factor);
+       return true;
+     }},
+    {"--aspect", Takes::Nothing,
+     [](std::string_view, Invocation& inv, std::string&) {
+       inv.aspect = true;
+       return true;
+     }},
+    {"--report-keys", Takes::Nothing,
+     [](std::string_view, Invocation& inv, std::string&) {
+       inv.reportKeys = true;
+       return true;
+     }},
+    {"--help", Takes::Nothing,
+     [](std::string_view, Invocation& inv, std::string&) {
+       inv.help = true;
+       return true;
+     },
+     "-h"},
+    {"--version", Takes::Nothing,
+     [](std::string_view, Invocation& inv, std::string&) {
+       inv.version = true;
+       return true;
+     }},
+};
 
 // The rules between options, checked once all are read.
-bool CheckCombinations(const Invocation& inv, const Given& given,
+bool CheckCombinations(const Invocation& inv,
+                       const command_line::OptionsGiven& given,
                        std::string& error) {
   if (inv.png && inv.outDir.empty()) {
     error = "--png: needs --out DIR to write the pictures into";
     return false;
   }
   for (const char* name : {"--from", "--to", "--gif-fps"}) {
-    if (given.count(name) != 0 && inv.gifPath.empty()) {
-      error = std::string(name) + ": only with --gif";
+    if (given.Has(name) && inv.gifPath.empty()) {
+      error = command_line::Join({name, ": only with --gif"});
       return false;
     }
   }
   if (inv.gifTo && *inv.gifTo < inv.gifFrom) {
-    error = "--to: " + std::to_string(*inv.gifTo) + " is before --from " +
-            std::to_string(inv.gifFrom);
+    error =
+        command_line::Join({"--to: ", std::to_string(*inv.gifTo),
+                            " is before --from ", std::to_string(inv.gifFrom)});
     return false;
   }
-  if (given.count("--scale") != 0 && !inv.png && inv.gifPath.empty() &&
+  if (given.Has("--scale") && !inv.png && inv.gifPath.empty() &&
       inv.y4mPath.empty()) {
     error = "--scale: only with --png, --gif or --y4m";
     return false;
@@ -268,55 +217,13 @@ bool CheckCombinations(const Invocation& inv, const Given& given,
 bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
                   std::string& error) {
   Invocation inv;
-  Given given;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "-h") arg = "--help";
-    if (arg.size() < 3 || arg.substr(0, 2) != "--") {
-      error = "unexpected argument: \"" + std::string(arg) + "\"";
-      return false;
-    }
-    const size_t equals = arg.find('=');
-    const std::string_view name = arg.substr(0, equals);
-    const auto& table = OptionTable();
-    const auto rule =
-        std::find_if(table.begin(), table.end(),
-                     [&](const OptionRule& r) { return r.name == name; });
-    if (rule == table.end()) {
-      error = "unknown option: \"" + std::string(name) + "\"";
-      return false;
-    }
-    const bool takesValue = rule->takes != Takes::Nothing;
-    std::string_view value;
-    if (equals != std::string_view::npos) {
-      if (!takesValue) {
-        error = std::string(name) + ": takes no value";
-        return false;
-      }
-      value = arg.substr(equals + 1);
-    } else if (takesValue) {
-      // A following option is taken for a forgotten value, not as one.
-      if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--")) {
-        error = std::string(name) + ": missing value";
-        return false;
-      }
-      value = argv[++i];
-    }
-    std::string why;
-    if (!rule->apply(value, inv, why)) {
-      error = std::string(name) + ": " + why;
-      return false;
-    }
-    const auto before = given.find(rule->name);
-    if (rule->takes == Takes::Value && before != given.end() &&
-        before->second != value) {
-      inv.notes.push_back(std::string(name) +
-                          ": given more than once; the last value, \"" +
-                          std::string(value) + "\", counts");
-    }
-    given[rule->name] = std::string(value);
+  command_line::OptionsGiven given;
+  if (!command_line::Parse<Invocation>(argc, argv, Options, "", inv, given,
+                                       error) ||
+      !CheckCombinations(inv, given, error)) {
+    return false;
   }
-  if (!CheckCombinations(inv, given, error)) return false;
+  inv.notes = std::move(given.notes);
   invocation = std::move(inv);
   return true;
 }

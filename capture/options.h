@@ -2,7 +2,6 @@
 // written down, and the tool's own requests (help, version, resource dump).
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,21 +10,6 @@
 #include "platform/pc/machine.h"
 
 namespace capture {
-
-// Exit code for a command line that cannot be carried out (sysexits EX_USAGE).
-constexpr int UsageExitCode = 64;
-// Exit code for an output that could not be written (EX_IOERR).
-constexpr int OutputFailedExitCode = 74;
-// The exit code for an output that could not be opened, from its errno: a
-// full disk or quota is a failed write (74), anything else a path that
-// cannot be written (64).
-inline int OpenFailedExitCode(int error) {
-  return error == ENOSPC || error == EDQUOT ? OutputFailedExitCode
-                                            : UsageExitCode;
-}
-
-// A run ended by a signal exits with 128 + the signal's number.
-constexpr int SignalExitCodeBase = 128;
 
 // Largest --heap the tool accepts: 16 MiB, far more than the intro can use.
 constexpr uint64_t MaxHeapBytes = 16777216;
@@ -91,7 +75,8 @@ struct Invocation {
 // false with a one-line message in `error` that names the option (without
 // the program name or a line end). An option of one value given again with
 // another value takes the last, with a line in `notes` that says so;
-// --key-at and --type-ahead accumulate. -h is --help.
+// --key-at and --type-ahead accumulate. -h is --help. The table is
+// process/command_line.h's, as the player's is.
 bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
                   std::string& error);
 

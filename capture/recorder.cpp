@@ -5,6 +5,7 @@
 
 #include "capture/interrupts.h"
 #include "files/write_all.h"
+#include "process/exit_codes.h"
 
 namespace capture {
 
@@ -28,7 +29,7 @@ void Recorder::EndIfInterrupted() {
   const int signal = Interrupted();
   if (signal == 0 || interruptPassed_) return;
   interruptPassed_ = true;
-  pc::RequestHalt(SignalExitCodeBase + signal, "");
+  pc::RequestHalt(exit_code::ForSignal(signal), "");
 }
 
 void Recorder::Retrace(const pc::RetraceSample& sample) {

@@ -8,13 +8,14 @@
 #include "capture/options.h"
 #include "files/output_file.h"
 #include "platform/pc/machine.h"
+#include "process/exit_codes.h"
 
 namespace capture {
 
 // Ends the run for a write that failed, with exit code 74; the recording's
 // Close says which file and why.
 inline void EndRunForFailedWrite() {
-  pc::RequestHalt(OutputFailedExitCode, "");
+  pc::RequestHalt(exit_code::OutputFailed, "");
 }
 
 // Opens the file a recording option names: PATH, or standard output for

@@ -9,6 +9,7 @@
 #include "capture/options.h"
 #include "files/output_file.h"
 #include "glyphs/resources/resources.h"
+#include "process/exit_codes.h"
 #include "vga/palette.h"
 
 namespace capture {
@@ -38,21 +39,21 @@ int DumpResources(const std::string& dir, std::string& error) {
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     error = "cannot create directory \"" + dir + "\": " + ec.message();
-    return OpenFailedExitCode(ec.value());
+    return exit_code::ForFailedOpen(ec.value());
   }
   files::OutputFile files[std::size(Resources)];
   for (size_t k = 0; k < std::size(Resources); ++k) {
     const ResourceFile& resource = Resources[k];
     const std::string path =
         (std::filesystem::path(dir) / resource.name).string();
-    if (!files[k].Open(path, error)) return OpenFailedExitCode(errno);
+    if (!files[k].Open(path, error)) return exit_code::ForFailedOpen(errno);
     if (!files[k].Write(resource.bytes, resource.count) || !files[k].Flush()) {
       error = files[k].Error();
-      return OutputFailedExitCode;
+      return exit_code::OutputFailed;
     }
   }
   for (files::OutputFile& file : files) {
-    if (!file.Commit(error)) return OutputFailedExitCode;
+    if (!file.Commit(error)) return exit_code::OutputFailed;
   }
   return 0;
 }

@@ -2,7 +2,7 @@
 // character a key types with the shift state, and the key's set-1 scan code.
 #include "keys/keymap.h"
 
-namespace player {
+namespace keys {
 
 namespace {
 
@@ -79,6 +79,7 @@ constexpr OtherKey OtherKeys[] = {
     {"F8", 0, 0x42},
     {"F9", 0, 0x43},
     {"F10", 0, 0x44},
+    {"F11", 0, 0x57},
     {"F12", 0, 0x58},
     {"ArrowUp", 0, 0x48},
     {"ArrowDown", 0, 0x50},
@@ -145,14 +146,16 @@ uint8_t ControlCode(uint8_t plain) {
 
 }  // namespace
 
-Key KeyFromPosition(std::string_view position, Modifiers mods) {
+Key KeyFromPosition(std::string_view position, Modifiers mods,
+                    FrontEndKeys own) {
   const bool enter = position == "Enter" || position == "NumpadEnter";
-  if (position == "F11" || (mods.alt && enter)) {
+  if (own.fullscreen && (position == "F11" || (mods.alt && enter))) {
     return Key{KeyAction::ToggleFullscreen, 0, 0};
   }
   // Desktops take PrintScreen for their own tools; Ctrl+F5, as DOS
   // emulators have it, is left alone.
-  if (position == "PrintScreen" || (mods.ctrl && position == "F5")) {
+  if (own.screenshot &&
+      (position == "PrintScreen" || (mods.ctrl && position == "F5"))) {
     return Key{KeyAction::SaveScreenshot, 0, 0};
   }
 
@@ -209,37 +212,37 @@ bool IsModifierPosition(std::string_view position) {
   return false;
 }
 
-uint8_t ScanForCharacter(uint8_t code) {
+PlacedKey KeyTyping(uint8_t code) {
+  constexpr Modifiers Ctrl{false, true, false, false, false};
   for (const TypingKey& key : TypingKeys) {
-    if (key.plain == code || key.shifted == code) return key.scan;
+    if (key.plain == code) return {key.position, {}};
+    if (key.shifted == code) return {key.position, {true}};
   }
   switch (code) {
     case 8:
-      return 0x0E;
+      return {"Backspace", {}};
     case 9:
-      return 0x0F;
-    case 10:
+      return {"Tab", {}};
     case 13:
-      return 0x1C;
+      return {"Enter", {}};
     case 27:
-      return 0x01;
-    case 28:
-      return 0x2B;
-    case 29:
-      return 0x1B;
-    case 30:
-      return 0x07;
-    case 31:
-      return 0x0C;
+      return {"Escape", {}};
+    case 10:
+      return {"Enter", Ctrl};
     case 127:
-      return 0x0E;
+      return {"Backspace", Ctrl};
+    case 0:  // a PC types NUL with Ctrl+2
+      return {"Digit2", Ctrl};
     default:
       break;
   }
-  if (code >= 1 && code <= 26) {
-    return FindTypingKey(static_cast<uint8_t>('a' + code - 1))->scan;
+  // The other control codes: Ctrl with the key whose control code it is.
+  for (const TypingKey& key : TypingKeys) {
+    if (code != 0 && ControlCode(key.plain) == code) {
+      return {key.position, Ctrl};
+    }
   }
-  return 0;
+  return {};
 }
 
-}  // namespace player
+}  // namespace keys

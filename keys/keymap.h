@@ -3,15 +3,16 @@
 // keyboard (as browsers name them). The front ends map their own key events
 // onto these places: SDL's in frontends/window/sdl_keys.h, a terminal's
 // bytes in frontends/terminal/terminal_keys.h, the page's KeyboardEvent.code
-// as it is. All are pure functions so that a table of cases can check them
-// without a display.
+// as it is; keyboard.h then gives them time (the typematic repeat, a
+// modifier pressed alone). All are pure functions so that a table of cases
+// can check them without a display.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace player {
+namespace keys {
 
 // What a key does in the front end.
 enum class KeyAction {
@@ -43,10 +44,25 @@ struct Modifiers {
   bool num = false;   // Num Lock on
 };
 
+// A key by the name of its place, and the shift state it is pressed with.
+struct PlacedKey {
+  std::string_view place;
+  Modifiers mods;
+};
+
+// The keys that a front end takes for itself rather than passing them on to
+// the intro. Where it has no such use for them, they are keystrokes.
+struct FrontEndKeys {
+  bool fullscreen = true;  // F11, Alt+Enter
+  bool screenshot = true;  // PrintScreen, Ctrl+F5
+};
+
 // A key press by the name of the key's place on a US keyboard, as the W3C's
 // UI Events name them for KeyboardEvent.code: "KeyA", "Digit1", "Minus",
-// "Enter", "F1", "ArrowUp", "Numpad7", "ShiftLeft" and so on.
-Key KeyFromPosition(std::string_view position, Modifiers mods);
+// "Enter", "F1", "ArrowUp", "Numpad7", "ShiftLeft" and so on. `own` says
+// which keys the front end takes for itself.
+Key KeyFromPosition(std::string_view position, Modifiers mods,
+                    FrontEndKeys own = {});
 
 // The place of the typing key whose unshifted character is `plain`, empty
 // when no key of the main block types it.
@@ -57,9 +73,11 @@ std::string_view TypingPosition(uint8_t plain);
 // repeat.
 bool IsModifierPosition(std::string_view position);
 
-// The scan code of the key that types `code` on a US keyboard (letters of
-// either case, digits and punctuation with or without Shift, control codes
-// as Ctrl+letter), 0 when no key types it.
-uint8_t ScanForCharacter(uint8_t code);
+// The key of a US keyboard and the shift state that type the character
+// `code`: letters of either case, digits and punctuation with or without
+// Shift, the control codes as a PC types them (Enter, Tab, Backspace,
+// Escape, Ctrl with a letter or a punctuation key); an empty place when no
+// key types it.
+PlacedKey KeyTyping(uint8_t code);
 
-}  // namespace player
+}  // namespace keys

@@ -1,18 +1,19 @@
+// When a modifier let go alone becomes its keystroke.
 #include "keys/lone_modifier.h"
 
-namespace player {
+namespace keys {
 
 bool LoneModifier::Other(Key& key) {
-  held_ = 0;
+  held_.clear();
   if (!pending_) return false;
   pending_ = false;
   key = key_;
   return true;
 }
 
-void LoneModifier::Release(int32_t keycode, uint32_t now) {
-  if (held_ == 0 || keycode != held_) return;
-  held_ = 0;
+void LoneModifier::Release(std::string_view place, uint32_t now) {
+  if (held_.empty() || place != held_) return;
+  held_.clear();
   pending_ = true;
   releasedAt_ = now;
 }
@@ -33,4 +34,4 @@ int32_t LoneModifier::MillisToNext(uint32_t now) const {
   return wait > 0 ? wait : 0;
 }
 
-}  // namespace player
+}  // namespace keys

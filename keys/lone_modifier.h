@@ -1,36 +1,38 @@
 // A modifier key (Shift, Ctrl, Alt) pressed and let go with no other key
 // between is a keystroke of its own, as on a PC; Alt of Alt+Enter is not.
-// The keystroke goes to the intro only once the window has kept the focus a
-// moment after the release: a window manager's Alt+Tab takes the Tab and
-// then the focus, and the Alt's release can reach the window just before
-// the focus goes. Times are in milliseconds of a clock that may wrap.
+// The keystroke goes to the intro only once the front end has kept the
+// focus a moment after the release: a window manager's Alt+Tab takes the
+// Tab and then the focus, and the Alt's release can reach the window just
+// before the focus goes. Times are in milliseconds of a clock that may wrap.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "keys/keymap.h"
 
-namespace player {
+namespace keys {
 
 class LoneModifier {
  public:
   // Long enough for a window manager to move the focus after the release.
   static constexpr uint32_t GraceMs = 150;
 
-  // A modifier `keycode` was pressed; `key` is its keystroke.
-  void Press(int32_t keycode, Key key) {
-    held_ = keycode;
+  // The modifier at `place` was pressed; `key` is its keystroke.
+  void Press(std::string_view place, Key key) {
+    held_ = place;
     key_ = key;
   }
   // Another key was pressed: the modifier held is no longer alone. Returns
   // whether a lone modifier let go before it is still to come, in `key`: it
   // goes first.
   bool Other(Key& key);
-  // `keycode` was let go at `now`.
-  void Release(int32_t keycode, uint32_t now);
+  // The key at `place` was let go at `now`.
+  void Release(std::string_view place, uint32_t now);
   // The focus went: what is held or let go is no keystroke.
   void FocusLost() {
-    held_ = 0;
+    held_.clear();
     pending_ = false;
   }
   // The keystroke due by `now`, if any.
@@ -39,10 +41,10 @@ class LoneModifier {
   int32_t MillisToNext(uint32_t now) const;
 
  private:
-  int32_t held_ = 0;  // the modifier pressed alone, 0 for none
+  std::string held_;  // the place of the modifier pressed alone, or empty
   Key key_{KeyAction::None, 0, 0};
   bool pending_ = false;  // let go, the keystroke still to come
   uint32_t releasedAt_ = 0;
 };
 
-}  // namespace player
+}  // namespace keys

@@ -1,7 +1,7 @@
 // A held key's repeats: how many are due, and when the next one comes.
 #include "keys/typematic.h"
 
-namespace player {
+namespace keys {
 
 uint32_t TypematicRepeat::TakeDue(uint32_t now) {
   uint32_t due = 0;
@@ -18,4 +18,4 @@ int32_t TypematicRepeat::MillisToNext(uint32_t now) const {
   return wait > 0 ? wait : 0;
 }
 
-}  // namespace player
+}  // namespace keys

@@ -1,10 +1,10 @@
 // The repeat of a held key, as a PC keyboard's typematic makes it; the
-// window front end drives it with SDL's tick count.
+// keyboard (keyboard.h) drives it with the front end's clock.
 #pragma once
 
 #include <cstdint>
 
-namespace player {
+namespace keys {
 
 // A PC keyboard's typematic repeat of the key held last: the first repeat
 // 500 ms after the press, then one every 92 ms (10.9 a second). Times are in
@@ -12,13 +12,11 @@ namespace player {
 struct TypematicRepeat {
   static constexpr uint32_t DelayMs = 500;
   static constexpr uint32_t PeriodMs = 92;
-  bool held = false;
-  int32_t keycode = 0;
-  uint32_t nextAt = 0;
+  bool held = false;    // a key is held, and repeats
+  uint32_t nextAt = 0;  // when its next repeat is due
 
-  void Press(int32_t key, uint32_t now) {
+  void Press(uint32_t now) {
     held = true;
-    keycode = key;
     nextAt = now + DelayMs;
   }
   void Release() { held = false; }
@@ -29,4 +27,4 @@ struct TypematicRepeat {
   int32_t MillisToNext(uint32_t now) const;
 };
 
-}  // namespace player
+}  // namespace keys

@@ -15,6 +15,7 @@
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
 #include "player/options.h"
+#include "process/exit_codes.h"
 
 namespace player {
 
@@ -53,13 +54,13 @@ int main(int argc, char** argv) {
   if (!player::ParseOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "intro: %s\n%s", error.c_str(),
                  player::Usage().c_str());
-    return player::UsageExitCode;
+    return exit_code::Usage;
   }
   if (options.help || options.version) {
     std::fputs(
         options.help ? player::Usage().c_str() : "intro " INTRO_VERSION "\n",
         stdout);
-    return std::fflush(stdout) == 0 ? 0 : player::OutputFailedExitCode;
+    return std::fflush(stdout) == 0 ? 0 : exit_code::OutputFailed;
   }
 
   // Before any thread exists, so that every thread inherits the mask.
@@ -69,30 +70,30 @@ int main(int argc, char** argv) {
 
   std::string why;
   std::unique_ptr<player::Front> front;
-  if (options.place != player::Place::Terminal) {
+  if (options.frontEnd != player::FrontEndChoice::TerminalOnly) {
     front = player::OpenWindowFront(options.fullscreen, why);
   }
-  if (!front && options.place != player::Place::Window) {
+  if (!front && options.frontEnd != player::FrontEndChoice::WindowOnly) {
     front = player::OpenTerminalFront();
   }
   if (!front) {
     std::string none;
-    switch (options.place) {
-      case player::Place::Any:
+    switch (options.frontEnd) {
+      case player::FrontEndChoice::WindowElseTerminal:
         none = "no display to open a window on (" + why +
                ") and no terminal to play in";
         break;
-      case player::Place::Window:
+      case player::FrontEndChoice::WindowOnly:
         none = "no display to open a window on (" + why + ")";
         break;
-      case player::Place::Terminal:
+      case player::FrontEndChoice::TerminalOnly:
         none = "no terminal to play in";
         break;
     }
     std::fprintf(stderr,
                  "intro: %s; intro-capture runs the intro without either\n",
                  none.c_str());
-    return player::NoDisplayExitCode;
+    return exit_code::NoDisplay;
   }
   player::Front& shown = *front;
 

@@ -1,44 +1,64 @@
 #include "player/options.h"
 
-#include <cstring>
+#include "process/command_line.h"
 
 namespace player {
 
+namespace {
+
+using command_line::Takes;
+using Option = command_line::Option<PlayerOptions>;
+
+// The player's options: switches only.
+constexpr Option Options[] = {
+    {"--help", Takes::Nothing,
+     [](std::string_view, PlayerOptions& options, std::string&) {
+       options.help = true;
+       return true;
+     },
+     "-h"},
+    {"--version", Takes::Nothing,
+     [](std::string_view, PlayerOptions& options, std::string&) {
+       options.version = true;
+       return true;
+     }},
+    {"--fullscreen", Takes::Nothing,
+     [](std::string_view, PlayerOptions& options, std::string&) {
+       options.fullscreen = true;
+       return true;
+     }},
+    {"--window", Takes::Nothing,
+     [](std::string_view, PlayerOptions& options, std::string&) {
+       options.frontEnd = FrontEndChoice::WindowOnly;
+       return true;
+     }},
+    {"--terminal", Takes::Nothing,
+     [](std::string_view, PlayerOptions& options, std::string&) {
+       options.frontEnd = FrontEndChoice::TerminalOnly;
+       return true;
+     }},
+};
+
+}  // namespace
+
 bool ParseOptions(int argc, const char* const* argv, PlayerOptions& options,
                   std::string& error) {
-  bool window = false;
-  bool terminal = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      options.help = true;
-    } else if (std::strcmp(arg, "--version") == 0) {
-      options.version = true;
-    } else if (std::strcmp(arg, "--fullscreen") == 0) {
-      options.fullscreen = true;
-    } else if (std::strcmp(arg, "--window") == 0) {
-      window = true;
-    } else if (std::strcmp(arg, "--terminal") == 0) {
-      terminal = true;
-    } else if (arg[0] == '-') {
-      error = std::string("unknown option ") + arg;
-      return false;
-    } else {
-      error = std::string("unexpected argument ") + arg +
-              " (the intro itself reads no arguments)";
-      return false;
-    }
+  PlayerOptions parsed;
+  command_line::OptionsGiven given;
+  if (!command_line::Parse<PlayerOptions>(argc, argv, Options,
+                                          "the intro itself reads no arguments",
+                                          parsed, given, error)) {
+    return false;
   }
-  if (window && terminal) {
+  if (given.Has("--window") && given.Has("--terminal")) {
     error = "--window and --terminal exclude each other";
     return false;
   }
-  if (terminal && options.fullscreen) {
+  if (given.Has("--terminal") && parsed.fullscreen) {
     error = "--fullscreen is for the window, not --terminal";
     return false;
   }
-  options.place =
-      window ? Place::Window : (terminal ? Place::Terminal : Place::Any);
+  options = parsed;
   return true;
 }
 

@@ -6,27 +6,25 @@
 
 namespace player {
 
-// Exit code for a command line the player does not take (sysexits
-// EX_USAGE); the usage follows the message on standard error.
-constexpr int UsageExitCode = 64;
-
-// Where the picture goes.
-enum class Place {
-  Any,       // a window where there is a display, else the terminal
-  Window,    // a window only
-  Terminal,  // the terminal only, even where there is a display
+// Which front end shows the picture.
+enum class FrontEndChoice {
+  WindowElseTerminal,  // a window where there is a display, else the terminal
+  WindowOnly,          // a window only
+  TerminalOnly,        // the terminal only, even where there is a display
 };
 
 struct PlayerOptions {
-  bool help = false;         // --help, -h
-  bool version = false;      // --version
-  Place place = Place::Any;  // --window, --terminal
-  bool fullscreen = false;   // --fullscreen: the window opens fullscreen
+  bool help = false;     // --help, -h
+  bool version = false;  // --version
+  // --window, --terminal
+  FrontEndChoice frontEnd = FrontEndChoice::WindowElseTerminal;
+  bool fullscreen = false;  // --fullscreen: the window opens fullscreen
 };
 
-// Reads argv[1..argc-1] into `options`. On a command line it does not take,
-// returns false with a one-line message in `error` (without the program's
-// name or a line end).
+// Reads argv[1..argc-1] into `options`, by the table of the options above
+// (process/command_line.h's parser, as intro-capture's). On a command line it
+// does not take, returns false with a one-line message in `error` (without
+// the program's name or a line end).
 bool ParseOptions(int argc, const char* const* argv, PlayerOptions& options,
                   std::string& error);
 

@@ -80,13 +80,15 @@ if [ -n "$missing" ]; then
   DEBIAN_FRONTEND=noninteractive $run apt-get install -y -q --no-install-recommends $missing
 fi
 
-# The npm packages of the browser tests, exactly as their lock file pins
-# them; again only when the lock file has changed since the last install.
+# The npm packages of the browser build's node tools (tools/web: the
+# browser driver of the tests, the figures and the screenshot, and the
+# wasm's runner), exactly as their lock file pins them; again only when the
+# lock file has changed since the last install.
 if [ -n "$npm_packages" ]; then
-  web_tests="$(dirname "$0")/../tests/web"
-  if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.installed-lock"; then
-    echo "Installing the npm packages of tests/web"
-    (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error &&
+  web_tools="$(dirname "$0")/web"
+  if ! cmp -s "$web_tools/package-lock.json" "$web_tools/node_modules/.installed-lock"; then
+    echo "Installing the npm packages of tools/web"
+    (cd "$web_tools" && npm ci --no-audit --no-fund --loglevel=error &&
       cp package-lock.json node_modules/.installed-lock)
   fi
 fi

@@ -5,7 +5,7 @@
 //   INTRO_WEB_DIR=build/web node tools/web-screenshot.mjs OUT.png
 import {
   launchBrowser, openPage, startServer, waitForRetrace,
-} from '../tests/web/browser.mjs';
+} from './web/browser.mjs';
 
 const out = process.argv[2];
 if (!out) {

@@ -10,6 +10,7 @@
 
 #include "frontends/common/front.h"
 #include "platform/pc/machine.h"
+#include "process/exit_codes.h"
 
 namespace player {
 
@@ -28,9 +29,9 @@ int64_t Ticks() {
 bool EndForSignal(Front& front, int signal) {
   if (signal == SIGWINCH || signal == SIGTSTP) return false;
   if (signal == SIGINT) {
-    RequestEnd(front, InterruptedExitCode, "interrupted");
+    RequestEnd(front, exit_code::Interrupted, "interrupted");
   } else {
-    RequestEnd(front, 128 + signal, "ended by a signal");
+    RequestEnd(front, exit_code::ForSignal(signal), "ended by a signal");
   }
   return true;
 }

@@ -14,7 +14,7 @@ class Front;
 // begun yet. A second request while the first is still under way ends the
 // process at once, after `front` has put the terminal back.
 void RequestEnd(Front& front, int code, const std::string& reason);
-// Ends the run for SIGINT (InterruptedExitCode) and every other signal
+// Ends the run for SIGINT (exit_code::Interrupted) and every other signal
 // whose default would end the process (128 + the signal); false for the
 // terminal's SIGWINCH and SIGTSTP.
 bool EndForSignal(Front& front, int signal);

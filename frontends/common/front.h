@@ -11,16 +11,6 @@
 
 namespace player {
 
-// Exit code when the person ended the run early: the window was closed, or
-// Ctrl-C was pressed (128 + SIGINT, as a shell reports an interrupt).
-constexpr int InterruptedExitCode = 130;
-// Exit code when there is neither a display for a window nor a terminal
-// (or not the one asked for), or the display went away during the run
-// (sysexits EX_UNAVAILABLE).
-constexpr int NoDisplayExitCode = 69;
-// Exit code when the usage or version cannot be written (EX_IOERR).
-constexpr int OutputFailedExitCode = 74;
-
 class Front {
  public:
   virtual ~Front() = default;

@@ -24,7 +24,9 @@
 #include "frontends/terminal/half_blocks.h"
 #include "frontends/terminal/terminal_colours.h"
 #include "frontends/terminal/terminal_keys.h"
+#include "keys/keyboard.h"
 #include "picture/picture.h"
+#include "process/exit_codes.h"
 
 namespace player {
 
@@ -126,6 +128,8 @@ class TerminalFront final : public Front {
   int64_t lastRedraw_ = 0;
   std::vector<uint8_t> input_;
   int64_t escapeSince_ = 0;
+  // The keys: the terminal's bytes in, the intro's keystrokes out.
+  keys::Keyboard keyboard_{pc::PostKeystroke, TerminalKeys};
 };
 
 bool TerminalFront::Enter() {
@@ -191,18 +195,18 @@ void TerminalFront::Redraw() {
 }
 
 void TerminalFront::ReadKeys(bool final) {
-  std::vector<Key> keys;
+  std::vector<keys::PlacedKey> typed;
   const size_t used =
-      KeysFromTerminal(input_.data(), input_.size(), final, keys);
+      KeysFromTerminal(input_.data(), input_.size(), final, typed);
   input_.erase(input_.begin(), input_.begin() + static_cast<long>(used));
   escapeSince_ = input_.empty() ? 0 : NowMicros();
-  for (const Key& key : keys) {
-    if (key.action == KeyAction::Interrupt) {
-      RequestEnd(*this, InterruptedExitCode, "interrupted");
-    } else if (key.action == KeyAction::Suspend) {
+  // A terminal reports a key once it is typed: pressed and let go at once.
+  for (const keys::PlacedKey& key : typed) {
+    const keys::KeyAction action = keyboard_.Tap(key.place, key.mods);
+    if (action == keys::KeyAction::Interrupt) {
+      RequestEnd(*this, exit_code::Interrupted, "interrupted");
+    } else if (action == keys::KeyAction::Suspend) {
       if (ShellCanResume(tty_)) suspend_.store(true);
-    } else if (key.action == KeyAction::Keystroke) {
-      pc::PostKeystroke(key.code, key.scan);
     }
   }
 }
@@ -218,7 +222,7 @@ void TerminalFront::Loop(Link& link) {
       if (!Enter()) {
         link.HoldOutput(false);
         link.SetDisplayOpen(false);
-        RequestEnd(*this, NoDisplayExitCode, "the terminal cannot be used");
+        RequestEnd(*this, exit_code::NoDisplay, "the terminal cannot be used");
       }
       stats.how = depth_ == ColourDepth::Full ? "terminal, 24-bit colour"
                                               : "terminal, 256 colours";
@@ -285,7 +289,7 @@ void TerminalFront::Loop(Link& link) {
       restoreArmed = 0;
       link.HoldOutput(false);
       link.SetDisplayOpen(false);
-      RequestEnd(*this, 128 + SIGHUP, "the terminal has gone");
+      RequestEnd(*this, exit_code::ForSignal(SIGHUP), "the terminal has gone");
     }
   }
 }

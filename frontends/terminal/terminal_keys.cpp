@@ -1,70 +1,61 @@
 // The bytes a terminal in raw mode sends for keys, as the keys of a PC with
-// a US keyboard: characters as they are, DEL for Backspace, CR for Enter,
-// escape sequences for the cursor and function keys.
+// a US keyboard: characters as the keys that type them, DEL for Backspace,
+// CR for Enter, escape sequences for the cursor and function keys.
 #include "frontends/terminal/terminal_keys.h"
 
 namespace player {
 
 namespace {
 
+using keys::PlacedKey;
+
 // Escape sequences of the cursor and function keys: the final byte of
-// "ESC [ x" / "ESC O x", or the number of "ESC [ n ~", and the key's scan.
+// "ESC [ x" / "ESC O x", or the number of "ESC [ n ~", and the key's place.
 struct Sequence {
   uint8_t final;
   int number;
-  uint8_t scan;
+  std::string_view place;
 };
 
 constexpr Sequence Sequences[] = {
-    {'A', 0, 0x48},  {'B', 0, 0x50},  {'C', 0, 0x4D},  {'D', 0, 0x4B},
-    {'H', 0, 0x47},  {'F', 0, 0x4F},  {'P', 0, 0x3B},  {'Q', 0, 0x3C},
-    {'R', 0, 0x3D},  {'S', 0, 0x3E},  {'~', 1, 0x47},  {'~', 2, 0x52},
-    {'~', 3, 0x53},  {'~', 4, 0x4F},  {'~', 5, 0x49},  {'~', 6, 0x51},
-    {'~', 7, 0x47},  {'~', 8, 0x4F},  {'~', 11, 0x3B}, {'~', 12, 0x3C},
-    {'~', 13, 0x3D}, {'~', 14, 0x3E}, {'~', 15, 0x3F}, {'~', 17, 0x40},
-    {'~', 18, 0x41}, {'~', 19, 0x42}, {'~', 20, 0x43}, {'~', 21, 0x44},
-    {'~', 23, 0x57}, {'~', 24, 0x58},
+    {'A', 0, "ArrowUp"},   {'B', 0, "ArrowDown"}, {'C', 0, "ArrowRight"},
+    {'D', 0, "ArrowLeft"}, {'H', 0, "Home"},      {'F', 0, "End"},
+    {'P', 0, "F1"},        {'Q', 0, "F2"},        {'R', 0, "F3"},
+    {'S', 0, "F4"},        {'~', 1, "Home"},      {'~', 2, "Insert"},
+    {'~', 3, "Delete"},    {'~', 4, "End"},       {'~', 5, "PageUp"},
+    {'~', 6, "PageDown"},  {'~', 7, "Home"},      {'~', 8, "End"},
+    {'~', 11, "F1"},       {'~', 12, "F2"},       {'~', 13, "F3"},
+    {'~', 14, "F4"},       {'~', 15, "F5"},       {'~', 17, "F6"},
+    {'~', 18, "F7"},       {'~', 19, "F8"},       {'~', 20, "F9"},
+    {'~', 21, "F10"},      {'~', 23, "F11"},      {'~', 24, "F12"},
 };
 
-uint8_t SequenceScan(uint8_t final, int number) {
+// The key of a sequence; no place for one a PC keyboard has no key for.
+PlacedKey SequenceKey(uint8_t final, int number) {
   for (const Sequence& s : Sequences) {
-    if (s.final == final && s.number == number) return s.scan;
+    if (s.final == final && s.number == number) return {s.place, {}};
   }
-  return 0;
+  return {};
 }
 
 // A single byte from the terminal, outside an escape sequence.
-Key KeyFromByte(uint8_t byte) {
-  switch (byte) {
-    case 3:  // Ctrl+C and Ctrl+Z, which raw mode leaves to the program
-      return Key{KeyAction::Interrupt, 3, 0x2E};
-    case 26:
-      return Key{KeyAction::Suspend, 26, 0x2C};
-    case 8:
-    case 127:  // what terminals send for Backspace
-      return Press(8, 0x0E);
-    case 9:
-      return Press(9, 0x0F);
-    case 13:
-      return Press(13, 0x1C);
-    case 27:
-      return Press(27, 0x01);
-    default:
-      return Press(byte, ScanForCharacter(byte));
-  }
+PlacedKey KeyFromByte(uint8_t byte) {
+  // What terminals send for Backspace; Ctrl+Backspace is out of reach.
+  if (byte == 127) return {"Backspace", {}};
+  return keys::KeyTyping(byte);
 }
 
 }  // namespace
 
 size_t KeysFromTerminal(const uint8_t* bytes, size_t count, bool final,
-                        std::vector<Key>& keys) {
+                        std::vector<PlacedKey>& typed) {
   size_t i = 0;
   while (i < count) {
     const uint8_t byte = bytes[i];
     if (byte == 27) {
       if (i + 1 == count) {
         if (!final) return i;
-        keys.push_back(KeyFromByte(27));
+        typed.push_back(KeyFromByte(27));
         return count;
       }
       const uint8_t next = bytes[i + 1];
@@ -84,23 +75,25 @@ size_t KeysFromTerminal(const uint8_t* bytes, size_t count, bool final,
         while (j < count && bytes[j] >= 0x20 && bytes[j] <= 0x3F) ++j;
         if (j == count) {
           if (!final) return i;
-          keys.push_back(Press(0, 0));
+          typed.push_back({});
           return count;
         }
         const uint8_t last = bytes[j];
-        keys.push_back(Press(0, last == '~' ? SequenceScan('~', number)
-                                            : SequenceScan(last, 0)));
+        typed.push_back(last == '~' ? SequenceKey('~', number)
+                                    : SequenceKey(last, 0));
         i = j + 1;
         continue;
       }
       // Escape and a character: what terminals send for Alt with a key,
       // which gives no character on a PC.
       if (next >= 0x20 && next < 0x7F) {
-        keys.push_back(Press(0, ScanForCharacter(next)));
+        PlacedKey key = keys::KeyTyping(next);
+        key.mods.alt = true;
+        typed.push_back(key);
         i += 2;
         continue;
       }
-      keys.push_back(KeyFromByte(27));
+      typed.push_back(KeyFromByte(27));
       ++i;
       continue;
     }
@@ -109,11 +102,11 @@ size_t KeysFromTerminal(const uint8_t* bytes, size_t count, bool final,
       // it. Its continuation bytes go with it.
       size_t j = i + 1;
       while (j < count && (bytes[j] & 0xC0) == 0x80) ++j;
-      keys.push_back(Press(0, 0));
+      typed.push_back({});
       i = j;
       continue;
     }
-    keys.push_back(KeyFromByte(byte));
+    typed.push_back(KeyFromByte(byte));
     ++i;
   }
   return count;

@@ -1,44 +1,85 @@
-// The browser build's virtual run, for node: the intro on the virtual
-// clock with intro-capture's options, each retrace's picture and DAC handed
-// to the runner (tests/web/capture.mjs), which writes frames.tsv as
-// intro-capture does. A run that no option can end ends as intro-capture's
-// does, at the first look for a key that cannot come, with its line.
+// The browser build's virtual run, for node: intro-capture on the virtual
+// clock, its command line read by intro-capture's own parser and each
+// retrace's line of frames.tsv made by its own code (capture_core). The
+// runner (tools/web/capture.mjs) only carries the bytes to the file,
+// standard output and standard error, and the exit code. A run that no
+// option can end ends as intro-capture's does, at the first look for a key
+// that cannot come, with its line.
 #include <emscripten.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
+#include "capture/frames.h"
+#include "capture/options.h"
 #include "capture/stop_line.h"
 #include "frontends/web/host.h"
 #include "intro/intro.h"
-#include "picture/picture.h"
 #include "platform/pc/machine.h"
+#include "process/command_line.h"
+#include "process/exit_codes.h"
 
 namespace web {
 
 namespace {
 
-// The colour indexes of the shown picture, for the runner.
-uint8_t pixels[picture::Pixels];
+// One line of the tool's own on standard error, as intro-capture writes it.
+void Complain(const std::string& text) {
+  const std::string line = command_line::Join({"intro-capture: ", text, "\n"});
+  web_error(line.data(), line.size());
+}
 
-// Each retrace to the runner; the retraces counted, and whether the planar
-// mode came, for the line.
+// The first option given that the runner does not carry out (the
+// recordings but frames.tsv, the paced clock, the tool's requests), or null.
+const char* NotInTheRunner(const capture::Invocation& inv) {
+  if (inv.help) return "--help";
+  if (inv.version) return "--version";
+  if (!inv.dumpDir.empty()) return "--dump-resources";
+  if (inv.realtime) return "--realtime";
+  if (inv.png) return "--png";
+  if (!inv.gifPath.empty()) return "--gif";
+  if (!inv.y4mPath.empty()) return "--y4m";
+  return nullptr;
+}
+
+// frames.tsv goes to the runner in pieces of about this many bytes.
+constexpr size_t FramesPiece = 1 << 16;
+
+// Each retrace's line of frames.tsv, when the run writes it, and the
+// retraces counted and whether the planar mode came, for the stop line.
 struct SampleObserver final : pc::Observer {
+  explicit SampleObserver(bool writing) : writing(writing) {
+    if (writing) frames = capture::FramesHeader(false) + "\n";
+  }
   void Output(const char* bytes, size_t count) override {
     web_output(bytes, count);
   }
   void PlanarMode(bool active) override { planar = planar || active; }
   void Retrace(const pc::RetraceSample& sample) override {
-    pc::GatherPicture(sample.vram, sample.start, pixels);
-    web_sample(static_cast<double>(sample.retrace), sample.start, pixels,
-               sample.dac);
     ++retraces;
+    if (!writing) return;
+    frames += lines.Line(sample);
+    frames += '\n';
+    if (frames.size() >= FramesPiece) Flush();
   }
+  // Hands what is gathered to the runner; a write that fails ends the run.
+  void Flush() {
+    if (!writing || frames.empty()) return;
+    if (web_write_frames(frames.data(), frames.size()) != 0 && !failed) {
+      failed = true;
+      pc::RequestHalt(exit_code::OutputFailed, "");
+    }
+    frames.clear();
+  }
+
+  bool writing;
+  capture::FrameLines lines{false};
+  std::string frames;  // not yet handed to the runner
+  bool failed = false;
   uint64_t retraces = 0;
   bool planar = false;
 };
-
-std::string stopLine;
 
 }  // namespace
 
@@ -46,40 +87,50 @@ std::string stopLine;
 
 extern "C" {
 
-// Runs the intro on the virtual clock with intro-capture's options (cpu 0
-// 8086, 1 286, 2 386; display 0 colour, 1 mono, 2 none; keys as pairs of
-// retrace and code); -1 for an option not given leaves pc::Options's
-// default. Each retrace goes to web_sample. Without a retrace limit, the run
-// ends at the first look for a key that cannot come. Returns the exit code;
-// WebStopLine says why the machine stopped the run, if it did, as
-// intro-capture says it.
-EMSCRIPTEN_KEEPALIVE int WebCapture(int cpu, int display, int heap,
-                                    double maxRetraces,
-                                    const uint8_t* typeAhead, int typed,
-                                    const double* keys, int keyCount) {
-  pc::Options options;
-  if (cpu >= 0) options.processorClass = static_cast<uint8_t>(cpu);
-  if (display >= 0) options.display = static_cast<pc::Display>(display);
-  if (heap >= 0) options.heapBytes = static_cast<uint32_t>(heap);
-  if (maxRetraces >= 0) {
-    options.maxRetraces = static_cast<uint64_t>(maxRetraces);
-  } else {
-    options.stopAtHopelessKeyCheck = true;
+// Runs intro-capture's command line `argv` (argv[0] its name) on the
+// virtual clock, as intro-capture does with the options for a run and
+// --out; standard output, standard error and frames.tsv go to the runner.
+// Returns the exit code.
+EMSCRIPTEN_KEEPALIVE int WebCapture(int argc, const char* const* argv) {
+  capture::Invocation inv;
+  std::string error;
+  if (!capture::ParseOptions(argc, argv, inv, error)) {
+    web::Complain(error);
+    return exit_code::Usage;
   }
-  options.typeAhead.assign(typeAhead, typeAhead + typed);
-  for (int i = 0; i < keyCount; ++i) {
-    options.keys.push_back({static_cast<uint64_t>(keys[2 * i]),
-                            static_cast<uint8_t>(keys[2 * i + 1])});
+  for (const std::string& note : inv.notes) web::Complain(note);
+  if (const char* option = web::NotInTheRunner(inv)) {
+    web::Complain(
+        command_line::Join({option, ": not in the browser build's runner"}));
+    return exit_code::Usage;
   }
-  web::SampleObserver observer;
-  const pc::Outcome outcome = pc::Run(options, observer, [] { RunIntro(); });
-  web::stopLine =
+  const bool writing = !inv.outDir.empty();
+  if (writing) {
+    const std::string path =
+        command_line::Join({inv.outDir, "/", capture::FramesFileName});
+    if (const int failed = web_open_frames(path.c_str())) {
+      web::Complain(command_line::Join({"--out: cannot write \"", path, "\""}));
+      return exit_code::ForFailedOpen(failed == 2 ? ENOSPC : EACCES);
+    }
+  }
+  // A run that no option can end ends at the first look for a key that
+  // cannot come.
+  if (!inv.machine.maxRetraces) inv.machine.stopAtHopelessKeyCheck = true;
+  web::SampleObserver observer(writing);
+  const pc::Outcome outcome =
+      pc::Run(inv.machine, observer, [] { RunIntro(); });
+  observer.Flush();
+  const std::string line =
       capture::StopLine(outcome, observer.retraces, observer.planar, false);
+  if (!line.empty()) web::Complain(line);
+  if (inv.reportKeys) {
+    web::Complain("keystrokes waiting: " + std::to_string(outcome.keysWaiting));
+  }
+  if (observer.failed) {
+    web::Complain("--out: writing frames.tsv failed");
+    return exit_code::OutputFailed;
+  }
   return outcome.exitCode;
-}
-
-EMSCRIPTEN_KEEPALIVE const char* WebStopLine() {
-  return web::stopLine.c_str();
 }
 
 }  // extern "C"

@@ -32,8 +32,17 @@ mergeInto(LibraryManager.library, {
     canvas.context.putImageData(canvas.image, 0, 0);
     Module.host.drawn(retrace);
   },
-  web_sample: function (retrace, start, pixels, dac) {
-    Module.host.sample(retrace, start, HEAPU8.subarray(pixels, pixels + 64000),
-                       HEAPU8.subarray(dac, dac + 768));
+  // Only the node runner's virtual run writes files and asks for CRCs.
+  web_error: function (bytes, count) {
+    Module.host.error(HEAPU8.slice(bytes, bytes + count));
+  },
+  web_open_frames: function (path) {
+    return Module.host.openFrames(UTF8ToString(path));
+  },
+  web_write_frames: function (bytes, count) {
+    return Module.host.writeFrames(HEAPU8.subarray(bytes, bytes + count));
+  },
+  web_crc32: function (crc, bytes, count) {
+    return Module.host.crc32(HEAPU8.subarray(bytes, bytes + count), crc);
   },
 });

@@ -69,11 +69,12 @@ EMSCRIPTEN_KEEPALIVE int WebPlay() {
   return pc::Run(options, observer, [] { RunIntro(); }).exitCode;
 }
 
-// At each animation frame: the keys the typematic repeat has due, and the
-// newest picture into the canvas when there is one not drawn yet.
+// At each animation frame: the keystrokes the page's clock has brought (the
+// typematic repeat, a lone modifier), and the newest picture into the canvas
+// when there is one not drawn yet.
 EMSCRIPTEN_KEEPALIVE void WebFrame() {
   using web::shown;
-  web::PostDueRepeats();
+  web::PostDueKeys();
   if (!shown.fresh) return;
   shown.fresh = false;
   // The DAC's 256 colours as opaque RGBA words, then one word a pixel.

@@ -7,12 +7,12 @@ namespace player {
 namespace {
 
 // The keys that type no character of the main block, by SDL keycode.
-struct SdlPlace {
+struct SdlKeyPlace {
   int32_t keycode;
   std::string_view position;
 };
 
-constexpr SdlPlace SdlPlaces[] = {
+constexpr SdlKeyPlace SdlPlaces[] = {
     {SDLK_RETURN, "Enter"},
     {SDLK_ESCAPE, "Escape"},
     {SDLK_BACKSPACE, "Backspace"},
@@ -46,6 +46,9 @@ constexpr SdlPlace SdlPlaces[] = {
     {SDLK_RCTRL, "ControlRight"},
     {SDLK_LALT, "AltLeft"},
     {SDLK_RALT, "AltRight"},
+    {SDLK_MODE, "AltRight"},  // AltGr, where the layout makes it a key apart
+    {SDLK_LGUI, "MetaLeft"},
+    {SDLK_RGUI, "MetaRight"},
     {SDLK_CAPSLOCK, "CapsLock"},
     {SDLK_NUMLOCKCLEAR, "NumLock"},
     {SDLK_SCROLLLOCK, "ScrollLock"},
@@ -67,47 +70,33 @@ constexpr SdlPlace SdlPlaces[] = {
     {SDLK_KP_PERIOD, "NumpadDecimal"},
 };
 
+}  // namespace
+
 // The typing keys' keycodes are their characters on the person's layout;
 // the other keys come from the table.
-std::string_view SdlPosition(int32_t keycode) {
+std::string_view SdlPlace(int32_t keycode) {
   if (keycode >= 0 && keycode < 128) {
     const std::string_view typing =
-        TypingPosition(static_cast<uint8_t>(keycode));
+        keys::TypingPosition(static_cast<uint8_t>(keycode));
     if (!typing.empty()) return typing;
   }
-  for (const SdlPlace& place : SdlPlaces) {
+  for (const SdlKeyPlace& place : SdlPlaces) {
     if (place.keycode == keycode) return place.position;
   }
   return {};
 }
 
-}  // namespace
+keys::Modifiers SdlModifiers(uint16_t mod) {
+  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0,
+          (mod & KMOD_ALT) != 0, (mod & KMOD_CAPS) != 0, (mod & KMOD_NUM) != 0};
+}
 
-Key KeyFromSdl(int32_t keycode, uint16_t mod) {
-  const Modifiers mods{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0,
-                       (mod & KMOD_ALT) != 0, (mod & KMOD_CAPS) != 0,
-                       (mod & KMOD_NUM) != 0};
-  return KeyFromPosition(SdlPosition(keycode), mods);
+keys::Key KeyFromSdl(int32_t keycode, uint16_t mod) {
+  return keys::KeyFromPosition(SdlPlace(keycode), SdlModifiers(mod));
 }
 
 bool IsModifierKey(int32_t keycode) {
-  switch (keycode) {
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-    case SDLK_LALT:
-    case SDLK_RALT:
-    case SDLK_LGUI:
-    case SDLK_RGUI:
-    case SDLK_MODE:
-    case SDLK_CAPSLOCK:
-    case SDLK_NUMLOCKCLEAR:
-    case SDLK_SCROLLLOCK:
-      return true;
-    default:
-      return false;
-  }
+  return keys::IsModifierPosition(SdlPlace(keycode));
 }
 
 }  // namespace player

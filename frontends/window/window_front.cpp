@@ -3,8 +3,8 @@
 // newest complete picture, with vsync where the driver offers it (so 70 Hz
 // pictures on a 60 Hz display are shown at every refresh, the surplus ones
 // left out evenly), else as each retrace hands one over; how it draws is
-// drawing.h's. Keys go to the intro's keyboard buffer with a PC's typematic
-// repeat.
+// drawing.h's. Keys go to the intro's keyboard buffer through keys::Keyboard,
+// with a PC's typematic repeat.
 #include <SDL.h>
 #include <signal.h>
 #include <unistd.h>
@@ -24,9 +24,8 @@
 #include "frontends/window/screenshot.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/x11.h"
-#include "keys/keymap.h"
-#include "keys/lone_modifier.h"
-#include "keys/typematic.h"
+#include "keys/keyboard.h"
+#include "process/exit_codes.h"
 
 namespace player {
 
@@ -68,9 +67,8 @@ class WindowFront final : public Front {
   bool Open();
   void Close();
   void Handle(const SDL_Event& event, Link& link);
-  void HandleKey(const SDL_KeyboardEvent& key);
-  void Typematic();
-  void Post(const Key& key);
+  void HandleKeyDown(const SDL_KeyboardEvent& key, Link& link);
+  void PostDueKeys();
   void Draw();
   void UpdateCursor(int x, int y);
   void Screenshot(Link& link);
@@ -98,10 +96,8 @@ class WindowFront final : public Front {
   picture::Picture incoming_;
   picture::Picture shown_;
 
-  // A modifier pressed with no other key since, and its keystroke.
-  LoneModifier lone_;
-  // The key that repeats while held, and when it repeats next.
-  TypematicRepeat typematic_;
+  // The keys: SDL's events in, the intro's keystrokes out.
+  keys::Keyboard keyboard_{pc::PostKeystroke};
 };
 
 bool WindowFront::Open() {
@@ -146,7 +142,7 @@ void WindowFront::Close() {
     xWindow_.Detach();
   }
   window_ = nullptr;
-  typematic_.Release();
+  keyboard_.FocusLost();
 }
 
 void WindowFront::Draw() {
@@ -189,31 +185,44 @@ void WindowFront::Screenshot(Link& link) {
   }
 }
 
-void WindowFront::HandleKey(const SDL_KeyboardEvent& key) {
-  if (key.repeat) return;  // the typematic below repeats, at a PC's pace
-  const Key mapped = KeyFromSdl(key.keysym.sym, key.keysym.mod);
-  if (mapped.action != KeyAction::Keystroke) return;
-  if (IsModifierKey(key.keysym.sym)) {
-    lone_.Press(key.keysym.sym, mapped);
-    return;
+// A key went down: the keyboard makes it the intro's keystroke, or it is
+// one of the window's own keys. SDL's repeats are left out: the keyboard
+// repeats at a PC's pace.
+void WindowFront::HandleKeyDown(const SDL_KeyboardEvent& key, Link& link) {
+  if (key.repeat) return;
+  const keys::KeyAction action = keyboard_.Press(
+      SdlPlace(key.keysym.sym), SdlModifiers(key.keysym.mod), SDL_GetTicks());
+  switch (action) {
+    case keys::KeyAction::ToggleFullscreen: {
+      const bool full =
+          (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+      SDL_SetWindowFullscreen(window_,
+                              full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      if (full) SDL_ShowCursor(SDL_ENABLE);
+      dirty_ = true;
+      break;
+    }
+    case keys::KeyAction::SaveScreenshot:
+      Screenshot(link);
+      break;
+    case keys::KeyAction::Interrupt:
+      RequestEnd(*this, exit_code::Interrupted, "interrupted");
+      break;
+    case keys::KeyAction::Suspend:
+      // As a suspend from the terminal the intro was started in: only
+      // where a shell can let it go on.
+      if (ShellCanResume()) StopAsAJob();
+      break;
+    default:
+      break;
   }
-  Post(mapped);
-  typematic_.Press(key.keysym.sym, SDL_GetTicks());
 }
 
-void WindowFront::Post(const Key& key) {
-  if (key.action == KeyAction::Keystroke) pc::PostKeystroke(key.code, key.scan);
-}
-
-// The keys that come with time: a held key's repeats, a lone modifier's
-// keystroke once the focus has stayed.
-void WindowFront::Typematic() {
-  const uint32_t now = SDL_GetTicks();
-  Key key{KeyAction::None, 0, 0};
-  if (lone_.TakeDue(now, key) && SDL_GetKeyboardFocus() == window_) Post(key);
-  for (uint32_t due = typematic_.TakeDue(now); due > 0; --due) {
-    Post(KeyFromSdl(typematic_.keycode, SDL_GetModState()));
-  }
+// The keystrokes that come with time: a held key's repeats, and a lone
+// modifier's once the focus has stayed through its grace (SDL may know that
+// the focus went before its event has come through).
+void WindowFront::PostDueKeys() {
+  keyboard_.PostDue(SDL_GetTicks(), SDL_GetKeyboardFocus() == window_);
 }
 
 // The window is gone under the run (destroyed by another client, or its
@@ -223,7 +232,7 @@ void WindowFront::LoseWindow(Link& link, const std::string& why) {
   if (lost_) return;
   lost_ = gaveUp_ = true;
   std::fprintf(stderr, "intro: lost the window: %s\n", why.c_str());
-  RequestEnd(*this, NoDisplayExitCode, "the window was lost");
+  RequestEnd(*this, exit_code::NoDisplay, "the window was lost");
   drawing_.reset();
   xWindow_.Detach();
   window_ = nullptr;
@@ -238,12 +247,12 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
   }
   switch (event.type) {
     case SDL_QUIT:
-      RequestEnd(*this, InterruptedExitCode, "the window was closed");
+      RequestEnd(*this, exit_code::Interrupted, "the window was closed");
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          RequestEnd(*this, InterruptedExitCode, "the window was closed");
+          RequestEnd(*this, exit_code::Interrupted, "the window was closed");
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
@@ -261,49 +270,23 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
           dirty_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          typematic_.Release();
-          lone_.FocusLost();
+          keyboard_.FocusLost();
           break;
         default:
           break;
       }
       break;
-    case SDL_KEYDOWN: {
-      if (!event.key.repeat && !IsModifierKey(event.key.keysym.sym)) {
-        Key first{KeyAction::None, 0, 0};
-        if (lone_.Other(first)) Post(first);
-      }
-      const Key mapped = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod);
-      if (mapped.action == KeyAction::ToggleFullscreen) {
-        if (!event.key.repeat) {
-          const bool full = (SDL_GetWindowFlags(window_) &
-                             SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-          SDL_SetWindowFullscreen(window_,
-                                  full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          if (full) SDL_ShowCursor(SDL_ENABLE);
-          dirty_ = true;
-        }
-      } else if (mapped.action == KeyAction::SaveScreenshot) {
-        if (!event.key.repeat) Screenshot(link);
-      } else if (mapped.action == KeyAction::Interrupt) {
-        RequestEnd(*this, InterruptedExitCode, "interrupted");
-      } else if (mapped.action == KeyAction::Suspend) {
-        // As a suspend from the terminal the intro was started in: only
-        // where a shell can let it go on.
-        if (!event.key.repeat && ShellCanResume()) StopAsAJob();
-      } else {
-        HandleKey(event.key);
-      }
+    case SDL_KEYDOWN:
+      HandleKeyDown(event.key, link);
       break;
-    }
     case SDL_KEYUP:
-      if (event.key.keysym.sym == typematic_.keycode) typematic_.Release();
       // When the window loses the focus, SDL lets go of every key still
       // held after the focus has gone: that is no keystroke.
       if (SDL_GetKeyboardFocus() == window_) {
-        lone_.Release(event.key.keysym.sym, SDL_GetTicks());
+        keyboard_.Release(SdlPlace(event.key.keysym.sym),
+                          SdlModifiers(event.key.keysym.mod), SDL_GetTicks());
       } else {
-        lone_.FocusLost();
+        keyboard_.FocusLost();
       }
       break;
     case SDL_MOUSEMOTION:
@@ -324,10 +307,7 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
 void WindowFront::Loop(Link& link) {
   for (;;) {
     if (window_) {
-      const uint32_t now = SDL_GetTicks();
-      int timeout = typematic_.MillisToNext(now);
-      const int lone = lone_.MillisToNext(now);
-      if (lone >= 0 && (timeout < 0 || lone < timeout)) timeout = lone;
+      const int timeout = keyboard_.MillisToNext(SDL_GetTicks());
       SDL_Event event;
       // Cleared before the state is read, so that news arriving after the
       // read brings a new wake event.
@@ -336,7 +316,7 @@ void WindowFront::Loop(Link& link) {
         Handle(event, link);
         while (window_ && SDL_PollEvent(&event)) Handle(event, link);
       }
-      Typematic();
+      PostDueKeys();
       const std::string error = TakeXError();
       if (!error.empty()) LoseWindow(link, error);
     } else {
@@ -359,7 +339,7 @@ void WindowFront::Loop(Link& link) {
         gaveUp_ = true;
         Close();
         link.SetDisplayOpen(false);
-        RequestEnd(*this, NoDisplayExitCode, "no window");
+        RequestEnd(*this, exit_code::NoDisplay, "no window");
       }
     } else if (!wanted && window_) {
       Close();
@@ -409,11 +389,11 @@ void LoseDisplay() {
       "intro: lost the display: the X server is gone or closed the "
       "connection\n";
   files::WriteAll(STDERR_FILENO, Line, sizeof Line - 1);
-  _exit(NoDisplayExitCode);
+  _exit(exit_code::NoDisplay);
 }
 
 // The value of an environment variable, null when it is unset or empty.
-const char* Setting(const char* name) {
+const char* EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
 }
@@ -426,9 +406,9 @@ std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
   // The window's surface is written by the processor and shown as it is;
   // a texture behind it would only add work.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  const char* x = Setting("DISPLAY");
-  const char* wayland = Setting("WAYLAND_DISPLAY");
-  if (!Setting("SDL_VIDEODRIVER")) {
+  const char* x = EnvironmentValue("DISPLAY");
+  const char* wayland = EnvironmentValue("WAYLAND_DISPLAY");
+  if (!EnvironmentValue("SDL_VIDEODRIVER")) {
     // Only the window system the environment names: SDL would try every
     // driver it has, and Wayland's library writes a complaint of its own
     // (about XDG_RUNTIME_DIR) where there is no Wayland.
@@ -450,7 +430,7 @@ std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
   const int initialised = SDL_Init(SDL_INIT_VIDEO);
   stats.Mark("video ready");
   if (initialised != 0) {
-    why = x && !wayland && !Setting("SDL_VIDEODRIVER")
+    why = x && !wayland && !EnvironmentValue("SDL_VIDEODRIVER")
               ? std::string("no X server answers at DISPLAY=") + x
               : std::string(SDL_GetError());
     SDL_Quit();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "process/exit_codes.h"
+
 namespace pc {
 
 // Time is counted in dot clocks of 25.175 MHz from the program's start.
@@ -121,7 +123,7 @@ struct Outcome {
 
 // Exit code for a run that the machine itself ended (retrace limit, a key
 // wait that no keystroke can ever end).
-constexpr int StoppedExitCode = 3;
+constexpr int StoppedExitCode = exit_code::Stopped;
 
 // Runs `program` on a freshly powered-on PC until it exits. Only one machine
 // runs at a time in a process: the platform functions act on it.

@@ -13,6 +13,7 @@
 #include "platform/pc/heap.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "process/exit_codes.h"
 
 namespace pc {
 
@@ -26,7 +27,7 @@ struct Halt {
 
 // Exit code for a fault of the program that the machine detects (a block
 // given back that was not taken).
-constexpr int FaultExitCode = 70;
+constexpr int FaultExitCode = exit_code::Fault;
 
 // Ends the run with FaultExitCode and a reason.
 [[noreturn]] void MachineFault(const std::string& what);

@@ -1,25 +1,25 @@
 // The player's keys as a PC with a US keyboard gives them to the BIOS: from
 // SDL's key events, from the places browsers name, and from the bytes a
-// terminal sends; the typematic repeat of a held key, and a modifier
-// pressed alone.
+// terminal sends; the keyboard every front end drives: the typematic repeat
+// of a held key, and a modifier pressed alone.
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontends/terminal/terminal_keys.h"
 #include "frontends/window/sdl_keys.h"
+#include "keys/keyboard.h"
 #include "keys/keymap.h"
-#include "keys/lone_modifier.h"
-#include "keys/typematic.h"
 
 namespace {
 
-using player::Key;
-using player::KeyAction;
-using player::Press;
+using keys::Key;
+using keys::KeyAction;
+using keys::Press;
 
 struct SdlCase {
   const char* what;
@@ -170,18 +170,18 @@ TEST(PlayerKeys, PlacesGiveTheCodesOfTheSameSdlKeys) {
       {"MediaPlayPause", SDLK_AUDIOPLAY, KMOD_NONE},
   };
   for (const PlaceCase& c : Cases) {
-    const player::Modifiers mods{
+    const keys::Modifiers mods{
         (c.mod & KMOD_SHIFT) != 0, (c.mod & KMOD_CTRL) != 0,
         (c.mod & KMOD_ALT) != 0, (c.mod & KMOD_CAPS) != 0,
         (c.mod & KMOD_NUM) != 0};
-    const Key place = player::KeyFromPosition(c.position, mods);
+    const Key place = keys::KeyFromPosition(c.position, mods);
     const Key sdl = player::KeyFromSdl(c.keycode, c.mod);
     EXPECT_EQ(place.action, sdl.action) << c.position;
     EXPECT_EQ(place.code, sdl.code) << c.position;
     EXPECT_EQ(place.scan, sdl.scan) << c.position;
   }
-  EXPECT_TRUE(player::IsModifierPosition("ControlRight"));
-  EXPECT_FALSE(player::IsModifierPosition("KeyA"));
+  EXPECT_TRUE(keys::IsModifierPosition("ControlRight"));
+  EXPECT_FALSE(keys::IsModifierPosition("KeyA"));
 }
 
 TEST(PlayerKeys, ModifiersAloneDoNotRepeat) {
@@ -192,67 +192,131 @@ TEST(PlayerKeys, ModifiersAloneDoNotRepeat) {
   EXPECT_FALSE(player::IsModifierKey(SDLK_F1));
 }
 
+// The keyboard of a front end, with what it posts kept as keys.
+struct Posting {
+  std::vector<Key> posted;
+  keys::Keyboard keyboard{[this](uint8_t code, uint8_t scan) {
+                            posted.push_back(Press(code, scan));
+                          },
+                          {}};
+  // The keys posted since the last call.
+  std::vector<Key> Take() { return std::exchange(posted, {}); }
+};
+
+constexpr keys::Modifiers NoMods{};
+constexpr keys::Modifiers ShiftMods{true};
+constexpr keys::Modifiers AltMods{false, false, true};
+
+// The scan codes of `keys`, in order.
+std::vector<uint8_t> Scans(const std::vector<Key>& keys) {
+  std::vector<uint8_t> scans;
+  for (const Key& key : keys) scans.push_back(key.scan);
+  return scans;
+}
+
 // A held key repeats as a PC's typematic does: first after 500 ms, then
-// every 92 ms (10.9 a second), until it is let go.
+// every 92 ms (10.9 a second), until it is let go; a repeat has the shift
+// state of its moment.
 TEST(PlayerKeys, AHeldKeyRepeatsAtTheTypematicPace) {
-  player::TypematicRepeat typematic;
-  EXPECT_EQ(typematic.MillisToNext(0), -1);  // nothing held
-  const uint32_t pressed = 0xFFFFFF00u;      // the tick count wraps meanwhile
-  typematic.Press(SDLK_a, pressed);
-  EXPECT_EQ(typematic.TakeDue(pressed + 499), 0u);
-  EXPECT_EQ(typematic.MillisToNext(pressed + 499), 1);
-  EXPECT_EQ(typematic.TakeDue(pressed + 500), 1u);
-  EXPECT_EQ(typematic.TakeDue(pressed + 591), 0u);
-  EXPECT_EQ(typematic.TakeDue(pressed + 592), 1u);
+  Posting posting;
+  keys::Keyboard& keyboard = posting.keyboard;
+  EXPECT_EQ(keyboard.MillisToNext(0), -1);  // nothing held
+  const uint32_t pressed = 0xFFFFFF00u;     // the tick count wraps meanwhile
+  EXPECT_EQ(keyboard.Press("KeyA", NoMods, pressed), KeyAction::Keystroke);
+  EXPECT_EQ(Scans(posting.Take()), (std::vector<uint8_t>{0x1E}));
+  keyboard.PostDue(pressed + 499);
+  EXPECT_TRUE(posting.Take().empty());
+  EXPECT_EQ(keyboard.MillisToNext(pressed + 499), 1);
+  keyboard.PostDue(pressed + 500);
+  EXPECT_EQ(posting.Take().size(), 1u);
+  keyboard.PostDue(pressed + 591);
+  EXPECT_TRUE(posting.Take().empty());
+  keyboard.PostDue(pressed + 592);
+  EXPECT_EQ(posting.Take().size(), 1u);
+  // Shift goes down: the repeats are capitals, and Shift is not alone.
+  keyboard.Press("ShiftLeft", ShiftMods, pressed + 600);
   // A second held in all: repeats at 500, 592, 684, 776, 868 and 960 ms.
-  EXPECT_EQ(typematic.TakeDue(pressed + 1000), 4u);
-  EXPECT_EQ(typematic.MillisToNext(pressed + 1000), 52);
-  typematic.Release();
-  EXPECT_EQ(typematic.TakeDue(pressed + 5000), 0u);
-  EXPECT_EQ(typematic.MillisToNext(pressed + 5000), -1);
+  keyboard.PostDue(pressed + 1000);
+  const std::vector<Key> repeats = posting.Take();
+  ASSERT_EQ(repeats.size(), 4u);
+  EXPECT_EQ(repeats[3].code, 'A');
+  EXPECT_EQ(keyboard.MillisToNext(pressed + 1000), 52);
+  keyboard.Release("KeyA", ShiftMods, pressed + 1001);
+  keyboard.PostDue(pressed + 5000);
+  EXPECT_TRUE(posting.Take().empty());
+  EXPECT_EQ(keyboard.MillisToNext(pressed + 5000), -1);  // Shift is held
+  keyboard.FocusLost();
+
+  // Letting go of another key leaves the repeat; the focus going ends it.
+  keyboard.Press("KeyB", NoMods, 0);
+  keyboard.Release("KeyA", NoMods, 10);
+  keyboard.PostDue(500);
+  EXPECT_EQ(Scans(posting.Take()), (std::vector<uint8_t>{0x30, 0x30}));
+  keyboard.FocusLost();
+  keyboard.PostDue(5000);
+  EXPECT_TRUE(posting.Take().empty());
 }
 
 // A modifier let go alone is a keystroke once the focus has stayed for the
 // grace; another key, or the focus going, makes it none.
 TEST(PlayerKeys, AModifierAloneIsAKeyOnlyWhenTheFocusStays) {
-  const Key alt{KeyAction::Keystroke, 0, 0x38};
   const uint32_t t = 0xFFFFFFC0u;  // the tick count wraps meanwhile
-  const uint32_t grace = player::LoneModifier::GraceMs;
-  Key key{KeyAction::None, 0, 0};
+  const uint32_t grace = keys::LoneModifier::GraceMs;
+  Posting posting;
+  keys::Keyboard& keyboard = posting.keyboard;
 
-  player::LoneModifier lone;
-  EXPECT_EQ(lone.MillisToNext(t), -1);
-  lone.Press(SDLK_LALT, alt);
-  EXPECT_EQ(lone.MillisToNext(t), -1);  // held: nothing to come yet
-  lone.Release(SDLK_LALT, t);
-  EXPECT_EQ(lone.MillisToNext(t + 10), static_cast<int32_t>(grace - 10));
-  EXPECT_FALSE(lone.TakeDue(t + grace - 1, key));
-  ASSERT_TRUE(lone.TakeDue(t + grace, key));
-  EXPECT_EQ(key.scan, 0x38);
-  EXPECT_FALSE(lone.TakeDue(t + 10 * grace, key));  // once
+  EXPECT_EQ(keyboard.Press("AltLeft", AltMods, t), KeyAction::Keystroke);
+  EXPECT_EQ(keyboard.MillisToNext(t), -1);  // held: nothing to come yet
+  keyboard.Release("AltLeft", NoMods, t);
+  EXPECT_EQ(keyboard.MillisToNext(t + 10), static_cast<int32_t>(grace - 10));
+  keyboard.PostDue(t + grace - 1);
+  EXPECT_TRUE(posting.Take().empty());
+  keyboard.PostDue(t + grace);
+  EXPECT_EQ(Scans(posting.Take()), (std::vector<uint8_t>{0x38}));
+  keyboard.PostDue(t + 10 * grace);
+  EXPECT_TRUE(posting.Take().empty());  // once
 
   // Alt+Tab: the focus goes right after the release.
-  lone.Press(SDLK_LALT, alt);
-  lone.Release(SDLK_LALT, t);
-  lone.FocusLost();
-  EXPECT_FALSE(lone.TakeDue(t + 10 * grace, key));
-  EXPECT_EQ(lone.MillisToNext(t + 10 * grace), -1);
+  keyboard.Press("AltLeft", AltMods, t);
+  keyboard.Release("AltLeft", NoMods, t);
+  keyboard.FocusLost();
+  keyboard.PostDue(t + 10 * grace);
+  EXPECT_TRUE(posting.Take().empty());
+  EXPECT_EQ(keyboard.MillisToNext(t + 10 * grace), -1);
 
   // Alt+x: not alone; and a release of another key than the one held.
-  Key first{KeyAction::None, 0, 0};
-  lone.Press(SDLK_LALT, alt);
-  EXPECT_FALSE(lone.Other(first));
-  lone.Release(SDLK_LALT, t);
-  lone.Press(SDLK_LALT, alt);
-  lone.Release(SDLK_RALT, t);
-  EXPECT_FALSE(lone.TakeDue(t + 10 * grace, key));
+  keyboard.Press("AltLeft", AltMods, t);
+  keyboard.Press("KeyX", AltMods, t);
+  EXPECT_EQ(Scans(posting.Take()), (std::vector<uint8_t>{0x2D}));
+  keyboard.Release("KeyX", AltMods, t);
+  keyboard.Release("AltLeft", NoMods, t);
+  keyboard.Press("AltLeft", AltMods, t);
+  keyboard.Release("AltRight", AltMods, t);
+  keyboard.PostDue(t + 10 * grace);
+  EXPECT_TRUE(posting.Take().empty());
+  keyboard.FocusLost();
 
-  // A key pressed within the grace: the modifier's keystroke goes first.
-  lone.Press(SDLK_LSHIFT, {KeyAction::Keystroke, 0, 0x2A});
-  lone.Release(SDLK_LSHIFT, t);
-  ASSERT_TRUE(lone.Other(first));
-  EXPECT_EQ(first.scan, 0x2A);
-  EXPECT_FALSE(lone.TakeDue(t + 10 * grace, key));
+  // Alt of Alt+Enter is none: the Enter is the front end's.
+  keyboard.Press("AltLeft", AltMods, t);
+  EXPECT_EQ(keyboard.Press("Enter", AltMods, t), KeyAction::ToggleFullscreen);
+  keyboard.Release("Enter", AltMods, t);
+  keyboard.Release("AltLeft", NoMods, t);
+  keyboard.PostDue(t + 10 * grace);
+  EXPECT_TRUE(posting.Take().empty());
+
+  // A key pressed within the grace: the modifier's keystroke goes first,
+  // and a tap (the page's click) counts as a key too.
+  keyboard.Press("ShiftLeft", ShiftMods, t);
+  keyboard.Release("ShiftLeft", NoMods, t);
+  keyboard.Press("KeyQ", NoMods, t + 1);
+  EXPECT_EQ(Scans(posting.Take()), (std::vector<uint8_t>{0x2A, 0x10}));
+  keyboard.Release("KeyQ", NoMods, t + 2);
+  keyboard.Press("ControlLeft", {false, true}, t + 3);
+  keyboard.Release("ControlLeft", NoMods, t + 4);
+  EXPECT_EQ(keyboard.Tap("Space", NoMods), KeyAction::Keystroke);
+  EXPECT_EQ(Scans(posting.Take()), (std::vector<uint8_t>{0x1D, 0x39}));
+  keyboard.PostDue(t + 10 * grace);
+  EXPECT_TRUE(posting.Take().empty());
 }
 
 struct TerminalCase {
@@ -293,6 +357,16 @@ const TerminalCase TerminalCases[] = {
     {"F1", "\x1bOP", false, 3, {Press(0, 0x3B)}},
     {"F5", "\x1b[15~", false, 5, {Press(0, 0x3F)}},
     {"F12", "\x1b[24~", false, 5, {Press(0, 0x58)}},
+    {"F11: the terminal has no fullscreen of the intro's",
+     "\x1b[23~",
+     false,
+     5,
+     {Press(0, 0x57)}},
+    {"NUL, as Ctrl+2 types it",
+     std::string(1, '\0'),
+     false,
+     1,
+     {Press(0, 0x03)}},
     {"Delete", "\x1b[3~", false, 4, {Press(0, 0x53)}},
     {"Page Up", "\x1b[5~", false, 4, {Press(0, 0x49)}},
     {"a sequence cut short", "\x1b[1", false, 0, {}},
@@ -313,16 +387,21 @@ const TerminalCase TerminalCases[] = {
 
 TEST(PlayerKeys, TerminalBytesGiveTheSameCodes) {
   for (const TerminalCase& c : TerminalCases) {
-    std::vector<Key> keys;
+    std::vector<keys::PlacedKey> placed;
     const size_t used = player::KeysFromTerminal(
         reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
-        c.final, keys);
+        c.final, placed);
+    std::vector<Key> got;
+    for (const keys::PlacedKey& key : placed) {
+      got.push_back(
+          keys::KeyFromPosition(key.place, key.mods, player::TerminalKeys));
+    }
     EXPECT_EQ(used, c.used) << c.what;
-    ASSERT_EQ(keys.size(), c.keys.size()) << c.what;
-    for (size_t i = 0; i < keys.size(); ++i) {
-      EXPECT_EQ(keys[i].action, c.keys[i].action) << c.what << " #" << i;
-      EXPECT_EQ(keys[i].code, c.keys[i].code) << c.what << " #" << i;
-      EXPECT_EQ(keys[i].scan, c.keys[i].scan) << c.what << " #" << i;
+    ASSERT_EQ(got.size(), c.keys.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].action, c.keys[i].action) << c.what << " #" << i;
+      EXPECT_EQ(got[i].code, c.keys[i].code) << c.what << " #" << i;
+      EXPECT_EQ(got[i].scan, c.keys[i].scan) << c.what << " #" << i;
     }
   }
 }

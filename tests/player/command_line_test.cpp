@@ -10,6 +10,7 @@
 
 #include "frontends/common/front.h"
 #include "player/options.h"
+#include "process/exit_codes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/player_session.h"
 
@@ -28,22 +29,34 @@ child::Ended RunIntro(const std::vector<std::string>& args) {
 // ------------------------------------------------------------ the parser
 
 TEST(PlayerOptions, GiveWhatTheyName) {
-  using player::Place;
+  using player::FrontEndChoice;
   struct Case {
     std::vector<const char*> args;
     bool help, version;
-    Place place;
+    FrontEndChoice frontEnd;
     bool fullscreen;
   } cases[] = {
-      {{}, false, false, Place::Any, false},
-      {{"--help"}, true, false, Place::Any, false},
-      {{"-h"}, true, false, Place::Any, false},
-      {{"--version"}, false, true, Place::Any, false},
-      {{"--window"}, false, false, Place::Window, false},
-      {{"--terminal"}, false, false, Place::Terminal, false},
-      {{"--fullscreen"}, false, false, Place::Any, true},
-      {{"--fullscreen", "--window"}, false, false, Place::Window, true},
-      {{"--window", "--window"}, false, false, Place::Window, false},
+      {{}, false, false, FrontEndChoice::WindowElseTerminal, false},
+      {{"--help"}, true, false, FrontEndChoice::WindowElseTerminal, false},
+      {{"-h"}, true, false, FrontEndChoice::WindowElseTerminal, false},
+      {{"--version"}, false, true, FrontEndChoice::WindowElseTerminal, false},
+      {{"--window"}, false, false, FrontEndChoice::WindowOnly, false},
+      {{"--terminal"}, false, false, FrontEndChoice::TerminalOnly, false},
+      {{"--fullscreen"},
+       false,
+       false,
+       FrontEndChoice::WindowElseTerminal,
+       true},
+      {{"--fullscreen", "--window"},
+       false,
+       false,
+       FrontEndChoice::WindowOnly,
+       true},
+      {{"--window", "--window"},
+       false,
+       false,
+       FrontEndChoice::WindowOnly,
+       false},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"intro"};
@@ -56,7 +69,7 @@ TEST(PlayerOptions, GiveWhatTheyName) {
         << what << ": " << error;
     EXPECT_EQ(options.help, c.help) << what;
     EXPECT_EQ(options.version, c.version) << what;
-    EXPECT_EQ(options.place, c.place) << what;
+    EXPECT_EQ(options.frontEnd, c.frontEnd) << what;
     EXPECT_EQ(options.fullscreen, c.fullscreen) << what;
   }
 }
@@ -116,7 +129,7 @@ TEST(PlayerCommandLine, WhatItDoesNotTakeExits64WithTheUsage) {
   for (const auto& args : refused) {
     const std::string what = ::testing::PrintToString(args);
     const child::Ended ran = RunIntro(args);
-    EXPECT_EQ(ran.Status(), player::UsageExitCode) << what;
+    EXPECT_EQ(ran.Status(), exit_code::Usage) << what;
     EXPECT_EQ(ran.out, "") << what;
     // One line naming the fault, then the usage.
     const size_t end = ran.err.find('\n');
@@ -128,7 +141,7 @@ TEST(PlayerCommandLine, WhatItDoesNotTakeExits64WithTheUsage) {
 
 TEST(PlayerNowhere, WithoutDisplayOrTerminalSaysSoAndEnds) {
   const child::Ended ran = RunIntro({});
-  EXPECT_EQ(ran.Status(), player::NoDisplayExitCode);
+  EXPECT_EQ(ran.Status(), exit_code::NoDisplay);
   EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
   EXPECT_NE(ran.err.find("intro-capture"), std::string::npos) << ran.err;
   EXPECT_EQ(ran.out, "");

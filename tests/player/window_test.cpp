@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frontends/common/front.h"
+#include "process/exit_codes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/files.h"
@@ -277,7 +278,7 @@ TEST_F(WindowUnderX, ClosingTheWindowMidZoomEndsTheRun) {
   // The run ends at once; the bound only catches one that does not end.
   ASSERT_TRUE(intro->Wait(std::chrono::seconds(10)));
   std::printf("closed after %lld ms\n", MillisecondsSince(sent));
-  EXPECT_EQ(intro->ended().Status(), player::InterruptedExitCode)
+  EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted)
       << ReadFile(dir_ / "intro.err");
   EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");  // no closing text
 }
@@ -290,7 +291,7 @@ TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
   // As on a close: the bound only catches a run that does not end.
   ASSERT_TRUE(intro->Wait(std::chrono::seconds(10)));
   std::printf("ended after %lld ms\n", MillisecondsSince(sent));
-  EXPECT_EQ(intro->ended().Status(), player::InterruptedExitCode);
+  EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted);
 }
 
 // In the window, Ctrl+C breaks off as in a terminal; Ctrl+Z, with no shell
@@ -308,7 +309,7 @@ TEST_F(WindowUnderX, CtrlCBreaksOffAndCtrlZWithoutAShellDoesNothing) {
   // xdotool itself may fail: the window is gone before it lets go of C.
   PressKeys(server_->display(), id, "ctrl+c");
   ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(2000)));
-  EXPECT_EQ(intro->ended().Status(), player::InterruptedExitCode)
+  EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted)
       << ReadFile(dir_ / "intro.err");
   EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");  // no closing text
 }
@@ -317,7 +318,7 @@ TEST_F(WindowUnderX, CtrlCBreaksOffAndCtrlZWithoutAShellDoesNothing) {
 TEST_F(WindowUnderX, TheTerminalAloneWhenAsked) {
   auto intro = StartIntro({"--terminal"});
   ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
-  EXPECT_EQ(intro->ended().Status(), player::NoDisplayExitCode);
+  EXPECT_EQ(intro->ended().Status(), exit_code::NoDisplay);
   const std::string err = ReadFile(dir_ / "intro.err");
   EXPECT_NE(err.find("no terminal"), std::string::npos) << err;
   EXPECT_EQ(err.find("display"), std::string::npos) << err;
@@ -363,7 +364,7 @@ TEST_F(WindowUnderX, LosingTheDisplayEndsTheRunWithOneLine) {
     }
     ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000))) << c.what;
     const std::string err = ReadFile(dir_ / "intro.err");
-    EXPECT_EQ(intro->ended().Status(), player::NoDisplayExitCode)
+    EXPECT_EQ(intro->ended().Status(), exit_code::NoDisplay)
         << c.what << ": " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1)
         << c.what << ": " << err;
@@ -386,7 +387,7 @@ TEST_F(WindowUnderX, AnUnreachableDisplayGivesOneLine) {
   command.environment.push_back({"XDG_RUNTIME_DIR", std::nullopt});
   child::Process intro(command);
   ASSERT_TRUE(intro.Wait(std::chrono::milliseconds(5000)));
-  EXPECT_EQ(intro.ended().Status(), player::NoDisplayExitCode);
+  EXPECT_EQ(intro.ended().Status(), exit_code::NoDisplay);
   const std::string err = ReadFile(dir / "intro.err");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("DISPLAY=" + display), std::string::npos) << err;

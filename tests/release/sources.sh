@@ -33,8 +33,8 @@ if git -C "$source_dir" rev-parse -q --verify HEAD >/dev/null 2>&1; then
   tracked_sources=$(git -C "$source_dir" ls-tree -r --name-only HEAD |
     grep -c '\.\(cpp\|h\)$')
 fi
-for kept in tests/capture/fixtures/runs.txt tests/web/package.json \
-  tests/web/package-lock.json LICENSE Makefile CMakeLists.txt; do
+for kept in tests/capture/fixtures/runs.txt tools/web/package.json \
+  tools/web/package-lock.json LICENSE Makefile CMakeLists.txt; do
   echo "$listed" | grep -qx "$name/$kept" || fail "no $kept in the archive"
 done
 

@@ -16,8 +16,9 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'intro-web-capture-'));
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
+// The wasm as intro-capture under node (tools/web/capture.mjs).
 const webRunner = [process.execPath, ...nodeArgs,
-  path.join(here, 'capture.mjs'), webDir];
+  path.join(here, '..', '..', 'tools', 'web', 'capture.mjs'), webDir];
 
 // A run of either program into a directory of its own.
 function run(command, args, name) {

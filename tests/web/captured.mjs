@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { PNG } from 'pngjs';
+import { readPng } from '../../tools/web/png.mjs';
 import { capturePath } from './settings.mjs';
 
 // The VGA's retraces a second: 25.175 MHz over 359,200 dot clocks.
@@ -26,7 +26,7 @@ export function capturedPicture(n) {
       if (e.status !== 3) throw e;  // 3: stopped at --max-retraces
     }
     const name = `retrace-${String(n).padStart(6, '0')}.png`;
-    const png = PNG.sync.read(fs.readFileSync(path.join(dir, name)));
+    const png = readPng(fs.readFileSync(path.join(dir, name)));
     return Buffer.from(png.data);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });

@@ -3,10 +3,10 @@
 // page's own parts (keys, taps, the text screen, the 4:3 box) work.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { PNG } from 'pngjs';
 import {
   launchBrowser, openPage, startServer, waitForRetrace,
-} from './browser.mjs';
+} from '../../tools/web/browser.mjs';
+import { readPng } from '../../tools/web/png.mjs';
 import {
   RetraceHz, capturedOutput, capturedPicture, paletteColours,
 } from './captured.mjs';
@@ -106,7 +106,7 @@ describe('the page plays the intro', () => {
       const buttons = await page.locator('#controls').boundingBox();
       const onButtons = (x, y) => x >= buttons.x - 1 && y >= buttons.y - 1 &&
         x <= buttons.x + buttons.width && y <= buttons.y + buttons.height;
-      const shot = PNG.sync.read(await page.screenshot());
+      const shot = readPng(await page.screenshot());
       let inside = 0;
       const strays = new Set();
       for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.height); ++y) {
@@ -221,3 +221,37 @@ test('a tap on the picture ends the scroller', async () => {
     await page.context().close();
   }
 });
+
+// Shift pressed and let go alone is a keystroke, as in the window, once the
+// page has kept the focus for the grace: the focus going at once (a
+// desktop's Alt+Tab) leaves none, and one that stays ends the scroller.
+// Each press, release and blur is dispatched in one task, so the page's
+// clock cannot pass the grace in between.
+test('a Shift alone is a key only when the focus stays its grace',
+  async () => {
+    const page = await openPage(browser);
+    const shift = (blur) => page.evaluate((then) => {
+      const key = (type, shiftKey) => window.dispatchEvent(new KeyboardEvent(
+        type, { code: 'ShiftLeft', key: 'Shift', shiftKey }));
+      key('keydown', true);
+      key('keyup', false);
+      if (then) window.dispatchEvent(new Event('blur'));
+    }, blur);
+    try {
+      await page.goto(server.url);
+      await waitForRetrace(page, 300);
+      await shift(true);
+      // Long enough for a keystroke to have ended the scroller and its fade.
+      await page.waitForTimeout(1500);
+      assert.equal(await page.evaluate(() => window.intro.done), false);
+      await shift(false);
+      await page.waitForFunction(() => window.intro.done, null,
+        { timeout: 10000 });
+      const state = await page.evaluate(() => window.intro);
+      assert.equal(state.exitCode, 0);
+      assert.equal(state.output, capturedOutput());
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.context().close();
+    }
+  });

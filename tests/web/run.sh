@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs one of the browser build's test files under node's test runner.
 # Skips (77) when what it needs is not installed: emscripten (then there is
-# no build to test), the npm packages of tests/web, or Chromium for the
+# no build to test), the npm packages of tools/web, or Chromium for the
 # page's tests. tools/install-deps.sh test installs them all.
 #
 #   tests/web/run.sh TEST_FILE
@@ -9,7 +9,8 @@ set -u
 here=$(dirname "$0")
 missing=""
 command -v emcc >/dev/null 2>&1 || missing="emscripten"
-[ -d "$here/node_modules/playwright-core" ] || missing="$missing npm packages"
+[ -d "$here/../../tools/web/node_modules/playwright-core" ] ||
+  missing="$missing npm packages"
 case $1 in
   *page*)
     [ -n "${INTRO_CHROMIUM:-}" ] || command -v chromium >/dev/null 2>&1 ||

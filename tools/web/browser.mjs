@@ -1,5 +1,5 @@
 // The page as a person's browser gets it: the built folder served by a
-// plain static server of the tests' own, and headless Chromium driven by
+// plain static server of its own, and headless Chromium driven by
 // playwright-core.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';

@@ -1,0 +1,62 @@
+// The browser build's wasm under node as intro-capture, on the virtual
+// clock: the command line goes to the wasm as it is, read there by
+// intro-capture's own parser, and the wasm makes frames.tsv's lines with
+// intro-capture's own code. This script only carries bytes: into the file
+// the wasm names, to standard output and standard error, and the exit
+// code; and it answers the wasm's CRC-32s with the crc-32 package. So the
+// two can be compared byte for byte (tests/web/capture.test.mjs).
+//
+//   node capture.mjs WEB_DIR [intro-capture's options]
+import fs from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import CRC32 from 'crc-32';
+
+const require = createRequire(import.meta.url);
+
+const [webDir, ...args] = process.argv.slice(2);
+if (!webDir) {
+  process.stderr.write('usage: node capture.mjs WEB_DIR [options]\n');
+  process.exit(64);
+}
+
+// The one file the wasm writes, frames.tsv, once it has named it.
+let frames = null;
+
+const createIntro = require(path.resolve(webDir, 'intro.js'));
+const intro = await createIntro({
+  host: {
+    output: (bytes) => process.stdout.write(bytes),
+    error: (bytes) => process.stderr.write(bytes),
+    openFrames: (file) => {
+      try {
+        fs.mkdirSync(path.dirname(file), { recursive: true });
+        frames = fs.openSync(file, 'w');
+        return 0;
+      } catch (e) {
+        return e.code === 'ENOSPC' || e.code === 'EDQUOT' ? 2 : 1;
+      }
+    },
+    writeFrames: (bytes) => {
+      try {
+        fs.writeSync(frames, bytes);
+        return 0;
+      } catch {
+        return 1;
+      }
+    },
+    crc32: (bytes, crc) => CRC32.buf(bytes, crc),
+  },
+});
+
+// The command line as C's argv, in the wasm's memory.
+const words = ['intro-capture', ...args].map((word) => {
+  const bytes = Buffer.from(`${word}\0`);
+  const at = intro._malloc(bytes.length);
+  intro.HEAPU8.set(bytes, at);
+  return at;
+});
+const argv = intro._malloc(4 * words.length);
+intro.HEAPU32.set(words, argv / 4);
+process.exitCode = intro._WebCapture(words.length, argv);
+if (frames !== null) fs.closeSync(frames);
