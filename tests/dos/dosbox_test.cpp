@@ -306,10 +306,12 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
   // Screenshots every 100 ms or so from DOSBox's start: text mode until the
   // intro's mode set, then only its pictures, until three seconds of the
   // scroller (retrace 360 on) have been seen. Each must be the picture of a
-  // retrace no earlier than the one before.
+  // retrace no earlier than the one before. Pictures are counted by the
+  // retraces they are: a screen that stands still (the baked logo with no
+  // scroller moving over it) is one picture however often it is taken.
   long last = 0;
-  int zoom = 0;
-  int scroller = 0;
+  std::set<long> zoom;
+  std::set<long> scroller;
   std::string seenOrder;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -319,7 +321,7 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
     ASSERT_FALSE(path.empty()) << "no screenshot; " << dosbox->Log();
     if (!IsPlanarPicture(shot)) {
       // DOS's text mode, before the intro's mode set only.
-      ASSERT_EQ(zoom + scroller, 0)
+      ASSERT_TRUE(zoom.empty() && scroller.empty())
           << path << ": " << shot.width << " x " << shot.height
           << " after the intro's pictures (at" << seenOrder << ")";
       continue;
@@ -352,13 +354,18 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
     }
     seenOrder += " " + std::to_string(retrace);
     last = retrace;
-    (retrace < ZoomRetraces ? zoom : scroller)++;
-    if (retrace >= 360 && scroller >= 3) break;
+    (retrace < ZoomRetraces ? zoom : scroller).insert(retrace);
+    if (retrace >= 360 && scroller.size() >= 3) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::printf("screenshots at retraces%s\n", seenOrder.c_str());
-  EXPECT_GE(zoom, 2) << seenOrder;
-  EXPECT_GE(scroller, 3) << seenOrder;
+  // What the test names, seen before the deadline: two pictures of the
+  // zoom, three of the scroller, the last of them three seconds into it.
+  EXPECT_GE(zoom.size(), 2u) << seenOrder;
+  EXPECT_GE(scroller.size(), 3u) << seenOrder;
+  ASSERT_GE(last, 360) << "no picture of the scroller's retrace 360 or later "
+                          "within 60 seconds (at"
+                       << seenOrder << ")";
 
   // A key ends the scroller: the fade, the closing text, exit code 0.
   ASSERT_TRUE(dosbox->Key("space"));
