@@ -125,7 +125,8 @@ bool IsCopyUnderWay(const std::vector<uint8_t>& shot,
 // OUTn.TXT and its exit code to CODEn.TXT (DOS's COMMAND.COM has no
 // %ERRORLEVEL%: a chain of IF ERRORLEVEL n, which means "at least n").
 // DOSBox ends after the last program. `others` are copied there too. Both
-// are named by their paths in the DOS build's folder.
+// are named by their paths in the DOS build's folder; a program's may be
+// followed by a space and its command line.
 class DosBox {
  public:
   DosBox(const std::string& dir, const std::string& display,
@@ -145,12 +146,17 @@ class DosBox {
     // for before then makes it fail (a picture of width 0).
     std::string batch = "@ECHO OFF\r\nECHO READY > READY.TXT\r\n";
     for (size_t n = 0; n < programs.size(); ++n) {
-      const std::string name = dosName(programs[n]);
-      std::filesystem::copy_file(DosDir + "/" + programs[n],
-                                 dir + "/c/" + name);
+      const size_t space = programs[n].find(' ');
+      const std::string path = programs[n].substr(0, space);
+      const std::string arguments =
+          space == std::string::npos ? "" : programs[n].substr(space);
+      const std::string name = dosName(path);
+      if (!std::filesystem::exists(dir + "/c/" + name)) {
+        std::filesystem::copy_file(DosDir + "/" + path, dir + "/c/" + name);
+      }
       const std::string k = std::to_string(n);
       const std::string code = " > CODE" + k + ".TXT\r\nGOTO DONE" + k + "\r\n";
-      batch += name + " > OUT" + k + ".TXT\r\n";
+      batch += name + arguments + " > OUT" + k + ".TXT\r\n";
       batch += "IF ERRORLEVEL 3 GOTO HIGH" + k + "\r\n";
       batch += "IF ERRORLEVEL 2 GOTO TWO" + k + "\r\n";
       batch += "IF ERRORLEVEL 1 GOTO ONE" + k + "\r\n";
@@ -410,13 +416,64 @@ TEST_F(InDosBox, AHeapTooSmallGetsTheMemoryRefusals) {
 }
 
 // DOS gives INTRO.COM less of its segment than its code, data, heap and
-// stack need (SQUEEZE.COM leaves it about 32 KB): the start-up refuses
-// before any of the intro runs.
+// stack need (SQUEEZE.COM leaves it 32 KB): the start-up refuses before any
+// of the intro runs.
 TEST_F(InDosBox, TooLittleMemoryGetsTheStartUpRefusal) {
-  auto dosbox = Start("svga_s3", {"tests/SQUEEZE.COM"}, {"INTRO.COM"});
+  auto dosbox = Start("svga_s3", {"tests/SQUEEZE.COM 2048"}, {"INTRO.COM"});
   ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
   EXPECT_EQ(dosbox->ExitCode(0), 2) << dosbox->Log();
   EXPECT_EQ(dosbox->Output(0), "Out of memory...\r\n");
+}
+
+// The end of INTRO.COM's stack, the most of its segment that it uses, from
+// the link map beside it; 0 when the map does not say.
+long StackTop() {
+  std::ifstream map(DosDir + "/INTRO.COM.map");
+  std::string line;
+  while (std::getline(map, line)) {
+    const size_t at = line.find("__stack_top = .");
+    if (at != std::string::npos) return std::stol(line, nullptr, 16);
+  }
+  return 0;
+}
+
+// INTRO.COM in blocks of DOS memory on either side of the two limits: the
+// least DOS loads it in, and the least its start-up runs the intro in. On an
+// EGA (machine=ega), so that once past the start-up the intro ends at once
+// with the colour VGA refusal. Every amount gets one of the documented
+// endings, and only DOS itself refuses below its limit (DOSBox loads a .COM
+// whose file and PSP fit, with 32 paragraphs more; LOADFIX -630 leaves less,
+// and DOSBox's shell then says nothing).
+TEST_F(InDosBox, EachAmountOfMemoryGetsADocumentedEnding) {
+  const long stackTop = StackTop();
+  ASSERT_GT(stackTop, 0x100) << "no __stack_top in INTRO.COM.map";
+  const long runs = (stackTop + 15) / 16;
+  const long file =
+      static_cast<long>(std::filesystem::file_size(DosDir + "/INTRO.COM"));
+  const long loads = ((file + 16) >> 4) + 0x20;
+  const child::Ended vgaRefusal = Capture({"--display", "none"});
+  ASSERT_EQ(vgaRefusal.exitCode, 1);
+  struct Case {
+    long paragraphs;
+    std::string out;
+    int exitCode;  // 3: 3 or more
+  };
+  const Case cases[] = {
+      {runs, vgaRefusal.out, 1},
+      {runs - 1, "Out of memory...\r\n", 2},
+      {loads, "Out of memory...\r\n", 2},
+      {loads - 1, "DOS did not load INTRO.COM: error 08\r\n", 3},
+  };
+  std::vector<std::string> programs;
+  for (const Case& c : cases) {
+    programs.push_back("tests/SQUEEZE.COM " + std::to_string(c.paragraphs));
+  }
+  auto dosbox = Start("ega", programs, {"INTRO.COM"});
+  ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    EXPECT_EQ(dosbox->Output(n), cases[n].out) << cases[n].paragraphs;
+    EXPECT_EQ(dosbox->ExitCode(n), cases[n].exitCode) << cases[n].paragraphs;
+  }
 }
 
 // The platform interface's conformance checks, on this backend in DOSBox.
