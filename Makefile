@@ -84,10 +84,12 @@ dos: deps
 	@ls -l $(DOS_BUILD)/INTRO.COM
 
 # From the build folder, so DOSBox's screenshots (Ctrl+F5) go to
-# $(DOS_BUILD)/capture/ rather than into the sources.
+# $(DOS_BUILD)/capture/ rather than into the sources. DOSBox stays at its
+# prompt afterwards, with the intro's closing text on the screen, until
+# `exit` is typed or the window is closed.
 dos-run: dos
 	cd $(DOS_BUILD) && dosbox -conf $(CURDIR)/platform/dos/dosbox.conf \
-	  INTRO.COM -exit
+	  INTRO.COM
 
 # Benchmarks (figures for the README, never asserted): the per-frame
 # figures beside their floors, then whole runs of intro-capture.

@@ -167,10 +167,13 @@ class DosBox {
       batch += ":DONE" + k + "\r\n";
     }
     std::ofstream(dir + "/c/RUN.BAT", std::ios::binary) << batch;
-    // The shared settings, then the test's own: the key map, the machine,
-    // the folder for screenshots (unscaled), and the batch file.
+    // The shared settings, then the test's own: the key map, a window drawn
+    // without OpenGL (which Xvfb only has in software, at a cost of its own
+    // to every DOSBox the suite runs at once; the screenshots are DOSBox's
+    // picture before any output scales it), the machine, the folder for
+    // screenshots (unscaled), and the batch file.
     std::ofstream(dir + "/test.conf")
-        << "[sdl]\nmapperfile=" << DosBoxKeys << "\n"
+        << "[sdl]\nmapperfile=" << DosBoxKeys << "\noutput=surface\n"
         << "[dosbox]\nmachine=" << machine << "\ncaptures=" << dir
         << "/shots\n[render]\nscaler=none\n"
         << "[autoexec]\nmount c " << dir << "/c\nc:\ncall RUN.BAT\nexit\n";
@@ -205,9 +208,14 @@ class DosBox {
   }
 
   // Sends keys to the window: "F13" or "space", the two the key map has.
+  // DOSBox may open its window anew (with OpenGL it does, early on): when
+  // the keys cannot go, the window is looked up again for the next call.
   bool Key(const std::string& keys) {
-    return Xdotool(display_, {"windowfocus", "--sync", Window(), "key", keys})
-        .Succeeded();
+    const bool sent =
+        Xdotool(display_, {"windowfocus", "--sync", Window(), "key", keys})
+            .Succeeded();
+    if (!sent) window_.clear();
+    return sent;
   }
 
   // F13 makes DOSBox write its picture into the captures folder, under
