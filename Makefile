@@ -34,11 +34,13 @@ uses_bench-web := web browser
 uses_format := format
 uses_dos := dos
 uses_dos-run := dos dosbox
+uses_dos-archive := dos
 uses_deps := build
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
 .DEFAULT_GOAL := build
-.PHONY: deps configure build run test test-release test-sanitize dos dos-run bench web \
+.PHONY: deps configure build run test test-release test-sanitize dos dos-run \
+  dos-archive bench web \
   serve-web bench-web media format clean
 
 deps:
@@ -90,6 +92,13 @@ dos: deps
 dos-run: dos
 	cd $(DOS_BUILD) && dosbox -conf $(CURDIR)/platform/dos/dosbox.conf \
 	  INTRO.COM
+
+# The archive for DOS users, as the DOS build writes it (INTRO.COM,
+# README.TXT, FILE_ID.DIZ, DOSBOX.CFG), copied into dist/.
+dos-archive: dos
+	mkdir -p dist
+	cp "$$(cat $(DOS_BUILD)/dos-archive.name)" dist/
+	@ls -l dist/$$(basename "$$(cat $(DOS_BUILD)/dos-archive.name)")
 
 # Benchmarks (figures for the README, never asserted): the per-frame
 # figures beside their floors, then whole runs of intro-capture.

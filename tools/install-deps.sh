@@ -13,7 +13,7 @@
 #   web     the browser build with emscripten (make web, make serve-web)
 #   browser headless Chromium and the npm packages that drive it (the web
 #           tests, the page's screenshot and figures)
-#   dos     the real-mode DOS build with g++ -m16
+#   dos     the real-mode DOS build with g++ -m16, and its archive (zip)
 #   dosbox  DOSBox, to play it (make dos-run)
 #
 # EXTRA_PACKAGES adds packages of one's own.
@@ -37,7 +37,7 @@ for use in "$@"; do
     build) packages="$packages $programs" ;;
     test) packages="$packages $programs libgtest-dev clang-format ffmpeg
             valgrind xvfb xdotool imagemagick tmux openbox groff-base
-            $emscripten $chromium dosbox"
+            $emscripten $chromium dosbox zip unzip"
           npm_packages=yes ;;
     bench) packages="$packages $programs libbenchmark-dev" ;;
     format) packages="$packages clang-format" ;;
@@ -45,7 +45,7 @@ for use in "$@"; do
     browser)
       packages="$packages $chromium"
       npm_packages=yes ;;
-    dos) packages="$packages $toolchain" ;;
+    dos) packages="$packages $toolchain zip" ;;
     dosbox) packages="$packages dosbox" ;;
     *)
       echo "install-deps.sh: unknown use '$use' (build, test, bench, format, web, browser, dos, dosbox)" >&2

@@ -127,10 +127,21 @@ bool IsCopyUnderWay(const std::vector<uint8_t>& shot,
 // DOSBox ends after the last program. `others` are copied there too. Both
 // are named by their paths in the DOS build's folder; a program's may be
 // followed by a space and its command line.
+// What a DOSBox is started with besides its programs: the machine, the
+// shared settings, the folder the programs are taken from, and whether the
+// test's own settings draw the window with surface rather than as the
+// shared ones say.
+struct DosBoxSetup {
+  std::string machine = "svga_s3";
+  std::string conf = DosBoxConf;
+  std::string from = DosDir;
+  bool surface = true;
+};
+
 class DosBox {
  public:
   DosBox(const std::string& dir, const std::string& display,
-         const std::string& machine, const std::vector<std::string>& programs,
+         const DosBoxSetup& setup, const std::vector<std::string>& programs,
          const std::vector<std::string>& others)
       : dir_(dir), display_(display) {
     std::filesystem::create_directories(dir + "/c");
@@ -139,7 +150,7 @@ class DosBox {
       return std::filesystem::path(path).filename().string();
     };
     for (const std::string& path : others) {
-      std::filesystem::copy_file(DosDir + "/" + path,
+      std::filesystem::copy_file(setup.from + "/" + path,
                                  dir + "/c/" + dosName(path));
     }
     // READY.TXT says that DOSBox has drawn its screen: a screenshot asked
@@ -152,7 +163,7 @@ class DosBox {
           space == std::string::npos ? "" : programs[n].substr(space);
       const std::string name = dosName(path);
       if (!std::filesystem::exists(dir + "/c/" + name)) {
-        std::filesystem::copy_file(DosDir + "/" + path, dir + "/c/" + name);
+        std::filesystem::copy_file(setup.from + "/" + path, dir + "/c/" + name);
       }
       const std::string k = std::to_string(n);
       const std::string code = " > CODE" + k + ".TXT\r\nGOTO DONE" + k + "\r\n";
@@ -173,12 +184,13 @@ class DosBox {
     // picture before any output scales it), the machine, the folder for
     // screenshots (unscaled), and the batch file.
     std::ofstream(dir + "/test.conf")
-        << "[sdl]\nmapperfile=" << DosBoxKeys << "\noutput=surface\n"
-        << "[dosbox]\nmachine=" << machine << "\ncaptures=" << dir
+        << "[sdl]\nmapperfile=" << DosBoxKeys << "\n"
+        << (setup.surface ? "output=surface\n" : "")
+        << "[dosbox]\nmachine=" << setup.machine << "\ncaptures=" << dir
         << "/shots\n[render]\nscaler=none\n"
         << "[autoexec]\nmount c " << dir << "/c\nc:\ncall RUN.BAT\nexit\n";
     child::Command command;
-    command.argv = {"dosbox",           "-conf",     DosBoxConf, "-conf",
+    command.argv = {"dosbox",           "-conf",     setup.conf, "-conf",
                     dir + "/test.conf", "-noconsole"};
     command.environment = {
         {"DISPLAY", display}, {"HOME", dir}, {"SDL_AUDIODRIVER", "dummy"}};
@@ -277,8 +289,15 @@ class InDosBox : public WithXServer {
   std::unique_ptr<DosBox> Start(const std::string& machine,
                                 const std::vector<std::string>& programs,
                                 const std::vector<std::string>& others = {}) {
-    return std::make_unique<DosBox>(dir_ / "dosbox", server_->display(),
-                                    machine, programs, others);
+    DosBoxSetup setup;
+    setup.machine = machine;
+    return Start(setup, programs, others);
+  }
+  std::unique_ptr<DosBox> Start(const DosBoxSetup& setup,
+                                const std::vector<std::string>& programs,
+                                const std::vector<std::string>& others = {}) {
+    return std::make_unique<DosBox>(dir_ / "dosbox", server_->display(), setup,
+                                    programs, others);
   }
 };
 
@@ -494,6 +513,163 @@ TEST_F(InDosBox, PassesThePlatformConformanceChecks) {
               out.find('\n') == out.size() - 1)
       << out;
   EXPECT_EQ(dosbox->ExitCode(0), 0) << out;
+}
+
+// ------------------------------------------------------ the DOS archive
+
+// The archive that the DOS build writes for DOS users (make dos-archive
+// copies it into dist/), named with the project's version.
+const std::string Archive =
+    DosDir + "/morv94-" + std::string(PROJECT_VERSION) + "-dos.zip";
+
+// Unpacks the archive into `dir` with unzip, as its user would.
+::testing::AssertionResult Unpack(const std::string& dir) {
+  child::Command command;
+  command.argv = {"unzip", "-q", Archive, "-d", dir};
+  const child::Ended ended = child::Run(command);
+  if (ended.Succeeded()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "unzip " << Archive << ": " << ended.out << ended.err;
+}
+
+// A name of DOS's 8.3 form: one to eight characters, then a dot and one to
+// three more, or none, in upper case (the characters this project uses).
+bool IsDosName(const std::string& name) {
+  const size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string extension =
+      dot == std::string::npos ? "" : name.substr(dot + 1);
+  const auto plain = [](const std::string& part, size_t most) {
+    return part.size() <= most &&
+           std::all_of(part.begin(), part.end(), [](char c) {
+             return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-';
+           });
+  };
+  return !base.empty() && plain(base, 8) && plain(extension, 3) &&
+         (dot == std::string::npos || !extension.empty());
+}
+
+// The lines of a DOS text: each ended by CR LF, of printable ASCII only and
+// at most `width` characters. Fails naming the first line that is not.
+::testing::AssertionResult DosLines(const std::string& text, size_t width,
+                                    std::vector<std::string>& lines) {
+  lines.clear();
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      return ::testing::AssertionFailure()
+             << "line " << lines.size() + 1 << " has no CR LF";
+    }
+    const std::string line = text.substr(at, end - at);
+    const bool printable = std::all_of(
+        line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; });
+    if (!printable || line.size() > width) {
+      return ::testing::AssertionFailure()
+             << "line " << lines.size() + 1 << " (" << line.size()
+             << " characters, at most " << width << " printable): " << line;
+    }
+    lines.push_back(line);
+    at = end + 2;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The lines of `lines` that hold `part`.
+std::vector<std::string> Holding(const std::vector<std::string>& lines,
+                                 const std::string& part) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines) {
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+// What a DOS user finds in the archive: INTRO.COM as the DOS build made it,
+// README.TXT in lines of at most 80 columns, FILE_ID.DIZ of at most 10
+// lines of 45, DOSBOX.CFG; 8.3 names, CR LF text, the version named.
+TEST(DosArchive, HoldsItsFilesInDosFormWithinTheirLimits) {
+  const std::string missing = NotInstalled({"unzip"}, "unzip");
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  ASSERT_TRUE(std::filesystem::exists(Archive)) << Archive;
+  child::Command list;
+  list.argv = {"unzip", "-Z1", Archive};
+  const child::Ended listed = child::Run(list);
+  ASSERT_TRUE(listed.Succeeded()) << listed.err;
+  std::set<std::string> names;
+  size_t from = 0;
+  for (size_t end; (end = listed.out.find('\n', from)) != std::string::npos;
+       from = end + 1) {
+    names.insert(listed.out.substr(from, end - from));
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"DOSBOX.CFG", "FILE_ID.DIZ",
+                                          "INTRO.COM", "README.TXT"}));
+  for (const std::string& name : names) {
+    EXPECT_TRUE(IsDosName(name)) << name << " is no 8.3 name";
+  }
+
+  ScratchDir dir("dos-archive");
+  ASSERT_TRUE(Unpack(dir.path()));
+  EXPECT_EQ(ReadFile(dir / "INTRO.COM"), ReadFile(DosDir + "/INTRO.COM"));
+  const std::string version = PROJECT_VERSION;
+  std::vector<std::string> readme;
+  ASSERT_TRUE(DosLines(ReadFile(dir / "README.TXT"), 80, readme))
+      << "README.TXT";
+  ASSERT_FALSE(readme.empty());
+  EXPECT_NE(readme[0].find("version " + version), std::string::npos)
+      << readme[0];
+  std::vector<std::string> diz;
+  ASSERT_TRUE(DosLines(ReadFile(dir / "FILE_ID.DIZ"), 45, diz))
+      << "FILE_ID.DIZ";
+  EXPECT_GE(diz.size(), 1u);
+  EXPECT_LE(diz.size(), 10u);
+  EXPECT_EQ(Holding(diz, "version " + version).size(), 1u);
+  std::vector<std::string> conf;
+  ASSERT_TRUE(DosLines(ReadFile(dir / "DOSBOX.CFG"), 80, conf)) << "DOSBOX.CFG";
+  // The settings README.TXT tells a DOSBox of one's own are the archive's.
+  std::vector<std::string> settings;
+  std::copy_if(conf.begin(), conf.end(), std::back_inserter(settings),
+               [](const std::string& line) { return !line.starts_with('#'); });
+  for (const std::string setting : {"core=", "cycles="}) {
+    const std::vector<std::string> set = Holding(settings, setting);
+    ASSERT_EQ(set.size(), 1u) << setting;
+    EXPECT_EQ(Holding(readme, "      " + set[0]).size(), 1u)
+        << "README.TXT does not tell " << set[0];
+  }
+}
+
+// Unpacked into a folder, as its user would: INTRO.COM from there plays in
+// DOSBox with the archive's DOSBOX.CFG as it is (OpenGL and all), and a
+// key during the intro ends it with intro-capture's output and exit code.
+TEST_F(InDosBox, PlaysFromTheUnpackedArchive) {
+  const std::string missing = NotInstalled({"unzip"}, "unzip");
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string unpacked = dir_ / "unpacked";
+  ASSERT_TRUE(Unpack(unpacked));
+  const child::Ended reference = Capture({"--key-at", "0"});
+  ASSERT_EQ(reference.exitCode, 0);
+
+  DosBoxSetup setup;
+  setup.conf = unpacked + "/DOSBOX.CFG";
+  setup.from = unpacked;
+  setup.surface = false;
+  auto dosbox = Start(setup, {"INTRO.COM"});
+  ASSERT_FALSE(dosbox->Window().empty()) << dosbox->Log();
+  // The key once the intro shows its pictures, so that it is no keystroke
+  // typed ahead.
+  bool planar = false;
+  for (int shots = 0; !planar && shots < 100; ++shots) {
+    DecodedPng shot;
+    ASSERT_FALSE(dosbox->TakeScreenshot(shot).empty())
+        << "no screenshot; " << dosbox->Log();
+    planar = IsPlanarPicture(shot);
+  }
+  ASSERT_TRUE(planar) << "no picture of the intro";
+  ASSERT_TRUE(dosbox->Key("space"));
+  ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
+  EXPECT_EQ(dosbox->ExitCode(0), 0) << dosbox->Log();
+  EXPECT_EQ(dosbox->Output(0), reference.out);
 }
 
 }  // namespace
