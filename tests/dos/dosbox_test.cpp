@@ -469,8 +469,8 @@ long StackTop() {
 // EGA (machine=ega), so that once past the start-up the intro ends at once
 // with the colour VGA refusal. Every amount gets one of the documented
 // endings, and only DOS itself refuses below its limit (DOSBox loads a .COM
-// whose file and PSP fit, with 32 paragraphs more; LOADFIX -630 leaves less,
-// and DOSBox's shell then says nothing).
+// whose file fits with 32 paragraphs more, the PSP's among them; LOADFIX -630
+// leaves less, and DOSBox's shell then says nothing).
 TEST_F(InDosBox, EachAmountOfMemoryGetsADocumentedEnding) {
   const long stackTop = StackTop();
   ASSERT_GT(stackTop, 0x100) << "no __stack_top in INTRO.COM.map";
