@@ -48,6 +48,7 @@ uses_bench-web := web browser
 uses_format := format
 uses_dos := dos
 uses_dos-run := dos dosbox
+uses_dos-archive := dos
 uses_deps := build
 uses_release := build release web
 uses_package := build release
@@ -57,9 +58,9 @@ uses_source-archive := release
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
 .DEFAULT_GOAL := build
-.PHONY: deps configure build run test test-release test-sanitize dos dos-run bench web \
-  serve-web bench-web media format clean release package package-build \
-  web-archive source-archive release-test-files
+.PHONY: deps configure build run test test-release test-sanitize dos dos-run \
+  dos-archive bench web serve-web bench-web media format clean release \
+  package package-build web-archive source-archive release-test-files
 
 deps:
 	@tools/install-deps.sh $(USES)
@@ -104,10 +105,19 @@ dos: deps
 	@ls -l $(DOS_BUILD)/INTRO.COM
 
 # From the build folder, so DOSBox's screenshots (Ctrl+F5) go to
-# $(DOS_BUILD)/capture/ rather than into the sources.
+# $(DOS_BUILD)/capture/ rather than into the sources. DOSBox stays at its
+# prompt afterwards, with the intro's closing text on the screen, until
+# `exit` is typed or the window is closed.
 dos-run: dos
 	cd $(DOS_BUILD) && dosbox -conf $(CURDIR)/platform/dos/dosbox.conf \
-	  INTRO.COM -exit
+	  INTRO.COM
+
+# The archive for DOS users, as the DOS build writes it (INTRO.COM,
+# README.TXT, FILE_ID.DIZ, DOSBOX.CFG), copied into dist/.
+dos-archive: dos
+	mkdir -p $(DIST)
+	cp "$$(cat $(DOS_BUILD)/dos-archive.name)" $(DIST)/
+	@ls -l $(DIST)/$$(basename "$$(cat $(DOS_BUILD)/dos-archive.name)")
 
 # Benchmarks (figures for the README, never asserted): the per-frame
 # figures beside their floors, then whole runs of intro-capture.
@@ -159,10 +169,6 @@ release: deps
 	$(MAKE) --no-print-directory package web-archive source-archive
 	@# The page as one self-contained .html file, to open from disk, comes
 	@# here: $(DIST)/morv-intro-$(VERSION).html (a later task).
-	@$(MAKE) -q dos-archive >/dev/null 2>&1; [ $$? -ne 2 ] || { \
-	  echo "release: this Makefile has no 'dos-archive' goal yet (the DOS" \
-	    "archive, the DOS build's task); the release stops before its" \
-	    "checksums" >&2; exit 1; }
 	$(MAKE) --no-print-directory dos-archive
 	tools/release/sums.sh $(DIST)
 	@ls -l $(DIST)

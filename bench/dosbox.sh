@@ -42,10 +42,13 @@ export DISPLAY=$display
 mkdir -p "$tmp/c" "$tmp/shots"
 cp "$com" "$tmp/c/INTRO.COM"
 # The tests' key map: F13 takes a screenshot, and no key but Space reaches
-# the program (Ctrl+F5 could, now and then, and end the scroller).
+# the program (Ctrl+F5 could, now and then, and end the scroller). The
+# window drawn without OpenGL, which Xvfb has only in software: that would
+# measure the X server's stand-in for a graphics card, not DOSBox.
 cat >"$tmp/bench.conf" <<CONF
 [sdl]
 mapperfile=$source/platform/dos/capture.map
+output=surface
 [dosbox]
 captures=$tmp/shots
 [render]

@@ -13,7 +13,7 @@
 #   web     the browser build with emscripten (make web, make serve-web)
 #   browser headless Chromium and the npm packages that drive it (the web
 #           tests, the page's screenshot and figures)
-#   dos     the real-mode DOS build with g++ -m16
+#   dos     the real-mode DOS build with g++ -m16, and its archive (zip)
 #   dosbox  DOSBox, to play it (make dos-run)
 #   release the release's tools (make release): Debian's packaging tools
 #           and lintian, the desktop entry's and AppStream's validators,
@@ -43,7 +43,7 @@ for use in "$@"; do
     build) packages="$packages $programs" ;;
     test) packages="$packages $programs libgtest-dev clang-format ffmpeg
             valgrind xvfb xdotool imagemagick tmux openbox groff-base
-            $emscripten $chromium dosbox $release"
+            $emscripten $chromium dosbox $release unzip"
           npm_packages=yes ;;
     bench) packages="$packages $programs libbenchmark-dev" ;;
     format) packages="$packages clang-format" ;;
@@ -51,7 +51,7 @@ for use in "$@"; do
     browser)
       packages="$packages $chromium"
       npm_packages=yes ;;
-    dos) packages="$packages $toolchain" ;;
+    dos) packages="$packages $toolchain zip" ;;
     dosbox) packages="$packages dosbox" ;;
     release) packages="$packages $programs $release" ;;
     *)

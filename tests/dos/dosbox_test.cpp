@@ -125,11 +125,23 @@ bool IsCopyUnderWay(const std::vector<uint8_t>& shot,
 // OUTn.TXT and its exit code to CODEn.TXT (DOS's COMMAND.COM has no
 // %ERRORLEVEL%: a chain of IF ERRORLEVEL n, which means "at least n").
 // DOSBox ends after the last program. `others` are copied there too. Both
-// are named by their paths in the DOS build's folder.
+// are named by their paths in the DOS build's folder; a program's may be
+// followed by a space and its command line.
+// What a DOSBox is started with besides its programs: the machine, the
+// shared settings, the folder the programs are taken from, and whether the
+// test's own settings draw the window with surface rather than as the
+// shared ones say.
+struct DosBoxSetup {
+  std::string machine = "svga_s3";
+  std::string conf = DosBoxConf;
+  std::string from = DosDir;
+  bool surface = true;
+};
+
 class DosBox {
  public:
   DosBox(const std::string& dir, const std::string& display,
-         const std::string& machine, const std::vector<std::string>& programs,
+         const DosBoxSetup& setup, const std::vector<std::string>& programs,
          const std::vector<std::string>& others)
       : dir_(dir), display_(display) {
     std::filesystem::create_directories(dir + "/c");
@@ -138,19 +150,24 @@ class DosBox {
       return std::filesystem::path(path).filename().string();
     };
     for (const std::string& path : others) {
-      std::filesystem::copy_file(DosDir + "/" + path,
+      std::filesystem::copy_file(setup.from + "/" + path,
                                  dir + "/c/" + dosName(path));
     }
     // READY.TXT says that DOSBox has drawn its screen: a screenshot asked
     // for before then makes it fail (a picture of width 0).
     std::string batch = "@ECHO OFF\r\nECHO READY > READY.TXT\r\n";
     for (size_t n = 0; n < programs.size(); ++n) {
-      const std::string name = dosName(programs[n]);
-      std::filesystem::copy_file(DosDir + "/" + programs[n],
-                                 dir + "/c/" + name);
+      const size_t space = programs[n].find(' ');
+      const std::string path = programs[n].substr(0, space);
+      const std::string arguments =
+          space == std::string::npos ? "" : programs[n].substr(space);
+      const std::string name = dosName(path);
+      if (!std::filesystem::exists(dir + "/c/" + name)) {
+        std::filesystem::copy_file(setup.from + "/" + path, dir + "/c/" + name);
+      }
       const std::string k = std::to_string(n);
       const std::string code = " > CODE" + k + ".TXT\r\nGOTO DONE" + k + "\r\n";
-      batch += name + " > OUT" + k + ".TXT\r\n";
+      batch += name + arguments + " > OUT" + k + ".TXT\r\n";
       batch += "IF ERRORLEVEL 3 GOTO HIGH" + k + "\r\n";
       batch += "IF ERRORLEVEL 2 GOTO TWO" + k + "\r\n";
       batch += "IF ERRORLEVEL 1 GOTO ONE" + k + "\r\n";
@@ -161,15 +178,19 @@ class DosBox {
       batch += ":DONE" + k + "\r\n";
     }
     std::ofstream(dir + "/c/RUN.BAT", std::ios::binary) << batch;
-    // The shared settings, then the test's own: the key map, the machine,
-    // the folder for screenshots (unscaled), and the batch file.
+    // The shared settings, then the test's own: the key map, a window drawn
+    // without OpenGL (which Xvfb only has in software, at a cost of its own
+    // to every DOSBox the suite runs at once; the screenshots are DOSBox's
+    // picture before any output scales it), the machine, the folder for
+    // screenshots (unscaled), and the batch file.
     std::ofstream(dir + "/test.conf")
         << "[sdl]\nmapperfile=" << DosBoxKeys << "\n"
-        << "[dosbox]\nmachine=" << machine << "\ncaptures=" << dir
+        << (setup.surface ? "output=surface\n" : "")
+        << "[dosbox]\nmachine=" << setup.machine << "\ncaptures=" << dir
         << "/shots\n[render]\nscaler=none\n"
         << "[autoexec]\nmount c " << dir << "/c\nc:\ncall RUN.BAT\nexit\n";
     child::Command command;
-    command.argv = {"dosbox",           "-conf",     DosBoxConf, "-conf",
+    command.argv = {"dosbox",           "-conf",     setup.conf, "-conf",
                     dir + "/test.conf", "-noconsole"};
     command.environment = {
         {"DISPLAY", display}, {"HOME", dir}, {"SDL_AUDIODRIVER", "dummy"}};
@@ -199,9 +220,14 @@ class DosBox {
   }
 
   // Sends keys to the window: "F13" or "space", the two the key map has.
+  // DOSBox may open its window anew (with OpenGL it does, early on): when
+  // the keys cannot go, the window is looked up again for the next call.
   bool Key(const std::string& keys) {
-    return Xdotool(display_, {"windowfocus", "--sync", Window(), "key", keys})
-        .Succeeded();
+    const bool sent =
+        Xdotool(display_, {"windowfocus", "--sync", Window(), "key", keys})
+            .Succeeded();
+    if (!sent) window_.clear();
+    return sent;
   }
 
   // F13 makes DOSBox write its picture into the captures folder, under
@@ -263,8 +289,15 @@ class InDosBox : public WithXServer {
   std::unique_ptr<DosBox> Start(const std::string& machine,
                                 const std::vector<std::string>& programs,
                                 const std::vector<std::string>& others = {}) {
-    return std::make_unique<DosBox>(dir_ / "dosbox", server_->display(),
-                                    machine, programs, others);
+    DosBoxSetup setup;
+    setup.machine = machine;
+    return Start(setup, programs, others);
+  }
+  std::unique_ptr<DosBox> Start(const DosBoxSetup& setup,
+                                const std::vector<std::string>& programs,
+                                const std::vector<std::string>& others = {}) {
+    return std::make_unique<DosBox>(dir_ / "dosbox", server_->display(), setup,
+                                    programs, others);
   }
 };
 
@@ -306,10 +339,12 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
   // Screenshots every 100 ms or so from DOSBox's start: text mode until the
   // intro's mode set, then only its pictures, until three seconds of the
   // scroller (retrace 360 on) have been seen. Each must be the picture of a
-  // retrace no earlier than the one before.
+  // retrace no earlier than the one before. Pictures are counted by the
+  // retraces they are: a screen that stands still (the baked logo with no
+  // scroller moving over it) is one picture however often it is taken.
   long last = 0;
-  int zoom = 0;
-  int scroller = 0;
+  std::set<long> zoom;
+  std::set<long> scroller;
   std::string seenOrder;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -319,7 +354,7 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
     ASSERT_FALSE(path.empty()) << "no screenshot; " << dosbox->Log();
     if (!IsPlanarPicture(shot)) {
       // DOS's text mode, before the intro's mode set only.
-      ASSERT_EQ(zoom + scroller, 0)
+      ASSERT_TRUE(zoom.empty() && scroller.empty())
           << path << ": " << shot.width << " x " << shot.height
           << " after the intro's pictures (at" << seenOrder << ")";
       continue;
@@ -352,13 +387,18 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
     }
     seenOrder += " " + std::to_string(retrace);
     last = retrace;
-    (retrace < ZoomRetraces ? zoom : scroller)++;
-    if (retrace >= 360 && scroller >= 3) break;
+    (retrace < ZoomRetraces ? zoom : scroller).insert(retrace);
+    if (retrace >= 360 && scroller.size() >= 3) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::printf("screenshots at retraces%s\n", seenOrder.c_str());
-  EXPECT_GE(zoom, 2) << seenOrder;
-  EXPECT_GE(scroller, 3) << seenOrder;
+  // What the test names, seen before the deadline: two pictures of the
+  // zoom, three of the scroller, the last of them three seconds into it.
+  EXPECT_GE(zoom.size(), 2u) << seenOrder;
+  EXPECT_GE(scroller.size(), 3u) << seenOrder;
+  ASSERT_GE(last, 360) << "no picture of the scroller's retrace 360 or later "
+                          "within 60 seconds (at"
+                       << seenOrder << ")";
 
   // A key ends the scroller: the fade, the closing text, exit code 0.
   ASSERT_TRUE(dosbox->Key("space"));
@@ -403,13 +443,64 @@ TEST_F(InDosBox, AHeapTooSmallGetsTheMemoryRefusals) {
 }
 
 // DOS gives INTRO.COM less of its segment than its code, data, heap and
-// stack need (SQUEEZE.COM leaves it about 32 KB): the start-up refuses
-// before any of the intro runs.
+// stack need (SQUEEZE.COM leaves it 32 KB): the start-up refuses before any
+// of the intro runs.
 TEST_F(InDosBox, TooLittleMemoryGetsTheStartUpRefusal) {
-  auto dosbox = Start("svga_s3", {"tests/SQUEEZE.COM"}, {"INTRO.COM"});
+  auto dosbox = Start("svga_s3", {"tests/SQUEEZE.COM 2048"}, {"INTRO.COM"});
   ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
   EXPECT_EQ(dosbox->ExitCode(0), 2) << dosbox->Log();
   EXPECT_EQ(dosbox->Output(0), "Out of memory...\r\n");
+}
+
+// The end of INTRO.COM's stack, the most of its segment that it uses, from
+// the link map beside it; 0 when the map does not say.
+long StackTop() {
+  std::ifstream map(DosDir + "/INTRO.COM.map");
+  std::string line;
+  while (std::getline(map, line)) {
+    const size_t at = line.find("__stack_top = .");
+    if (at != std::string::npos) return std::stol(line, nullptr, 16);
+  }
+  return 0;
+}
+
+// INTRO.COM in blocks of DOS memory on either side of the two limits: the
+// least DOS loads it in, and the least its start-up runs the intro in. On an
+// EGA (machine=ega), so that once past the start-up the intro ends at once
+// with the colour VGA refusal. Every amount gets one of the documented
+// endings, and only DOS itself refuses below its limit (DOSBox loads a .COM
+// whose file fits with 32 paragraphs more, the PSP's among them; LOADFIX -630
+// leaves less, and DOSBox's shell then says nothing).
+TEST_F(InDosBox, EachAmountOfMemoryGetsADocumentedEnding) {
+  const long stackTop = StackTop();
+  ASSERT_GT(stackTop, 0x100) << "no __stack_top in INTRO.COM.map";
+  const long runs = (stackTop + 15) / 16;
+  const long file =
+      static_cast<long>(std::filesystem::file_size(DosDir + "/INTRO.COM"));
+  const long loads = ((file + 16) >> 4) + 0x20;
+  const child::Ended vgaRefusal = Capture({"--display", "none"});
+  ASSERT_EQ(vgaRefusal.exitCode, 1);
+  struct Case {
+    long paragraphs;
+    std::string out;
+    int exitCode;  // 3: 3 or more
+  };
+  const Case cases[] = {
+      {runs, vgaRefusal.out, 1},
+      {runs - 1, "Out of memory...\r\n", 2},
+      {loads, "Out of memory...\r\n", 2},
+      {loads - 1, "DOS did not load INTRO.COM: error 08\r\n", 3},
+  };
+  std::vector<std::string> programs;
+  for (const Case& c : cases) {
+    programs.push_back("tests/SQUEEZE.COM " + std::to_string(c.paragraphs));
+  }
+  auto dosbox = Start("ega", programs, {"INTRO.COM"});
+  ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    EXPECT_EQ(dosbox->Output(n), cases[n].out) << cases[n].paragraphs;
+    EXPECT_EQ(dosbox->ExitCode(n), cases[n].exitCode) << cases[n].paragraphs;
+  }
 }
 
 // The platform interface's conformance checks, on this backend in DOSBox.
@@ -422,6 +513,163 @@ TEST_F(InDosBox, PassesThePlatformConformanceChecks) {
               out.find('\n') == out.size() - 1)
       << out;
   EXPECT_EQ(dosbox->ExitCode(0), 0) << out;
+}
+
+// ------------------------------------------------------ the DOS archive
+
+// The archive that the DOS build writes for DOS users (make dos-archive
+// copies it into dist/), named with the project's version.
+const std::string Archive =
+    DosDir + "/morv-intro-" + std::string(PROJECT_VERSION) + "-dos.zip";
+
+// Unpacks the archive into `dir` with unzip, as its user would.
+::testing::AssertionResult Unpack(const std::string& dir) {
+  child::Command command;
+  command.argv = {"unzip", "-q", Archive, "-d", dir};
+  const child::Ended ended = child::Run(command);
+  if (ended.Succeeded()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "unzip " << Archive << ": " << ended.out << ended.err;
+}
+
+// A name of DOS's 8.3 form: one to eight characters, then a dot and one to
+// three more, or none, in upper case (the characters this project uses).
+bool IsDosName(const std::string& name) {
+  const size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string extension =
+      dot == std::string::npos ? "" : name.substr(dot + 1);
+  const auto plain = [](const std::string& part, size_t most) {
+    return part.size() <= most &&
+           std::all_of(part.begin(), part.end(), [](char c) {
+             return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-';
+           });
+  };
+  return !base.empty() && plain(base, 8) && plain(extension, 3) &&
+         (dot == std::string::npos || !extension.empty());
+}
+
+// The lines of a DOS text: each ended by CR LF, of printable ASCII only and
+// at most `width` characters. Fails naming the first line that is not.
+::testing::AssertionResult DosLines(const std::string& text, size_t width,
+                                    std::vector<std::string>& lines) {
+  lines.clear();
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      return ::testing::AssertionFailure()
+             << "line " << lines.size() + 1 << " has no CR LF";
+    }
+    const std::string line = text.substr(at, end - at);
+    const bool printable = std::all_of(
+        line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; });
+    if (!printable || line.size() > width) {
+      return ::testing::AssertionFailure()
+             << "line " << lines.size() + 1 << " (" << line.size()
+             << " characters, at most " << width << " printable): " << line;
+    }
+    lines.push_back(line);
+    at = end + 2;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The lines of `lines` that hold `part`.
+std::vector<std::string> Holding(const std::vector<std::string>& lines,
+                                 const std::string& part) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines) {
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+// What a DOS user finds in the archive: INTRO.COM as the DOS build made it,
+// README.TXT in lines of at most 80 columns, FILE_ID.DIZ of at most 10
+// lines of 45, DOSBOX.CFG; 8.3 names, CR LF text, the version named.
+TEST(DosArchive, HoldsItsFilesInDosFormWithinTheirLimits) {
+  const std::string missing = NotInstalled({"unzip"}, "unzip");
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  ASSERT_TRUE(std::filesystem::exists(Archive)) << Archive;
+  child::Command list;
+  list.argv = {"unzip", "-Z1", Archive};
+  const child::Ended listed = child::Run(list);
+  ASSERT_TRUE(listed.Succeeded()) << listed.err;
+  std::set<std::string> names;
+  size_t from = 0;
+  for (size_t end; (end = listed.out.find('\n', from)) != std::string::npos;
+       from = end + 1) {
+    names.insert(listed.out.substr(from, end - from));
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"DOSBOX.CFG", "FILE_ID.DIZ",
+                                          "INTRO.COM", "README.TXT"}));
+  for (const std::string& name : names) {
+    EXPECT_TRUE(IsDosName(name)) << name << " is no 8.3 name";
+  }
+
+  ScratchDir dir("dos-archive");
+  ASSERT_TRUE(Unpack(dir.path()));
+  EXPECT_EQ(ReadFile(dir / "INTRO.COM"), ReadFile(DosDir + "/INTRO.COM"));
+  const std::string version = PROJECT_VERSION;
+  std::vector<std::string> readme;
+  ASSERT_TRUE(DosLines(ReadFile(dir / "README.TXT"), 80, readme))
+      << "README.TXT";
+  ASSERT_FALSE(readme.empty());
+  EXPECT_NE(readme[0].find("version " + version), std::string::npos)
+      << readme[0];
+  std::vector<std::string> diz;
+  ASSERT_TRUE(DosLines(ReadFile(dir / "FILE_ID.DIZ"), 45, diz))
+      << "FILE_ID.DIZ";
+  EXPECT_GE(diz.size(), 1u);
+  EXPECT_LE(diz.size(), 10u);
+  EXPECT_EQ(Holding(diz, "version " + version).size(), 1u);
+  std::vector<std::string> conf;
+  ASSERT_TRUE(DosLines(ReadFile(dir / "DOSBOX.CFG"), 80, conf)) << "DOSBOX.CFG";
+  // The settings README.TXT tells a DOSBox of one's own are the archive's.
+  std::vector<std::string> settings;
+  std::copy_if(conf.begin(), conf.end(), std::back_inserter(settings),
+               [](const std::string& line) { return !line.starts_with('#'); });
+  for (const std::string setting : {"core=", "cycles="}) {
+    const std::vector<std::string> set = Holding(settings, setting);
+    ASSERT_EQ(set.size(), 1u) << setting;
+    EXPECT_EQ(Holding(readme, "      " + set[0]).size(), 1u)
+        << "README.TXT does not tell " << set[0];
+  }
+}
+
+// Unpacked into a folder, as its user would: INTRO.COM from there plays in
+// DOSBox with the archive's DOSBOX.CFG as it is (OpenGL and all), and a
+// key during the intro ends it with intro-capture's output and exit code.
+TEST_F(InDosBox, PlaysFromTheUnpackedArchive) {
+  const std::string missing = NotInstalled({"unzip"}, "unzip");
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string unpacked = dir_ / "unpacked";
+  ASSERT_TRUE(Unpack(unpacked));
+  const child::Ended reference = Capture({"--key-at", "0"});
+  ASSERT_EQ(reference.exitCode, 0);
+
+  DosBoxSetup setup;
+  setup.conf = unpacked + "/DOSBOX.CFG";
+  setup.from = unpacked;
+  setup.surface = false;
+  auto dosbox = Start(setup, {"INTRO.COM"});
+  ASSERT_FALSE(dosbox->Window().empty()) << dosbox->Log();
+  // The key once the intro shows its pictures, so that it is no keystroke
+  // typed ahead.
+  bool planar = false;
+  for (int shots = 0; !planar && shots < 100; ++shots) {
+    DecodedPng shot;
+    ASSERT_FALSE(dosbox->TakeScreenshot(shot).empty())
+        << "no screenshot; " << dosbox->Log();
+    planar = IsPlanarPicture(shot);
+  }
+  ASSERT_TRUE(planar) << "no picture of the intro";
+  ASSERT_TRUE(dosbox->Key("space"));
+  ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
+  EXPECT_EQ(dosbox->ExitCode(0), 0) << dosbox->Log();
+  EXPECT_EQ(dosbox->Output(0), reference.out);
 }
 
 }  // namespace

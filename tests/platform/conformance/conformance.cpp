@@ -1,11 +1,11 @@
 // What every backend of platform.h must do as a PC does, checked through the
 // interface alone: the planar video memory with its Map Mask, Read Map
-// Select, write mode 1 and word writes; the DAC's auto-increment; the heap;
-// the processor class. Written as the intro's modules are (freestanding, no
-// exceptions), so that each backend's own build runs it: the emulated PC,
-// the browser build under node, INTRO.COM's build in DOSBox. It writes one
-// line for each check that fails and a last line with the count, and ends
-// with exit code 0 when all passed, 1 otherwise.
+// Select, write mode 1 and word writes; the DAC's auto-increment; the mode
+// query of int 10h; the heap; the processor class. Written as the intro's
+// modules are (freestanding, no exceptions), so that each backend's own build
+// runs it: the emulated PC, the browser build under node, INTRO.COM's build in
+// DOSBox. It writes one line for each check that fails and a last line with the
+// count, and ends with exit code 0 when all passed, 1 otherwise.
 #include "tests/platform/conformance/conformance.h"
 
 #include "platform/platform.h"
@@ -125,7 +125,17 @@ void CheckDac() {
   Check(same, "DAC: entries 5 and 6 read back as written");
 }
 
-void CheckHeap() {
+// Function 0Fh of int 10h: the mode in AL and its columns in AH, 40 in
+// mode 13h and 80 in the colour text mode.
+void CheckModeQuery(uint8_t mode, uint8_t columns, const char* what) {
+  SetMode(mode);
+  BiosRegs regs = {};
+  regs.ax = 0x0F00;
+  BiosInterrupt(VideoInterrupt, regs);
+  Check(regs.ax == (columns << 8 | mode), what);
+}
+
+void CheckHeap(uint16_t heapBytes) {
   uint8_t* a = HeapAlloc(7040);
   uint8_t* b = HeapAlloc(5120);
   Check(a != nullptr && b != nullptr, "heap: two work buffers");
@@ -141,6 +151,16 @@ void CheckHeap() {
   }
   if (a != nullptr) HeapFree(a, 7040);
   Check(HeapAlloc(0) == nullptr, "heap: no block of 0 bytes");
+  // All of a free heap is one block: a block that fills its gap exactly
+  // (here the whole heap) is given.
+  uint8_t* whole = HeapAlloc(heapBytes);
+  Check(whole != nullptr, "heap: one block of the whole heap's size");
+  if (whole != nullptr) {
+    Check(HeapAlloc(1) == nullptr, "heap: no byte left beside the whole");
+    whole[0] = 0x22;
+    whole[heapBytes - 1] = 0x33;
+    HeapFree(whole, heapBytes);
+  }
 }
 
 // The count as decimal digits.
@@ -157,7 +177,7 @@ void WriteCount(char* text, uint16_t count) {
 
 }  // namespace
 
-void RunConformance() {
+void RunConformance(uint16_t heapBytes) {
   Check(ProcessorClass() <= 2, "the processor class is 0, 1 or 2");
   BiosRegs regs = {};
   regs.ax = 0x0F00;
@@ -169,8 +189,10 @@ void RunConformance() {
   CheckPlanes();
   CheckLatchCopy();
   CheckDac();
+  CheckModeQuery(Mode13h, 40, "int 10h 0Fh: mode 13h, 40 columns");
+  CheckModeQuery(0x03, 80, "int 10h 0Fh: mode 03h, 80 columns");
   SetMode(savedMode);
-  CheckHeap();
+  CheckHeap(heapBytes);
 
   char line[64] = "platform conformance: ";
   WriteCount(line + 22, Checks);
