@@ -59,7 +59,7 @@ uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample) {
               static_cast<size_t>(Chunks - first) * ChunkBytes);
   uint32_t crc = first == 0 ? 0 : page->crcThrough[first - 1];
   for (int k = first; k < Chunks; ++k) {
-    crc = libdeflate_crc32(crc, picture + k * ChunkBytes, ChunkBytes);
+    crc = Crc32(picture + k * ChunkBytes, ChunkBytes, crc);
     page->crcThrough[k] = crc;
   }
   return crc;

@@ -2,7 +2,7 @@
 // and CRC-32s of the shown picture and of the DAC.
 #pragma once
 
-#include <libdeflate.h>
+#include <isa-l/crc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -25,10 +25,11 @@ inline std::string FramesHeader(bool realtime) {
                   : "retrace\tstart\tpixels\tdac";
 }
 
-// CRC-32 of a byte block, as zlib's crc32() computes it (libdeflate's is the
-// same CRC, several times as fast).
-inline uint32_t Crc32(const uint8_t* bytes, size_t count) {
-  return libdeflate_crc32(0, bytes, count);
+// CRC-32 of a byte block, as zlib's crc32() computes it (ISA-L's gzip CRC
+// is the same CRC, several times as fast), going on from the CRC `crc` of
+// the bytes before it.
+inline uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc = 0) {
+  return crc32_gzip_refl(crc, bytes, count);
 }
 
 // The line of frames.tsv for one sample whose picture has CRC `pixels`,
