@@ -34,9 +34,15 @@ void Recorder::EndIfInterrupted() {
 void Recorder::Retrace(const pc::RetraceSample& sample) {
   retraces_ = sample.retrace + 1;
   EndIfInterrupted();
+  if (takesFrames_) {
+    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
+                     sample.startMicros},
+                    gathered_ ? frame_.get() : nullptr, {}, *frame_);
+    gathered_ = true;
+  }
   bool complete = true, anyEnd = false;
   for (auto& recording : recordings_) {
-    recording->Retrace(sample);
+    if (takesFrames_) recording->Retrace(*frame_);
     if (recording->HasEnd()) {
       anyEnd = true;
       complete = complete && recording->Complete();

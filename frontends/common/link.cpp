@@ -38,7 +38,10 @@ void Link::Retrace(const pc::RetraceSample& sample) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!wantPictures_) return;
-    latest_.Take(sample);
+    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
+                     sample.startMicros},
+                    gathered_ ? &latest_ : nullptr, {}, latest_);
+    gathered_ = true;
     ++serial_;
   }
   wake_();
@@ -66,10 +69,10 @@ void Link::SetDisplayOpen(bool open) {
   if (!open) displayGone_.notify_all();
 }
 
-bool Link::TakePicture(uint64_t& serial, picture::Picture& picture) {
+bool Link::TakePicture(uint64_t& serial, picture::Frame& frame) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (serial_ == serial) return false;
-  picture = latest_;
+  frame = latest_;
   serial = serial_;
   return true;
 }

@@ -1,6 +1,6 @@
 // What passes between the intro's thread and the main thread: the newest
 // complete picture, the planar mode's beginning and end, the run's outcome.
-// The intro's thread only copies and signals here; the main thread owns the
+// The intro's thread only gathers and signals here; the main thread owns the
 // display (window or terminal) and everything it does.
 #pragma once
 
@@ -36,9 +36,9 @@ class Link final : public pc::Observer {
   // thread waits in PlanarMode(false) until the display is gone, so that its
   // closing text comes after it.
   void SetDisplayOpen(bool open);
-  // Copies the newest picture into `picture` when it is newer than
-  // `serial`, which is then updated. Returns whether it copied.
-  bool TakePicture(uint64_t& serial, picture::Picture& picture);
+  // Copies the newest frame into `frame` when it is newer than `serial`,
+  // which is then updated. Returns whether it copied.
+  bool TakePicture(uint64_t& serial, picture::Frame& frame);
   // Pictures are wanted (a display shows them) or not (none is open, or it
   // is minimised): while not, Retrace copies nothing.
   void WantPictures(bool wanted);
@@ -64,7 +64,10 @@ class Link final : public pc::Observer {
   bool finished_ = false;
   pc::Outcome outcome_{0, ""};
   uint64_t serial_ = 0;
-  picture::Picture latest_;
+  // The newest frame, gathered in place at each retrace; whether it holds
+  // one.
+  picture::Frame latest_;
+  bool gathered_ = false;
 };
 
 }  // namespace player

@@ -120,7 +120,7 @@ class TerminalFront final : public Front {
 
   HalfBlocks blocks_;  // the picture's place and what the terminal shows
 
-  picture::Picture picture_;
+  picture::Frame picture_;
   uint64_t serial_ = 0;
   bool fresh_ = false;  // a picture not yet drawn
   int64_t lastRedraw_ = 0;

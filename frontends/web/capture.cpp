@@ -18,8 +18,10 @@ namespace web {
 
 namespace {
 
-// The colour indexes of the shown picture, for the runner.
-uint8_t pixels[picture::Pixels];
+// The frame of each retrace, gathered in place, for the runner; whether it
+// holds the last retrace's.
+picture::Frame frame;
+bool gathered = false;
 
 // Each retrace to the runner; the retraces counted, and whether the planar
 // mode came, for the line.
@@ -29,9 +31,12 @@ struct SampleObserver final : pc::Observer {
   }
   void PlanarMode(bool active) override { planar = planar || active; }
   void Retrace(const pc::RetraceSample& sample) override {
-    pc::GatherPicture(sample.vram, sample.start, pixels);
-    web_sample(static_cast<double>(sample.retrace), sample.start, pixels,
-               sample.dac);
+    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
+                     sample.startMicros},
+                    gathered ? &frame : nullptr, {}, frame);
+    gathered = true;
+    web_sample(static_cast<double>(frame.retrace), frame.start, frame.pixels,
+               frame.Dac());
     ++retraces;
   }
   uint64_t retraces = 0;
@@ -71,6 +76,7 @@ EMSCRIPTEN_KEEPALIVE int WebCapture(int cpu, int display, int heap,
     options.keys.push_back({static_cast<uint64_t>(keys[2 * i]),
                             static_cast<uint8_t>(keys[2 * i + 1])});
   }
+  web::gathered = false;
   web::SampleObserver observer;
   const pc::Outcome outcome = pc::Run(options, observer, [] { RunIntro(); });
   web::stopLine =

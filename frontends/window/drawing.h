@@ -18,8 +18,8 @@ namespace player {
 class Drawing {
  public:
   virtual ~Drawing() = default;
-  // Shows `picture` in the window.
-  virtual void Draw(const picture::Picture& picture) = 0;
+  // Shows `frame` in the window.
+  virtual void Draw(const picture::Frame& frame) = 0;
   // The window's contents were lost or its size changed: the next Draw
   // draws everything anew.
   virtual void Invalidate() = 0;

@@ -55,7 +55,7 @@ class RendererDrawing final : public Drawing {
     return true;
   }
 
-  void Draw(const picture::Picture& picture) override;
+  void Draw(const picture::Frame& frame) override;
   void Invalidate() override {}  // every picture is drawn whole
   void DeviceLost() override {
     if (upscaled_) SDL_DestroyTexture(upscaled_);
@@ -77,21 +77,19 @@ class RendererDrawing final : public Drawing {
   Size upscaledSize_{0, 0};
   bool targets_ = false;  // the renderer can draw into textures
   std::string describe_;
-  uint32_t rgb_[256];
 };
 
-void RendererDrawing::Draw(const picture::Picture& picture) {
+void RendererDrawing::Draw(const picture::Frame& frame) {
   if (!picture_ && !MakePicture()) return;
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
-  picture::DacColourWords(picture.dac, rgb_);
+  const uint32_t* colours = frame.Colours();
   for (int y = 0; y < picture::Height; ++y) {
     uint32_t* row =
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    const uint8_t* src = picture.pixels + y * picture::Width;
-    for (int x = 0; x < picture::Width; ++x)
-      row[x] = 0xFF000000u | rgb_[src[x]];
+    const uint8_t* src = frame.pixels + y * picture::Width;
+    for (int x = 0; x < picture::Width; ++x) row[x] = colours[src[x]];
   }
   SDL_UnlockTexture(picture_);
 

@@ -18,7 +18,7 @@ class SurfaceDrawing final : public Drawing {
     if (staging_) SDL_FreeSurface(staging_);
   }
 
-  void Draw(const picture::Picture& picture) override;
+  void Draw(const picture::Frame& frame) override;
   void Invalidate() override {
     surface_ = nullptr;  // the window makes a new one
     full_ = true;
@@ -38,10 +38,10 @@ class SurfaceDrawing final : public Drawing {
   SDL_Surface* staging_ = nullptr;  // for surfaces of other than 32 bits
   bool full_ = true;                // everything must be drawn again
   Scaler scaler_;
-  picture::Picture drawn_;  // what the surface shows now
+  picture::Frame drawn_;  // what the surface shows now
 };
 
-void SurfaceDrawing::Draw(const picture::Picture& picture) {
+void SurfaceDrawing::Draw(const picture::Frame& frame) {
   if (!surface_) {
     surface_ = SDL_GetWindowSurface(window_);
     full_ = true;
@@ -54,13 +54,16 @@ void SurfaceDrawing::Draw(const picture::Picture& picture) {
     scaler_.Resize({rect.width, rect.height});
     full_ = true;
   }
-  bool changed[picture::Height];
-  const bool all =
-      full_ || std::memcmp(picture.dac, drawn_.dac, sizeof picture.dac);
-  for (int y = 0; y < picture::Height; ++y) {
-    changed[y] = all || std::memcmp(picture.pixels + y * picture::Width,
-                                    drawn_.pixels + y * picture::Width,
-                                    picture::Width) != 0;
+  // The rows that differ from what the surface shows, first to last.
+  picture::RowSpan rows = picture::AllRows;
+  if (!full_ &&
+      std::memcmp(frame.Dac(), drawn_.Dac(), picture::DacBytes) == 0) {
+    rows = {};
+    for (int y = 0; y < picture::Height; ++y) {
+      if (std::memcmp(frame.pixels + y * picture::Width,
+                      drawn_.pixels + y * picture::Width, picture::Width) != 0)
+        rows.Add({y, y + 1});
+    }
   }
   const bool direct = surface_->format->BytesPerPixel == 4;
   if (!direct &&
@@ -77,12 +80,11 @@ void SurfaceDrawing::Draw(const picture::Picture& picture) {
     const SDL_PixelFormat* f = surface_->format;
     uint8_t* origin = static_cast<uint8_t*>(surface_->pixels) +
                       rect.y * surface_->pitch + 4 * rect.x;
-    scaler_.Render(picture, all ? nullptr : changed, origin, surface_->pitch,
-                   f->Rshift, f->Gshift, f->Bshift, first, last);
+    scaler_.Render(frame, rows, origin, surface_->pitch, f->Rshift, f->Gshift,
+                   f->Bshift, first, last);
   } else {
-    scaler_.Render(picture, all ? nullptr : changed,
-                   static_cast<uint8_t*>(staging_->pixels), staging_->pitch, 16,
-                   8, 0, first, last);
+    scaler_.Render(frame, rows, static_cast<uint8_t*>(staging_->pixels),
+                   staging_->pitch, 16, 8, 0, first, last);
   }
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (!direct && last > first) {
@@ -97,7 +99,7 @@ void SurfaceDrawing::Draw(const picture::Picture& picture) {
     SDL_UpdateWindowSurfaceRects(window_, &band, 1);
   }
   full_ = false;
-  drawn_ = picture;
+  drawn_ = frame;
 }
 
 }  // namespace

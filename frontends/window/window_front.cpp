@@ -95,8 +95,8 @@ class WindowFront final : public Front {
   bool dirty_ = false;
   bool haveShown_ = false;
   uint64_t serial_ = 0;
-  picture::Picture incoming_;
-  picture::Picture shown_;
+  picture::Frame incoming_;
+  picture::Frame shown_;
 
   // A modifier pressed with no other key since, and its keystroke.
   LoneModifier lone_;
@@ -369,8 +369,8 @@ void WindowFront::Loop(Link& link) {
       // A picture like the one shown (the scroller's frames last about two
       // retraces) needs no drawing.
       if (link.TakePicture(serial_, incoming_) &&
-          (!haveShown_ || std::memcmp(&incoming_, &shown_, sizeof shown_))) {
-        std::memcpy(&shown_, &incoming_, sizeof shown_);
+          (!haveShown_ || !incoming_.SamePicture(shown_))) {
+        shown_ = incoming_;
         haveShown_ = true;
         stats.Mark("first picture taken");
         dirty_ = true;

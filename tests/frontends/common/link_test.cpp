@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +38,8 @@ TEST(PlayerLink, HandsOverTheShownPictureOnly) {
   for (int i = 0; i < 768; ++i) dac[i] = static_cast<uint8_t>(i % 64);
   const pc::RetraceSample sample{0, start, vram.data(), dac, 0};
 
-  picture::Picture picture;
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Frame& picture = *frame;
   uint64_t serial = 0;
   EXPECT_FALSE(link.TakePicture(serial, picture));
   link.Retrace(sample);
@@ -46,7 +48,7 @@ TEST(PlayerLink, HandsOverTheShownPictureOnly) {
   EXPECT_EQ(picture.pixels[0], 0);
   EXPECT_EQ(picture.pixels[320 * 10 + 7], 17);
   EXPECT_EQ(picture.pixels[320 * 199 + 319], (199 + 319) & 0xFF);
-  EXPECT_EQ(std::memcmp(picture.dac, dac, 768), 0);
+  EXPECT_EQ(std::memcmp(picture.Dac(), dac, 768), 0);
   EXPECT_FALSE(link.TakePicture(serial, picture));  // nothing newer
 
   link.WantPictures(false);  // minimised: nothing is copied
