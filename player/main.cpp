@@ -103,27 +103,27 @@ int main(int argc, char** argv) {
     }
   }).detach();
 
-  player::Link link([&shown] { shown.Wake(); });
+  player::FrameMailbox mailbox([&shown] { shown.Wake(); });
   pc::ThreadWallClock wall;
-  std::thread intro([&link, &wall] {
+  std::thread intro([&mailbox, &wall] {
     pc::Options options;
     options.pacedBy = &wall;
     options.keyboard = true;
-    const pc::Outcome outcome = pc::Run(options, link, [] {
+    const pc::Outcome outcome = pc::Run(options, mailbox, [] {
       // A request to end made before the machine ran reaches it now.
       if (const int code = player::PendingEnd()) {
         pc::RequestHalt(code, "ended before the start");
       }
       RunIntro();
     });
-    link.Finish(outcome);
+    mailbox.Finish(outcome);
   });
 
-  front->Loop(link);
+  front->Loop(mailbox);
   intro.join();
   pc::Outcome outcome;
-  link.Finished(outcome);
-  if (std::getenv("INTRO_STATS")) player::stats.Print(link.Serial());
+  mailbox.Finished(outcome);
+  if (std::getenv("INTRO_STATS")) player::stats.Print(mailbox.Posted());
   front.reset();
   return outcome.exitCode;
 }

@@ -1,9 +1,7 @@
 // Drawing on the processor: the scaler writes straight into the window's
 // surface (or, for a surface of other than 32 bits, into a staging surface
-// blitted onto it), and only the band of rows that changed goes to the
-// window system.
-#include <cstring>
-
+// blitted onto it), and only the band of rows that changed since the last
+// frame drawn is scaled and goes to the window system.
 #include "frontends/window/drawing.h"
 #include "frontends/window/scaler.h"
 
@@ -18,7 +16,8 @@ class SurfaceDrawing final : public Drawing {
     if (staging_) SDL_FreeSurface(staging_);
   }
 
-  void Draw(const picture::Frame& frame) override;
+  void Draw(const picture::Frame& frame,
+            const picture::Changes& changes) override;
   void Invalidate() override {
     surface_ = nullptr;  // the window makes a new one
     full_ = true;
@@ -36,44 +35,45 @@ class SurfaceDrawing final : public Drawing {
   SDL_Window* window_;
   SDL_Surface* surface_ = nullptr;  // owned by the window
   SDL_Surface* staging_ = nullptr;  // for surfaces of other than 32 bits
-  bool full_ = true;                // everything must be drawn again
+  // Everything must be drawn again: the surface is new, its size changed,
+  // or the last Draw did not finish.
+  bool full_ = true;
   Scaler scaler_;
-  picture::Frame drawn_;  // what the surface shows now
 };
 
-void SurfaceDrawing::Draw(const picture::Frame& frame) {
+void SurfaceDrawing::Draw(const picture::Frame& frame,
+                          const picture::Changes& changes) {
   if (!surface_) {
     surface_ = SDL_GetWindowSurface(window_);
     full_ = true;
     if (!surface_) return;
   }
   const Rect rect = FitFourByThree({surface_->w, surface_->h});
-  if (rect.width <= 0 || rect.height <= 0) return;
+  if (rect.width <= 0 || rect.height <= 0) {
+    full_ = true;
+    return;
+  }
   if (scaler_.size().width != rect.width ||
       scaler_.size().height != rect.height) {
     scaler_.Resize({rect.width, rect.height});
     full_ = true;
   }
-  // The rows that differ from what the surface shows, first to last.
-  picture::RowSpan rows = picture::AllRows;
-  if (!full_ &&
-      std::memcmp(frame.Dac(), drawn_.Dac(), picture::DacBytes) == 0) {
-    rows = {};
-    for (int y = 0; y < picture::Height; ++y) {
-      if (std::memcmp(frame.pixels + y * picture::Width,
-                      drawn_.pixels + y * picture::Width, picture::Width) != 0)
-        rows.Add({y, y + 1});
-    }
-  }
+  const picture::RowSpan rows = full_ ? picture::AllRows : changes.Redrawn();
   const bool direct = surface_->format->BytesPerPixel == 4;
   if (!direct &&
       (!staging_ || staging_->w != rect.width || staging_->h != rect.height)) {
     if (staging_) SDL_FreeSurface(staging_);
     staging_ = SDL_CreateRGBSurfaceWithFormat(0, rect.width, rect.height, 32,
                                               SDL_PIXELFORMAT_XRGB8888);
-    if (!staging_) return;
+    if (!staging_) {
+      full_ = true;
+      return;
+    }
   }
-  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) {
+    full_ = true;
+    return;
+  }
   if (full_) SDL_FillRect(surface_, nullptr, 0);
   int first = 0, last = 0;
   if (direct) {
@@ -99,7 +99,6 @@ void SurfaceDrawing::Draw(const picture::Frame& frame) {
     SDL_UpdateWindowSurfaceRects(window_, &band, 1);
   }
   full_ = false;
-  drawn_ = frame;
 }
 
 }  // namespace
