@@ -94,16 +94,16 @@ int main(int argc, char** argv) {
                  none.c_str());
     return player::NoDisplayExitCode;
   }
-  player::Front& shown = *front;
+  player::Front& frontEnd = *front;
 
-  std::thread([&shown, handled] {
+  std::thread([&frontEnd, handled] {
     for (;;) {
       int signal = 0;
-      if (sigwait(&handled, &signal) == 0) shown.Signal(signal);
+      if (sigwait(&handled, &signal) == 0) frontEnd.Signal(signal);
     }
   }).detach();
 
-  player::FrameMailbox mailbox([&shown] { shown.Wake(); });
+  player::FrameMailbox mailbox([&frontEnd] { frontEnd.Wake(); });
   pc::ThreadWallClock wall;
   std::thread intro([&mailbox, &wall] {
     pc::Options options;

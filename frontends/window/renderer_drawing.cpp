@@ -46,12 +46,12 @@ class RendererDrawing final : public Drawing {
     SDL_DestroyRenderer(renderer_);
   }
 
-  bool MakePicture() {
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, picture::Width,
-                                 picture::Height);
-    if (!picture_) return false;
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+  bool MakeFrameTexture() {
+    frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING,
+                                      picture::Width, picture::Height);
+    if (!frameTexture_) return false;
+    SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
     textureFilled_ = false;
     return true;
   }
@@ -62,8 +62,8 @@ class RendererDrawing final : public Drawing {
   void Invalidate() override {}
   void DeviceLost() override {
     if (upscaled_) SDL_DestroyTexture(upscaled_);
-    if (picture_) SDL_DestroyTexture(picture_);
-    upscaled_ = picture_ = nullptr;
+    if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+    upscaled_ = frameTexture_ = nullptr;
     upscaledSize_ = {0, 0};
   }
   Size OutputSize() override {
@@ -75,8 +75,9 @@ class RendererDrawing final : public Drawing {
 
  private:
   SDL_Renderer* renderer_;
-  SDL_Texture* picture_ = nullptr;  // 320 x 200, drawn nearest
-  // Whether picture_ holds the frame of the last Draw (false while it
+  // The frame in its colours, 320 x 200, drawn nearest.
+  SDL_Texture* frameTexture_ = nullptr;
+  // Whether frameTexture_ holds the frame of the last Draw (false while it
   // is new: its contents are undefined until written whole).
   bool textureFilled_ = false;
   SDL_Texture* upscaled_ = nullptr;  // an integer multiple, drawn filtered
@@ -87,7 +88,7 @@ class RendererDrawing final : public Drawing {
 
 void RendererDrawing::Draw(const picture::Frame& frame,
                            const picture::Changes& changes) {
-  if (!picture_ && !MakePicture()) return;
+  if (!frameTexture_ && !MakeFrameTexture()) return;
   // Only the rows whose colours changed go into the texture: a locked
   // rectangle is the texture's to write whole, and the rest keeps what it
   // has.
@@ -97,7 +98,7 @@ void RendererDrawing::Draw(const picture::Frame& frame,
     const SDL_Rect band{0, rows.first, picture::Width, rows.end - rows.first};
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(picture_, &band, &pixels, &pitch) != 0) {
+    if (SDL_LockTexture(frameTexture_, &band, &pixels, &pitch) != 0) {
       textureFilled_ = false;  // these rows are still to be drawn
       return;
     }
@@ -108,7 +109,7 @@ void RendererDrawing::Draw(const picture::Frame& frame,
       const uint8_t* src = frame.pixels + y * picture::Width;
       for (int x = 0; x < picture::Width; ++x) row[x] = colours[src[x]];
     }
-    SDL_UnlockTexture(picture_);
+    SDL_UnlockTexture(frameTexture_);
     textureFilled_ = true;
   }
 
@@ -120,7 +121,7 @@ void RendererDrawing::Draw(const picture::Frame& frame,
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (!targets_ || (up.width == rect.width && up.height == rect.height)) {
-    SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
+    SDL_RenderCopy(renderer_, frameTexture_, nullptr, &dst);
   } else {
     if (!upscaled_ || upscaledSize_.width != up.width ||
         upscaledSize_.height != up.height) {
@@ -132,11 +133,11 @@ void RendererDrawing::Draw(const picture::Frame& frame,
       if (upscaled_) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
     }
     if (upscaled_ && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
-      SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+      SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
       SDL_SetRenderTarget(renderer_, nullptr);
       SDL_RenderCopy(renderer_, upscaled_, nullptr, &dst);
     } else {
-      SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
+      SDL_RenderCopy(renderer_, frameTexture_, nullptr, &dst);
     }
   }
   SDL_RenderPresent(renderer_);
@@ -153,7 +154,7 @@ std::unique_ptr<Drawing> OpenRendererDrawing(SDL_Window* window) {
     return nullptr;
   }
   auto drawing = std::make_unique<RendererDrawing>(renderer);
-  if (!drawing->MakePicture()) return nullptr;
+  if (!drawing->MakeFrameTexture()) return nullptr;
   return drawing;
 }
 

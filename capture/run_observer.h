@@ -1,8 +1,8 @@
-// What a capture run does with the machine's output: the intro's standard
-// output bytes go unchanged to the tool's standard output, and at each
-// retrace the shown picture is gathered once into a frame that goes to
-// every recording (frames.tsv, the PNGs, the GIF, the y4m stream and the
-// progress line), which it closes when the run is over.
+// What watches the machine for a capture run: the intro's standard output
+// bytes go unchanged to the tool's standard output, and at each retrace the
+// shown picture is gathered once into a frame that goes to every recording
+// (frames.tsv, the PNGs, the GIF, the y4m stream and the progress line),
+// which it closes when the run is over.
 #pragma once
 
 #include <unistd.h>
@@ -18,7 +18,7 @@
 
 namespace capture {
 
-class Recorder : public pc::Observer {
+class RunObserver : public pc::Observer {
  public:
   // Takes `recording` for the run; returns it, to be looked at.
   template <typename R>
