@@ -126,10 +126,12 @@ class Frame {
     MakeColours(dac_, order_, colours_);
   }
 
-  uint64_t retrace = 0;      // counted from the first after the mode set
-  uint16_t start = 0;        // the start address latched at that retrace
-  int64_t startMicros = 0;   // see pc::RetraceSample; 0 on the virtual clock
-  uint8_t pixels[Pixels]{};  // colour indexes, row-major
+  uint64_t retrace = 0;     // counted from the first after the mode set
+  uint16_t start = 0;       // the start address latched at that retrace
+  int64_t startMicros = 0;  // see pc::RetraceSample; 0 on the virtual clock
+  // The colour indexes, row-major; on a cache line's start, so that
+  // comparing and copying rows makes no load that straddles two lines.
+  alignas(64) uint8_t pixels[Pixels]{};
   // What differs from the frame gathered before this one (everything for a
   // frame made by hand).
   Changes changes = Everything;
