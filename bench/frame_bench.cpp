@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,11 @@ IntroPictures DrawIntroPictures() {
   UploadBuiltInPalette();
   BuildBackdrop();
   RenderLogo();
-  pc::GatherPicture(machine.Vram(), BackdropPage, pictures.backdrop.data());
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Gather({machine.Vram(), BackdropPage, machine.Dac(), 0, 0}, nullptr,
+                  picture::AllRows, *frame);
+  std::copy(frame->pixels, frame->pixels + picture::Pixels,
+            pictures.backdrop.begin());
   std::copy(LogoBitmap, LogoBitmap + LogoBitmapBytes, pictures.logo.begin());
   return pictures;
 }
@@ -283,24 +288,40 @@ void BM_FadeUploadFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_FadeUploadFloor);
 
-// ---------------------------------------------------- a retrace's sample
+// ---------------------------------------------------- a retrace's frame
 
-// The planes as the intro leaves them after its backdrop, and a start
-// address of PageB.
-std::vector<uint32_t> SampleVram() {
+// Planes where every plane byte differs from its neighbours, in two
+// versions that differ in every row of the page at PageB, as the two pages
+// of a flip or two frames of the zoom do.
+std::vector<uint32_t> SampleVram(uint32_t seed) {
   std::vector<uint32_t> vram(65536);
-  for (uint32_t a = 0; a < vram.size(); ++a) vram[a] = a * 2654435761u;
+  for (uint32_t a = 0; a < vram.size(); ++a) vram[a] = (a + seed) * 2654435761u;
   return vram;
 }
 
-// The display's sampling of one retrace: the shown page gathered from the
-// planes into 64,000 colour indexes.
+// The built-in palette with every component taken down by `step` (but not
+// below 0), as a pass of the fade makes it.
+std::vector<uint8_t> FadedPalette(int step) {
+  std::vector<uint8_t> dac(BuiltInPalette, BuiltInPalette + PaletteBytes);
+  for (uint8_t& c : dac) c = static_cast<uint8_t>(c > step ? c - step : 0);
+  return dac;
+}
+
+// The display's frame of one retrace whose picture changed in every row
+// since the frame before: the shown page gathered in place from the planes
+// into 64,000 colour indexes, the rows compared to find what changed. The
+// DAC stays, so its colours are not made again.
 void BM_SampleIndexed(benchmark::State& state) {
-  const std::vector<uint32_t> vram = SampleVram();
-  std::vector<uint8_t> pixels(picture::Pixels);
+  const std::vector<uint32_t> vram[2] = {SampleVram(0), SampleVram(1)};
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Gather({vram[1].data(), PageB, BuiltInPalette, 0, 0}, nullptr,
+                  picture::AllRows, *frame);
+  uint64_t n = 0;
   for (auto _ : state) {
-    pc::GatherPicture(vram.data(), PageB, pixels.data());
-    benchmark::DoNotOptimize(pixels.data());
+    picture::Gather({vram[n % 2].data(), PageB, BuiltInPalette, n, 0},
+                    frame.get(), {}, *frame);
+    ++n;
+    benchmark::DoNotOptimize(frame->pixels);
     benchmark::ClobberMemory();
   }
 }
@@ -318,24 +339,66 @@ void BM_SampleIndexedFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleIndexedFloor);
 
-// The sample turned into RGB: gathered, then each index looked up in the
-// DAC's 256 colours.
-void BM_SampleRgb(benchmark::State& state) {
-  const std::vector<uint32_t> vram = SampleVram();
-  std::vector<uint8_t> pixels(picture::Pixels);
-  std::vector<uint32_t> rgb(picture::Pixels);
-  uint32_t colours[256];
+// The frame of a retrace that shows what the one before showed (most
+// retraces of the scroller): every row compared, nothing copied.
+void BM_SampleUnchanged(benchmark::State& state) {
+  const std::vector<uint32_t> vram = SampleVram(0);
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Gather({vram.data(), PageB, BuiltInPalette, 0, 0}, nullptr,
+                  picture::AllRows, *frame);
+  uint64_t n = 0;
   for (auto _ : state) {
-    pc::GatherPicture(vram.data(), PageB, pixels.data());
-    picture::DacColourWords(BuiltInPalette, colours);
-    for (int k = 0; k < picture::Pixels; ++k) rgb[k] = colours[pixels[k]];
+    picture::Gather({vram.data(), PageB, BuiltInPalette, ++n, 0}, frame.get(),
+                    {}, *frame);
+    benchmark::DoNotOptimize(frame->pixels);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SampleUnchanged);
+
+// The floor: memcmp of two linear pictures of 64,000 bytes that are the
+// same.
+void BM_SampleUnchangedFloor(benchmark::State& state) {
+  const std::vector<uint8_t> a(picture::Pixels, 7), b(picture::Pixels, 7);
+  for (auto _ : state) {
+    int same = std::memcmp(a.data(), b.data(), picture::Pixels);
+    benchmark::DoNotOptimize(same);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SampleUnchangedFloor);
+
+// Each of a picture's indexes looked up in `colours`, as the window's
+// texture takes them; the same loop for a frame and for its floor.
+__attribute__((noinline)) void LookUp(const uint32_t* colours,
+                                      const uint8_t* pixels, uint32_t* rgb) {
+  for (int k = 0; k < picture::Pixels; ++k) rgb[k] = colours[pixels[k]];
+}
+
+// The frame turned into RGB, as the window's texture takes it: gathered
+// with a DAC that changed since the frame before (a pass of the fade), so
+// that its colours are made, then each index looked up in them.
+void BM_SampleRgb(benchmark::State& state) {
+  const std::vector<uint32_t> vram[2] = {SampleVram(0), SampleVram(1)};
+  const std::vector<uint8_t> dacs[2] = {FadedPalette(0), FadedPalette(1)};
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Gather({vram[1].data(), PageB, dacs[1].data(), 0, 0}, nullptr,
+                  picture::AllRows, *frame);
+  std::vector<uint32_t> rgb(picture::Pixels);
+  uint64_t n = 0;
+  for (auto _ : state) {
+    picture::Gather({vram[n % 2].data(), PageB, dacs[n % 2].data(), n, 0},
+                    frame.get(), {}, *frame);
+    ++n;
+    LookUp(frame->Colours(), frame->pixels, rgb.data());
     benchmark::DoNotOptimize(rgb.data());
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_SampleRgb);
 
-// The floor: the same lookup from a linear picture of indexes.
+// The floor: the colours made once, then the same lookup from a linear
+// picture of indexes.
 void BM_SampleRgbFloor(benchmark::State& state) {
   std::vector<uint8_t> linear(picture::Pixels);
   for (int k = 0; k < picture::Pixels; ++k)
@@ -343,8 +406,8 @@ void BM_SampleRgbFloor(benchmark::State& state) {
   std::vector<uint32_t> rgb(picture::Pixels);
   uint32_t colours[256];
   for (auto _ : state) {
-    picture::DacColourWords(BuiltInPalette, colours);
-    for (int k = 0; k < picture::Pixels; ++k) rgb[k] = colours[linear[k]];
+    picture::MakeColours(BuiltInPalette, picture::ColourOrder::Argb, colours);
+    LookUp(colours, linear.data(), rgb.data());
     benchmark::DoNotOptimize(rgb.data());
     benchmark::ClobberMemory();
   }

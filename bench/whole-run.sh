@@ -3,7 +3,8 @@
 # --key-at 3000` (about 43 seconds of intro), several runs, and reports the
 # median wall time as a multiple of real time, and the peak resident memory.
 # The same run without --out is timed beside it, to tell the intro and the
-# emulated PC from the frames.tsv writer.
+# emulated PC from the frame gathered at each retrace and the frames.tsv
+# writer; the last line gives the ratio of the two.
 #
 #   bench/whole-run.sh [BUILD_DIR] [RUNS]     (defaults: build, 10)
 set -e
@@ -41,3 +42,12 @@ echo "intro: $retraces retraces, $(awk -v r="$retraces" \
   'BEGIN { printf "%.2f", r * 359200 / 25175000 }') s; $runs runs each"
 report "$scratch/with-out.txt" "--out DIR --key-at 3000"
 report "$scratch/without-out.txt" "--key-at 3000 (no --out)"
+# What frames.tsv adds: the ratio of the two, and its cost per retrace.
+awk -v retraces="$retraces" '
+  /^fastest/ { fastest[FILENAME] = $2; median[FILENAME] = $5; file[++n] = FILENAME }
+  END {
+    w = file[1]; o = file[2]
+    printf "--out against no --out: median %.2f x, fastest %.2f x; %.2f us a retrace (medians)\n",
+      median[w] / median[o], fastest[w] / fastest[o],
+      (median[w] - median[o]) * 1000 / retraces
+  }' "$scratch/with-out.txt" "$scratch/without-out.txt"

@@ -1,6 +1,6 @@
 // CRC-32 with the zlib polynomial, as zlib's crc32() computes it, for
 // frames.tsv. Each build provides it from a library: the host's from
-// libdeflate (crc32_libdeflate.cpp), several times as fast as zlib's; the
+// ISA-L (crc32_isal.cpp), several times as fast as zlib's; the
 // browser build's from its embedder (frontends/web), whose node runner
 // answers with the crc-32 package.
 #pragma once

@@ -1,62 +1,58 @@
 #include "capture/frames.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
+#include <charconv>
 
 namespace capture {
 namespace {
 
-// The shown picture's 64,000 colour indexes in row-major order. A word of
-// video memory holds four neighbouring pixels, plane 0 in its low byte, so
-// on a little-endian host a picture that does not wrap past offset 65,535 is
-// video memory itself; one that wraps is gathered into `scratch`
-// (picture::Pixels bytes).
-const uint8_t* PictureBytes(const pc::RetraceSample& sample, uint8_t* scratch) {
-  if (std::endian::native == std::endian::little &&
-      sample.start + picture::Pixels / 4 <= 65536) {
-    return reinterpret_cast<const uint8_t*>(sample.vram + sample.start);
-  }
-  pc::GatherPicture(sample.vram, sample.start, scratch);
-  return scratch;
+// Appends `value` as 8 lower-case hex digits.
+char* Hex(uint32_t value, char* out) {
+  constexpr char Digits[] = "0123456789abcdef";
+  for (int shift = 28; shift >= 0; shift -= 4)
+    *out++ = Digits[value >> shift & 15];
+  return out;
 }
 
 }  // namespace
 
-uint32_t PictureCrcCache::Crc(const pc::RetraceSample& sample) {
-  const uint8_t* picture = PictureBytes(sample, scratch_.get());
-  auto page = std::find_if(pages_.begin(), pages_.end(), [&](const Page& p) {
-    return p.start == sample.start;
-  });
-  const bool fresh = page == pages_.end();
-  if (fresh) {
-    if (pages_.size() == PagesKept) pages_.erase(pages_.begin());
-    pages_.push_back(
-        {sample.start, std::make_unique<uint8_t[]>(picture::Pixels)});
-    page = pages_.end() - 1;
-  } else if (page != pages_.end() - 1) {
-    std::rotate(page, page + 1, pages_.end());
-    page = pages_.end() - 1;
+size_t FormatFrameLine(const picture::Frame& frame, bool realtime,
+                       uint32_t pixels, uint32_t dac, char* line) {
+  // Each number in the room its widest value takes: 20 characters for a
+  // 64-bit one, 5 for the start address.
+  char* out = std::to_chars(line, line + 20, frame.retrace).ptr;
+  *out++ = '\t';
+  out = std::to_chars(out, out + 5, frame.start).ptr;
+  *out++ = '\t';
+  out = Hex(pixels, out);
+  *out++ = '\t';
+  out = Hex(dac, out);
+  if (realtime) {
+    *out++ = '\t';
+    out = std::to_chars(out, out + 20, frame.startMicros).ptr;
   }
-  // The first chunk that differs from the page's last picture.
-  uint8_t* kept = page->bytes.get();
-  int first = 0;
-  if (!fresh) {
-    while (first < Chunks &&
-           std::memcmp(picture + first * ChunkBytes, kept + first * ChunkBytes,
-                       ChunkBytes) == 0) {
-      ++first;
-    }
-    if (first == Chunks) return page->crcThrough[Chunks - 1];
-  }
-  std::memcpy(kept + first * ChunkBytes, picture + first * ChunkBytes,
-              static_cast<size_t>(Chunks - first) * ChunkBytes);
-  uint32_t crc = first == 0 ? 0 : page->crcThrough[first - 1];
+  return static_cast<size_t>(out - line);
+}
+
+uint32_t PictureCrcCache::Crc(const picture::Frame& frame) {
+  const picture::RowSpan changed = frame.changes.rows;
+  const int first = !valid_           ? 0
+                    : changed.Empty() ? Chunks
+                                      : changed.first / ChunkRows;
+  valid_ = true;
+  uint32_t crc = first == 0 ? 0 : crcThrough_[first - 1];
   for (int k = first; k < Chunks; ++k) {
-    crc = Crc32(crc, picture + k * ChunkBytes, ChunkBytes);
-    page->crcThrough[k] = crc;
+    crc = Crc32(crc, frame.pixels + k * ChunkBytes, ChunkBytes);
+    crcThrough_[k] = crc;
   }
   return crc;
+}
+
+size_t FrameLines::Format(const picture::Frame& frame, char* line) {
+  if (!haveDac_ || frame.changes.dac) {
+    dacCrc_ = Crc32(frame.Dac(), picture::DacBytes);
+    haveDac_ = true;
+  }
+  return FormatFrameLine(frame, realtime_, crcs_.Crc(frame), dacCrc_, line);
 }
 
 }  // namespace capture

@@ -4,15 +4,12 @@
 // alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "capture/crc32.h"
 #include "picture/picture.h"
-#include "platform/pc/machine.h"
 
 namespace capture {
 
@@ -24,61 +21,51 @@ inline std::string FramesHeader(bool realtime) {
                   : "retrace\tstart\tpixels\tdac";
 }
 
-// The line of frames.tsv for one sample whose picture has CRC `pixels`,
-// without its line end.
-inline std::string FormatFrameLine(const pc::RetraceSample& sample,
-                                   bool realtime, uint32_t pixels) {
-  char line[96];
-  int length = std::snprintf(
-      line, sizeof line, "%llu\t%u\t%08x\t%08x",
-      static_cast<unsigned long long>(sample.retrace),
-      static_cast<unsigned>(sample.start), static_cast<unsigned>(pixels),
-      static_cast<unsigned>(Crc32(sample.dac, picture::DacBytes)));
-  if (realtime) {
-    length += std::snprintf(line + length, sizeof line - length, "\t%lld",
-                            static_cast<long long>(sample.startMicros));
-  }
-  return std::string(line, static_cast<size_t>(length));
-}
+// The longest line of frames.tsv, its line end included.
+constexpr size_t FrameLineBytes = 96;
+
+// The line of frames.tsv for `frame`, whose picture has CRC `pixels` and
+// whose DAC has CRC `dac`, without its line end, into `line`
+// (FrameLineBytes). Returns its length.
+size_t FormatFrameLine(const picture::Frame& frame, bool realtime,
+                       uint32_t pixels, uint32_t dac, char* line);
 
 // Picture CRCs that cost only what changed. A picture is cut into chunks
-// of 5 lines. For each start address shown lately the cache keeps the
-// picture's bytes and the running CRC at the end of each chunk; a new
-// sample's CRC goes on from the running CRC before its first changed chunk
-// to the end. The scroller redraws lines 135 to 194, so one of its pictures
-// costs the CRC of the last 65 lines, and a picture that did not change
-// costs only the comparison.
+// of 5 lines, and the running CRC at the end of each chunk is kept; a
+// frame's CRC goes on from the running CRC before the chunk of its first
+// changed row to the end. The scroller redraws lines 135 to 194, so one of
+// its pictures costs the CRC of the last 65 lines, and a picture that did
+// not change costs nothing. It must see every frame of one gathering, in
+// order: each frame's changes are counted from the one before.
 class PictureCrcCache {
  public:
-  uint32_t Crc(const pc::RetraceSample& sample);
+  uint32_t Crc(const picture::Frame& frame);
 
  private:
-  static constexpr int Chunks = 40;
-  static constexpr int ChunkBytes = picture::Pixels / Chunks;
-  static constexpr size_t PagesKept = 4;
-  struct Page {
-    uint16_t start;
-    std::unique_ptr<uint8_t[]> bytes;
-    uint32_t crcThrough[Chunks] = {};  // the CRC of chunks 0 to k
-  };
-
-  std::vector<Page> pages_;  // the most recent last
-  // Where a picture that wraps is gathered.
-  std::unique_ptr<uint8_t[]> scratch_ =
-      std::make_unique<uint8_t[]>(picture::Pixels);
+  static constexpr int ChunkRows = 5;
+  static constexpr int Chunks = picture::Height / ChunkRows;
+  static constexpr int ChunkBytes = picture::Width * ChunkRows;
+  bool valid_ = false;             // whether a frame has been seen
+  uint32_t crcThrough_[Chunks]{};  // the CRC of chunks 0 to k
 };
 
-// The lines of frames.tsv, one for each sample, without their line ends.
+// The lines of frames.tsv, one for each frame, without their line ends;
+// like the cache, it must see every frame of one gathering in order.
 class FrameLines {
  public:
   explicit FrameLines(bool realtime) : realtime_(realtime) {}
-  std::string Line(const pc::RetraceSample& sample) {
-    return FormatFrameLine(sample, realtime_, crcs_.Crc(sample));
+  // Into `line` (FrameLineBytes); returns its length.
+  size_t Format(const picture::Frame& frame, char* line);
+  std::string Line(const picture::Frame& frame) {
+    char line[FrameLineBytes];
+    return std::string(line, Format(frame, line));
   }
 
  private:
   bool realtime_;
   PictureCrcCache crcs_;
+  bool haveDac_ = false;  // whether a frame has been seen
+  uint32_t dacCrc_ = 0;   // the CRC of the last frame's DAC
 };
 
 }  // namespace capture

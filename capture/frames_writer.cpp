@@ -31,10 +31,11 @@ std::unique_ptr<FramesWriter> FramesWriter::Open(const std::string& dir,
   return writer;
 }
 
-void FramesWriter::Retrace(const pc::RetraceSample& sample) {
-  std::string line = lines_.Line(sample);
-  line += '\n';
-  if (!file_.Write(line.data(), line.size())) EndRunForFailedWrite();
+void FramesWriter::Retrace(const picture::Frame& frame) {
+  char line[FrameLineBytes];
+  size_t length = lines_.Format(frame, line);
+  line[length++] = '\n';
+  if (!file_.Write(line, length)) EndRunForFailedWrite();
 }
 
 Closing FramesWriter::Close() {

@@ -7,7 +7,6 @@
 #include "capture/frames.h"
 #include "capture/recording.h"
 #include "files/output_file.h"
-#include "platform/pc/machine.h"
 
 namespace capture {
 
@@ -22,7 +21,7 @@ class FramesWriter : public Recording {
   static std::unique_ptr<FramesWriter> Open(const std::string& dir,
                                             bool realtime, std::string& error);
 
-  void Retrace(const pc::RetraceSample& sample) override;
+  void Retrace(const picture::Frame& frame) override;
   Closing Close() override;
 
  private:

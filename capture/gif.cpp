@@ -20,13 +20,13 @@ int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
   return file->Write(bytes, static_cast<size_t>(count)) ? count : 0;
 }
 
-// A colour table of the DAC's 256 colours.
-ColorMapObject* ColourTable(const uint8_t* dac) {
-  uint8_t rgb[picture::DacBytes];
-  picture::DacColours(dac, rgb);
+// A colour table of the frame's 256 colours.
+ColorMapObject* ColourTable(const picture::Frame& frame) {
   GifColorType colours[picture::DacEntries];
-  for (int i = 0; i < picture::DacEntries; ++i)
-    colours[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+  for (int i = 0; i < picture::DacEntries; ++i) {
+    const picture::Rgb c = frame.ColourRgb(static_cast<uint8_t>(i));
+    colours[i] = {c.red, c.green, c.blue};
+  }
   return GifMakeMapObject(picture::DacEntries, colours);
 }
 
@@ -72,33 +72,27 @@ GifWriter::~GifWriter() {
   if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
 }
 
-void GifWriter::Retrace(const pc::RetraceSample& sample) {
-  if (!error_.empty() || sample.retrace < from_ ||
-      (to_ && sample.retrace > *to_))
+void GifWriter::Retrace(const picture::Frame& frame) {
+  if (!error_.empty() || frame.retrace < from_ || (to_ && frame.retrace > *to_))
     return;
-  last_ = sample.retrace;
+  last_ = frame.retrace;
   // This retrace is shown from (k - from) to (k - from + 1) frame periods:
   // the kept pictures whose time j / fps lies in there show it.
-  const uint64_t end = (sample.retrace - from_ + 1) * pc::FrameDots * fps_;
-  bool taken = false;
+  const uint64_t end = (frame.retrace - from_ + 1) * pc::FrameDots * fps_;
   while (next_ * pc::DotClockHz < end && error_.empty()) {
-    if (!taken) {
-      scratch_.Take(sample);
-      taken = true;
-    }
-    Keep(GifShowTime(next_ + 1, fps_) - GifShowTime(next_, fps_));
+    Keep(frame, GifShowTime(next_ + 1, fps_) - GifShowTime(next_, fps_));
     ++next_;
   }
 }
 
-void GifWriter::Keep(uint64_t delay) {
-  if (pendingValid_ && pending_ == scratch_ &&
+void GifWriter::Keep(const picture::Frame& frame, uint64_t delay) {
+  if (pendingValid_ && pending_.SamePicture(frame) &&
       pendingDelay_ + delay <= MaxDelay) {
     pendingDelay_ += delay;
     return;
   }
   if (pendingValid_ && !Emit()) return;
-  pending_ = scratch_;
+  pending_ = frame;
   pendingValid_ = true;
   pendingDelay_ = delay;
 }
@@ -121,8 +115,8 @@ bool GifWriter::Begin() {
   gif_ = EGifOpen(&file_, WriteBytes, &error);
   if (gif_ == nullptr) return Fail("start", error);
   EGifSetGifVersion(gif_, true);
-  std::memcpy(global_, pending_.dac, picture::DacBytes);
-  ColorMapObject* table = ColourTable(global_);
+  std::memcpy(global_, pending_.Dac(), picture::DacBytes);
+  ColorMapObject* table = ColourTable(pending_);
   const int put =
       EGifPutScreenDesc(gif_, layout_.width, layout_.height, 8, 0, table);
   GifFreeMapObject(table);
@@ -138,17 +132,15 @@ bool GifWriter::Begin() {
 bool GifWriter::Emit() {
   if (gif_ == nullptr && !Begin()) return false;
   // A pixel changed where its index or its colour did; the colours compare
-  // through each picture's own DAC.
-  uint8_t now[picture::DacBytes], before[picture::DacBytes];
-  picture::DacColours(pending_.dac, now);
-  picture::DacColours(shown_.dac, before);
+  // through each picture's own colours.
   int x0 = picture::Width, x1 = -1, y0 = picture::Height, y1 = -1;
   for (int y = 0; y < picture::Height; ++y) {
     for (int x = 0; x < picture::Width; ++x) {
       const int p = picture::Width * y + x;
       const int a = pending_.pixels[p], b = shown_.pixels[p];
       const bool changed = !shownValid_ || a != b ||
-                           std::memcmp(now + 3 * a, before + 3 * b, 3) != 0;
+                           pending_.Colour(static_cast<uint8_t>(a)) !=
+                               shown_.Colour(static_cast<uint8_t>(b));
       changed_[p] = changed;
       if (changed) {
         x0 = std::min(x0, x);
@@ -202,9 +194,9 @@ bool GifWriter::Emit() {
   const auto [top, bottom] = Span(layout_.row, y0, y1);
   const int width = right - left + 1;
   ColorMapObject* local =
-      std::memcmp(pending_.dac, global_, picture::DacBytes) == 0
+      std::memcmp(pending_.Dac(), global_, picture::DacBytes) == 0
           ? nullptr
-          : ColourTable(pending_.dac);
+          : ColourTable(pending_);
   const int put =
       EGifPutImageDesc(gif_, left, top, width, bottom - top + 1, false, local);
   if (local != nullptr) GifFreeMapObject(local);

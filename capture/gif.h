@@ -52,7 +52,7 @@ class GifWriter : public Recording {
                                          bool aspect, std::string& error);
   ~GifWriter() override;
 
-  void Retrace(const pc::RetraceSample& sample) override;
+  void Retrace(const picture::Frame& frame) override;
   bool HasEnd() const override { return to_.has_value(); }
   bool Complete() const override { return to_ && last_ && *last_ >= *to_; }
   // Writes the last frame and the trailer and gives the file its name. A
@@ -65,9 +65,9 @@ class GifWriter : public Recording {
  private:
   GifWriter(uint64_t from, std::optional<uint64_t> to, unsigned fps,
             unsigned scale, bool aspect);
-  // Adds the kept picture in scratch_, shown for `delay` centiseconds, to
-  // the pending frame, or writes that frame and starts the next.
-  void Keep(uint64_t delay);
+  // Adds the kept picture `frame`, shown for `delay` centiseconds, to the
+  // pending frame, or writes that frame and starts the next.
+  void Keep(const picture::Frame& frame, uint64_t delay);
   // Writes the pending frame, or returns false and ends the run.
   bool Emit();
   // Writes the header, the global colour table and the loop extension.
@@ -88,9 +88,8 @@ class GifWriter : public Recording {
   bool pendingValid_ = false;  // whether pending_ holds a picture
   uint64_t pendingDelay_ = 0;  // its delay so far, in centiseconds
   bool shownValid_ = false;    // whether a frame has been written
-  picture::Picture pending_;   // the frame being merged
-  picture::Picture shown_;     // what the GIF shows after its last frame
-  picture::Picture scratch_;   // the newest kept picture
+  picture::Frame pending_;     // the frame being merged
+  picture::Frame shown_;       // what the GIF shows after its last frame
   uint8_t global_[picture::DacBytes] = {};  // the global colour table's DAC
   std::vector<uint8_t> changed_ = std::vector<uint8_t>(picture::Pixels);
   std::vector<GifPixelType> line_;

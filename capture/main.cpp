@@ -17,8 +17,8 @@
 #include "capture/outputs.h"
 #include "capture/png.h"
 #include "capture/progress.h"
-#include "capture/recorder.h"
 #include "capture/resources.h"
+#include "capture/run_observer.h"
 #include "capture/stop_line.h"
 #include "capture/y4m.h"
 #include "files/write_all.h"
@@ -44,8 +44,8 @@ int Print(const std::string& text) {
 
 // Opens the recordings that `inv` asks for into `recorder`. Returns 0, or
 // the exit code with a message in `error`.
-int OpenRecordings(const capture::Invocation& inv, capture::Recorder& recorder,
-                   std::string& error) {
+int OpenRecordings(const capture::Invocation& inv,
+                   capture::RunObserver& recorder, std::string& error) {
   auto failed = [&error](const char* option) {
     const int reason = errno;
     error = option + (": " + error);
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     return exit_code::Usage;
   }
   capture::TakeInterrupts();
-  capture::Recorder recorder;
+  capture::RunObserver recorder;
   if (const int code = OpenRecordings(inv, recorder, error)) {
     Complain(error);
     return code;

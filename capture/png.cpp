@@ -30,20 +30,19 @@ PngWriter::PngWriter(std::string dir, RetraceRange range, unsigned scale,
       range_(range),
       layout_(PngWidth(scale, aspect), PngHeight(scale, aspect)) {}
 
-void PngWriter::Retrace(const pc::RetraceSample& sample) {
-  if (!error_.empty() || sample.retrace < range_.first ||
-      sample.retrace > range_.last)
+void PngWriter::Retrace(const picture::Frame& frame) {
+  if (!error_.empty() || frame.retrace < range_.first ||
+      frame.retrace > range_.last)
     return;
-  picture_.Take(sample);
   const std::string path =
-      (std::filesystem::path(dir_) / PngFileName(sample.retrace)).string();
-  if (!picture::WritePicturePng(path, picture_, layout_, error_)) {
+      (std::filesystem::path(dir_) / PngFileName(frame.retrace)).string();
+  if (!picture::WritePicturePng(path, frame, layout_, error_)) {
     if (error_.empty()) error_ = "writing \"" + path + "\" failed";
     EndRunForFailedWrite();
     return;
   }
   ++written_;
-  if (sample.retrace == range_.last) complete_ = true;
+  if (frame.retrace == range_.last) complete_ = true;
 }
 
 Closing PngWriter::Close() {

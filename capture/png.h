@@ -8,7 +8,6 @@
 #include "capture/options.h"
 #include "capture/recording.h"
 #include "picture/picture.h"
-#include "platform/pc/machine.h"
 
 namespace capture {
 
@@ -28,7 +27,7 @@ class PngWriter : public Recording {
  public:
   PngWriter(std::string dir, RetraceRange range, unsigned scale, bool aspect);
 
-  void Retrace(const pc::RetraceSample& sample) override;
+  void Retrace(const picture::Frame& frame) override;
   bool HasEnd() const override { return true; }
   bool Complete() const override { return complete_; }
   Closing Close() override;
@@ -42,7 +41,6 @@ class PngWriter : public Recording {
   std::string error_;  // why a picture could not be written
   bool complete_ = false;
   uint64_t written_ = 0;
-  picture::Picture picture_;
 };
 
 }  // namespace capture

@@ -41,15 +41,15 @@ void Progress::PlanarMode(bool active) {
   if (!active) Clear();
 }
 
-void Progress::Retrace(const pc::RetraceSample& sample) {
+void Progress::Retrace(const picture::Frame& frame) {
   if (!enabled_) return;
-  retraces_ = sample.retrace + 1;
+  retraces_ = frame.retrace + 1;
   if (!haveDac_) {
-    std::memcpy(firstDac_.data(), sample.dac, picture::DacBytes);
+    std::memcpy(firstDac_.data(), frame.Dac(), picture::DacBytes);
     haveDac_ = true;
   }
-  stage_ = StageName(sample.retrace, std::memcmp(firstDac_.data(), sample.dac,
-                                                 picture::DacBytes) == 0);
+  stage_ = StageName(frame.retrace, std::memcmp(firstDac_.data(), frame.Dac(),
+                                                picture::DacBytes) == 0);
   const auto now = std::chrono::steady_clock::now();
   if (now < nextDraw_) return;
   nextDraw_ = now + RedrawTime;

@@ -34,7 +34,8 @@ class Progress : public Recording {
   void Count(std::string label, std::function<uint64_t()> count);
 
   void PlanarMode(bool active) override;
-  void Retrace(const pc::RetraceSample& sample) override;
+  bool TakesFrames() const override { return enabled_; }
+  void Retrace(const picture::Frame& frame) override;
   // Removes the line.
   Closing Close() override {
     Clear();

@@ -1,12 +1,14 @@
-// What takes the retraces of a run: frames.tsv, the PNGs, the GIF, the y4m
-// stream and the progress line. Each sees every retrace of the planar mode
-// as it ends and is closed once, when the run is over, however it ended.
+// What takes the frames of a run: frames.tsv, the PNGs, the GIF, the y4m
+// stream and the progress line. Each is handed the one frame gathered at
+// every retrace of the planar mode as it ends, and is closed once, when the
+// run is over, however it ended.
 #pragma once
 
 #include <string>
 
 #include "capture/options.h"
 #include "files/output_file.h"
+#include "picture/picture.h"
 #include "platform/pc/machine.h"
 #include "process/exit_codes.h"
 
@@ -38,10 +40,15 @@ class Recording {
  public:
   virtual ~Recording() = default;
 
+  // Whether it looks at the frames at all: a run where none does gathers
+  // none.
+  virtual bool TakesFrames() const { return true; }
   // The planar mode begins (mode 13h set) or ends.
   virtual void PlanarMode(bool /*active*/) {}
-  // One retrace of the planar mode has ended.
-  virtual void Retrace(const pc::RetraceSample& sample) = 0;
+  // The frame of one retrace of the planar mode, which has ended. Frames
+  // come in order, every one of them while any recording takes frames, and
+  // each one's changes are counted from the one before.
+  virtual void Retrace(const picture::Frame& frame) = 0;
 
   // Whether the recording ends at a retrace of its own (a --png range, a
   // GIF with --to), and whether it has got there.

@@ -42,35 +42,39 @@ std::unique_ptr<Y4mWriter> Y4mWriter::Open(const std::string& path,
 Y4mWriter::Y4mWriter(unsigned scale)
     : layout_(picture::Width * static_cast<int>(scale),
               picture::Height * static_cast<int>(scale)),
-      frame_(FrameMarkerBytes +
-             static_cast<size_t>(layout_.width * layout_.height) * 3 / 2) {
-  std::memcpy(frame_.data(), FrameMarker, FrameMarkerBytes);
+      yuvFrame_(FrameMarkerBytes +
+                static_cast<size_t>(layout_.width * layout_.height) * 3 / 2) {
+  std::memcpy(yuvFrame_.data(), FrameMarker, FrameMarkerBytes);
 }
 
-void Y4mWriter::Retrace(const pc::RetraceSample& sample) {
+void Y4mWriter::Retrace(const picture::Frame& frame) {
   if (file_.Failed()) return;
-  picture_.Take(sample);
-  uint8_t rgb[picture::DacBytes];
-  picture::DacColours(picture_.dac, rgb);
-  Yuv colours[picture::DacEntries];
-  for (int i = 0; i < picture::DacEntries; ++i)
-    colours[i] = ToYuv(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+  // The frame's colours in YUV, made again only for other colours.
+  if (!haveYuv_ || std::memcmp(yuvOf_, frame.Colours(), sizeof yuvOf_) != 0) {
+    std::memcpy(yuvOf_, frame.Colours(), sizeof yuvOf_);
+    for (int i = 0; i < picture::DacEntries; ++i) {
+      const picture::Rgb c = frame.ColourRgb(static_cast<uint8_t>(i));
+      yuv_[i] = ToYuv(c.red, c.green, c.blue);
+    }
+    haveYuv_ = true;
+  }
+  const Yuv* colours = yuv_;
 
   const int w = layout_.width, h = layout_.height;
-  uint8_t* luma = frame_.data() + FrameMarkerBytes;
+  uint8_t* luma = yuvFrame_.data() + FrameMarkerBytes;
   uint8_t* cb = luma + w * h;
   uint8_t* cr = cb + (w / 2) * (h / 2);
   for (int y = 0; y < h; ++y) {
     uint8_t* line = luma + w * y;
-    layout_.DrawRow(picture_.pixels, y, 0, w, line);
+    layout_.DrawRow(frame.pixels, y, 0, w, line);
     for (int x = 0; x < w; ++x) line[x] = colours[line[x]].y;
   }
   // Each chroma sample stands for a 2 x 2 block of image pixels, centred
   // between them: the mean of their four values, rounded.
   for (int cy = 0; cy < h / 2; ++cy) {
     const uint8_t* rows[2] = {
-        picture_.pixels + picture::Width * layout_.row[2 * cy],
-        picture_.pixels + picture::Width * layout_.row[2 * cy + 1]};
+        frame.pixels + picture::Width * layout_.row[2 * cy],
+        frame.pixels + picture::Width * layout_.row[2 * cy + 1]};
     for (int cx = 0; cx < w / 2; ++cx) {
       int sumB = 0, sumR = 0;
       for (const uint8_t* row : rows) {
@@ -84,7 +88,7 @@ void Y4mWriter::Retrace(const pc::RetraceSample& sample) {
       cr[(w / 2) * cy + cx] = static_cast<uint8_t>((sumR + 2) / 4);
     }
   }
-  if (!file_.Write(frame_.data(), frame_.size())) {
+  if (!file_.Write(yuvFrame_.data(), yuvFrame_.size())) {
     EndRunForFailedWrite();
     return;
   }

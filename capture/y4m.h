@@ -12,7 +12,6 @@
 #include "capture/recording.h"
 #include "files/output_file.h"
 #include "picture/picture.h"
-#include "platform/pc/machine.h"
 
 namespace capture {
 
@@ -32,7 +31,7 @@ class Y4mWriter : public Recording {
   static std::unique_ptr<Y4mWriter> Open(const std::string& path,
                                          unsigned scale, std::string& error);
 
-  void Retrace(const pc::RetraceSample& sample) override;
+  void Retrace(const picture::Frame& frame) override;
   // Gives the stream its name; a stream whose write failed is removed.
   Closing Close() override;
 
@@ -44,8 +43,11 @@ class Y4mWriter : public Recording {
   files::OutputFile file_;
   picture::ImageLayout layout_;
   uint64_t frames_ = 0;
-  picture::Picture picture_;
-  std::vector<uint8_t> frame_;  // "FRAME\n", Y, Cb, Cr
+  // The colours of the frame the YUV table was made for, and the table.
+  bool haveYuv_ = false;
+  uint32_t yuvOf_[picture::DacEntries]{};
+  Yuv yuv_[picture::DacEntries]{};
+  std::vector<uint8_t> yuvFrame_;  // "FRAME\n", Y, Cb, Cr
 };
 
 }  // namespace capture

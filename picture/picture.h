@@ -1,14 +1,17 @@
 // The shown picture as every front end and tool takes it from the display:
-// the 64,000 colour indexes and the DAC of one retrace, the DAC's colours in
-// 8 bits, and the nearest-neighbour map onto a larger image. Header-only and
-// free of libpng and zlib, so that any front end can use it.
+// once a retrace the shown page is gathered into a frame (the 64,000 colour
+// indexes, the DAC, and the DAC's colours in the byte order its consumers
+// draw with), and every consumer is handed the same frame. It knows nothing
+// of the emulated PC: it reads plain plane-packed memory. Free of libpng and
+// zlib, so that any front end can use it; the nearest-neighbour map onto a
+// larger image is here too.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "platform/pc/machine.h"
 
 namespace picture {
 
@@ -17,6 +20,8 @@ constexpr int Height = 200;
 constexpr int Pixels = Width * Height;
 constexpr int DacEntries = 256;
 constexpr int DacBytes = 3 * DacEntries;
+// Video memory: 65,536 words, plane p of each in bits 8p to 8p + 7.
+constexpr int VramWords = 65536;
 
 // The picture at 4:3 in square pixels: each pixel a block 5 wide and 6 high,
 // 1,600 x 1,200 in all.
@@ -30,34 +35,152 @@ constexpr uint8_t WidenComponent(uint8_t v) {
   return static_cast<uint8_t>(((v & 63) * 255 + 31) / 63);
 }
 
-// The 768 bytes of 8-bit red, green, blue that the DAC's 768 components show.
-inline void DacColours(const uint8_t* dac, uint8_t* rgb) {
-  for (int i = 0; i < DacBytes; ++i) rgb[i] = WidenComponent(dac[i]);
-}
+// The byte order of a frame's colour words, opaque alpha included.
+enum class ColourOrder : uint8_t {
+  // 0xAARRGGBB words: SDL's ARGB8888, as the window, the terminal and the
+  // recordings use them.
+  Argb,
+  // The bytes red, green, blue, alpha in memory: a canvas's ImageData.
+  Rgba,
+};
 
-// The same colours as 256 words 0xRRGGBB.
-inline void DacColourWords(const uint8_t* dac, uint32_t* rgb) {
-  for (int i = 0; i < DacEntries; ++i, dac += 3) {
-    rgb[i] = static_cast<uint32_t>(WidenComponent(dac[0])) << 16 |
-             static_cast<uint32_t>(WidenComponent(dac[1])) << 8 |
-             WidenComponent(dac[2]);
+// One colour in 8-bit channels.
+struct Rgb {
+  uint8_t red, green, blue;
+  bool operator==(const Rgb&) const = default;
+};
+
+// `colour` as an opaque colour word in `order`.
+constexpr uint32_t PackColour(Rgb colour, ColourOrder order) {
+  const uint32_t r = colour.red, g = colour.green, b = colour.blue;
+  if (order == ColourOrder::Argb) return 0xFF000000u | r << 16 | g << 8 | b;
+  if constexpr (std::endian::native == std::endian::little) {
+    return 0xFF000000u | b << 16 | g << 8 | r;
+  } else {
+    return r << 24 | g << 16 | b << 8 | 0xFFu;
   }
 }
 
-// One retrace's sample as a front end keeps it.
-struct Picture {
-  uint8_t pixels[Pixels] = {};  // colour indexes, row-major
-  uint8_t dac[DacBytes] = {};   // 6-bit components, entry 0 red first
+// The channels of a colour word in `order`.
+constexpr Rgb UnpackColour(uint32_t word, ColourOrder order) {
+  if (order == ColourOrder::Rgba && std::endian::native == std::endian::big)
+    word >>= 8;
+  const auto byte = [word](int shift) {
+    return static_cast<uint8_t>(word >> shift);
+  };
+  if (order == ColourOrder::Argb || std::endian::native == std::endian::big)
+    return {byte(16), byte(8), byte(0)};
+  return {byte(0), byte(8), byte(16)};
+}
 
-  void Take(const pc::RetraceSample& sample) {
-    pc::GatherPicture(sample.vram, sample.start, pixels);
-    std::memcpy(dac, sample.dac, DacBytes);
-  }
-  bool operator==(const Picture& other) const {
-    return std::memcmp(pixels, other.pixels, Pixels) == 0 &&
-           std::memcmp(dac, other.dac, DacBytes) == 0;
+// The 256 colours that the DAC's 768 components show, as colour words in
+// `order`. The only place where a DAC becomes a colour table: a frame makes
+// its own with it, once for each DAC it gets.
+void MakeColours(const uint8_t* dac, ColourOrder order, uint32_t* colours);
+
+// The rows first to end - 1 of a picture; empty when first >= end.
+struct RowSpan {
+  int first = 0;
+  int end = 0;
+
+  // Whether it holds no row, and whether it holds row y.
+  bool Empty() const { return first >= end; }
+  bool Has(int y) const { return y >= first && y < end; }
+  // Grows to take in `other` too (and the rows between).
+  void Add(RowSpan other) {
+    if (other.Empty()) return;
+    if (Empty()) {
+      *this = other;
+    } else {
+      first = std::min(first, other.first);
+      end = std::max(end, other.end);
+    }
   }
 };
+constexpr RowSpan AllRows{0, Height};
+
+// What differs between a frame and one before it: the rows whose colour
+// indexes differ (all of them, and any between them), and whether the DAC,
+// and so every pixel's colour, does.
+struct Changes {
+  RowSpan rows;
+  bool dac = false;
+
+  // Whether anything differs.
+  bool Any() const { return dac || !rows.Empty(); }
+  // The rows whose colours may differ.
+  RowSpan Redrawn() const { return dac ? AllRows : rows; }
+  // Takes in what changed after these changes, for one who skipped a frame.
+  void Add(const Changes& later) {
+    rows.Add(later.rows);
+    dac = dac || later.dac;
+  }
+};
+constexpr Changes Everything{AllRows, true};
+
+// One retrace's picture, as the display shows it. Its colours always match
+// its DAC: the DAC is set only with the colours.
+class Frame {
+ public:
+  explicit Frame(ColourOrder order = ColourOrder::Argb) : order_(order) {
+    MakeColours(dac_, order_, colours_);
+  }
+
+  uint64_t retrace = 0;     // counted from the first after the mode set
+  uint16_t start = 0;       // the start address latched at that retrace
+  int64_t startMicros = 0;  // see pc::RetraceSample; 0 on the virtual clock
+  // The colour indexes, row-major; on a cache line's start, so that
+  // comparing and copying rows makes no load that straddles two lines.
+  alignas(64) uint8_t pixels[Pixels]{};
+  // What differs from the frame gathered before this one (everything for a
+  // frame made by hand).
+  Changes changes = Everything;
+
+  // The DAC's 768 6-bit components, entry 0 red first; its 256 colours as
+  // colour words in Order(); one of them, as a word and as its channels.
+  const uint8_t* Dac() const { return dac_; }
+  const uint32_t* Colours() const { return colours_; }
+  uint32_t Colour(uint8_t index) const { return colours_[index]; }
+  Rgb ColourRgb(uint8_t index) const {
+    return UnpackColour(colours_[index], order_);
+  }
+  ColourOrder Order() const { return order_; }
+
+  // Takes the DAC's 768 components and makes the colours from them, unless
+  // they are the ones it has.
+  void SetDac(const uint8_t* dac);
+  // Whether both show the same: the same indexes and the same DAC.
+  bool SamePicture(const Frame& other) const {
+    return std::memcmp(pixels, other.pixels, Pixels) == 0 &&
+           std::memcmp(dac_, other.dac_, DacBytes) == 0;
+  }
+
+ private:
+  friend void CopyDac(const Frame& from, Frame& to);
+  ColourOrder order_;             // of colours_, fixed when made
+  uint8_t dac_[DacBytes]{};       // 6-bit components
+  uint32_t colours_[DacEntries];  // dac_'s colours in order_
+};
+
+// What the display reads when a retrace ends, as plain memory.
+struct Scanout {
+  const uint32_t* vram;  // VramWords words, plane p in bits 8p to 8p + 7
+  uint16_t start;        // the latched start address
+  const uint8_t* dac;    // DacBytes 6-bit components
+  uint64_t retrace;
+  int64_t startMicros;
+};
+
+// Gathers the shown picture into `frame`: pixel (x, y) is plane x mod 4 of
+// word (start + 80 y + x div 4) mod 65,536. `previous` is the frame gathered
+// just before (null for none; `frame` itself to gather in place), and
+// frame.changes becomes what differs from it, found by comparing rows.
+// `stale`: the rows in which `frame` may differ from `previous` besides
+// those; only the rows of either are copied (AllRows when `frame` holds
+// nothing known). The colours are made only for a DAC that `frame` and
+// `previous` do not already have.
+void Gather(const Scanout& scanout, const Frame* previous, RowSpan stale,
+            Frame& frame);
 
 // Where each column and row of a width x height image comes from in the
 // picture: the picture pixel under the centre of the image pixel (nearest

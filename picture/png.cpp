@@ -97,10 +97,15 @@ bool WritePng(const std::string& path, const PngImage& image,
   return encoding.file.Commit(error);
 }
 
-bool WritePicturePng(const std::string& path, const Picture& picture,
+bool WritePicturePng(const std::string& path, const Frame& frame,
                      const ImageLayout& layout, std::string& error) {
   uint8_t rgb[DacBytes];
-  DacColours(picture.dac, rgb);
+  for (int i = 0; i < DacEntries; ++i) {
+    const Rgb colour = frame.ColourRgb(static_cast<uint8_t>(i));
+    rgb[3 * i] = colour.red;
+    rgb[3 * i + 1] = colour.green;
+    rgb[3 * i + 2] = colour.blue;
+  }
   // Shown at 4:3 the image is 4 units wide and 3 high: width / 4 pixels a
   // unit across and height / 3 down, in the ratio 3 width to 4 height.
   const uint32_t across = 3u * static_cast<uint32_t>(layout.width);
@@ -114,7 +119,7 @@ bool WritePicturePng(const std::string& path, const Picture& picture,
   image.across = across / common;
   image.down = down / common;
   image.drawRow = [&](int y, uint8_t* line) {
-    layout.DrawRow(picture.pixels, y, 0, layout.width, line);
+    layout.DrawRow(frame.pixels, y, 0, layout.width, line);
   };
   return WritePng(path, image, error);
 }

@@ -30,11 +30,10 @@ struct PngImage {
 bool WritePng(const std::string& path, const PngImage& image,
               std::string& error);
 
-// Writes `picture` enlarged by `layout` as a palette PNG: 256 entries, the
-// DAC widened to 8 bits, and the pixel aspect that shows the image at 4:3
-// as a monitor shows the picture (5:6 for whole multiples of 320 x 200,
-// square at 1,600 x 1,200).
-bool WritePicturePng(const std::string& path, const Picture& picture,
+// Writes `frame` enlarged by `layout` as a palette PNG: its 256 colours,
+// and the pixel aspect that shows the image at 4:3 as a monitor shows the
+// picture (5:6 for whole multiples of 320 x 200, square at 1,600 x 1,200).
+bool WritePicturePng(const std::string& path, const Frame& frame,
                      const ImageLayout& layout, std::string& error);
 
 }  // namespace picture

@@ -95,36 +95,36 @@ int main(int argc, char** argv) {
                  none.c_str());
     return exit_code::NoDisplay;
   }
-  player::Front& shown = *front;
+  player::Front& frontEnd = *front;
 
-  std::thread([&shown, handled] {
+  std::thread([&frontEnd, handled] {
     for (;;) {
       int signal = 0;
-      if (sigwait(&handled, &signal) == 0) shown.Signal(signal);
+      if (sigwait(&handled, &signal) == 0) frontEnd.Signal(signal);
     }
   }).detach();
 
-  player::Link link([&shown] { shown.Wake(); });
+  player::FrameMailbox mailbox([&frontEnd] { frontEnd.Wake(); });
   pc::ThreadWallClock wall;
-  std::thread intro([&link, &wall] {
+  std::thread intro([&mailbox, &wall] {
     pc::Options options;
     options.pacedBy = &wall;
     options.keyboard = true;
-    const pc::Outcome outcome = pc::Run(options, link, [] {
+    const pc::Outcome outcome = pc::Run(options, mailbox, [] {
       // A request to end made before the machine ran reaches it now.
       if (const int code = player::PendingEnd()) {
         pc::RequestHalt(code, "ended before the start");
       }
       RunIntro();
     });
-    link.Finish(outcome);
+    mailbox.Finish(outcome);
   });
 
-  front->Loop(link);
+  front->Loop(mailbox);
   intro.join();
   pc::Outcome outcome;
-  link.Finished(outcome);
-  if (std::getenv("INTRO_STATS")) player::stats.Print(link.Serial());
+  mailbox.Finished(outcome);
+  if (std::getenv("INTRO_STATS")) player::stats.Print(mailbox.Posted());
   front.reset();
   return outcome.exitCode;
 }

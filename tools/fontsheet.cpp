@@ -148,20 +148,24 @@ void DrawBackdropRows(Sheet& sheet, const Font* font, int y, int rows,
 
 // Colours the sheet, enlarges it and writes it as an RGB PNG.
 bool WriteSheet(const Sheet& sheet, const char* path, std::string& error) {
+  uint32_t colours[picture::DacEntries];
+  picture::MakeColours(BuiltInPalette, picture::ColourOrder::Argb, colours);
   picture::PngImage image;
   image.width = sheet.width * Scale;
   image.height = sheet.height * Scale;
-  image.drawRow = [&sheet](int y, uint8_t* line) {
+  image.drawRow = [&sheet, &colours](int y, uint8_t* line) {
     for (int x = 0; x < sheet.width * Scale; ++x, line += 3) {
       const int value = sheet.pixels[(y / Scale) * sheet.width + x / Scale];
-      for (int c = 0; c < 3; ++c) {
-        if (value == SheetBackground) {
-          line[c] = SheetRgb[c];
-        } else if (value == CellBackground) {
-          line[c] = CellRgb[c];
-        } else {
-          line[c] = picture::WidenComponent(BuiltInPalette[3 * value + c]);
-        }
+      if (value == SheetBackground) {
+        std::copy(SheetRgb, SheetRgb + 3, line);
+      } else if (value == CellBackground) {
+        std::copy(CellRgb, CellRgb + 3, line);
+      } else {
+        const picture::Rgb c =
+            picture::UnpackColour(colours[value], picture::ColourOrder::Argb);
+        line[0] = c.red;
+        line[1] = c.green;
+        line[2] = c.blue;
       }
     }
   };

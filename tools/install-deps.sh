@@ -25,7 +25,7 @@ toolchain="cmake ninja-build g++"
 # The programs' man pages, written from their --help at build time.
 man="help2man"
 player="pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev"
-capture="pkg-config zlib1g-dev libpng-dev libgif-dev libdeflate-dev"
+capture="pkg-config zlib1g-dev libpng-dev libgif-dev libisal-dev"
 programs="$toolchain $man $player $capture"
 emscripten="emscripten node-acorn"
 # The browser tests serve the page with python3's http.server. npm comes

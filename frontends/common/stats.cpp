@@ -20,15 +20,17 @@ void Stats::Mark(const char* what) {
   startup += line;
 }
 
-void Stats::Presented(const picture::Picture& picture) {
+void Stats::Presented(const picture::Frame& frame) {
   ++presented;
   const double ms = SinceStart();
   if (firstPresentMs < 0) firstPresentMs = ms;
   if (firstContentMs < 0) {
-    uint32_t rgb[256];
-    picture::DacColourWords(picture.dac, rgb);
-    for (uint8_t index : picture.pixels) {
-      if (rgb[index] != 0) {
+    bool lit[picture::DacEntries];
+    for (int i = 0; i < picture::DacEntries; ++i)
+      lit[i] =
+          frame.ColourRgb(static_cast<uint8_t>(i)) != picture::Rgb{0, 0, 0};
+    for (uint8_t index : frame.pixels) {
+      if (lit[index]) {
         firstContentMs = ms;
         break;
       }
@@ -36,13 +38,13 @@ void Stats::Presented(const picture::Picture& picture) {
   }
 }
 
-void Stats::Print(uint64_t received) const {
+void Stats::Print(uint64_t posted) const {
   std::fprintf(stderr,
                "intro: %s; first picture presented after %.1f ms, the first "
                "not all black after %.1f ms; %llu pictures handed over, %llu "
                "presented\n",
                how.c_str(), firstPresentMs, firstContentMs,
-               static_cast<unsigned long long>(received),
+               static_cast<unsigned long long>(posted),
                static_cast<unsigned long long>(presented));
   std::fprintf(stderr, "intro: start-up: %s\n", startup.c_str());
 }

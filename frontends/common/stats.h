@@ -23,8 +23,8 @@ struct Stats {
   std::string startup;         // "what 12.3 ms, ..." in the order reached
   // Notes that the start-up has reached `what`, once.
   void Mark(const char* what);
-  void Presented(const picture::Picture& picture);
-  void Print(uint64_t received) const;
+  void Presented(const picture::Frame& frame);
+  void Print(uint64_t posted) const;
   double SinceStart() const;
 };
 extern Stats stats;

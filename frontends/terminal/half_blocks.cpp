@@ -11,9 +11,9 @@ void HalfBlocks::Place(Size terminal, double cellAspect) {
   drawn_.assign(static_cast<size_t>(cells_.width) * cells_.height, Unknown);
 }
 
-std::string HalfBlocks::Update(const picture::Picture& picture) {
-  uint32_t rgb[256];
-  picture::DacColourWords(picture.dac, rgb);
+std::string HalfBlocks::Update(const picture::Frame& frame) {
+  // The frame's colours, 0xAARRGGBB.
+  const uint32_t* rgb = frame.Colours();
   const int columns = cells_.width;
   const int lines = 2 * cells_.height;  // pixel rows: two to a cell
   next_.resize(drawn_.size());
@@ -29,10 +29,10 @@ std::string HalfBlocks::Update(const picture::Picture& picture) {
       const int xb = x0[col + 1] > xa ? x0[col + 1] : xa + 1;
       uint32_t r = 0, g = 0, b = 0;
       for (int y = ya; y < yb; ++y) {
-        const uint8_t* src = picture.pixels + y * picture::Width;
+        const uint8_t* src = frame.pixels + y * picture::Width;
         for (int x = xa; x < xb; ++x) {
           const uint32_t c = rgb[src[x]];
-          r += c >> 16;
+          r += (c >> 16) & 0xFF;
           g += (c >> 8) & 0xFF;
           b += c & 0xFF;
         }

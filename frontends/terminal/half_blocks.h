@@ -23,11 +23,11 @@ class HalfBlocks {
   // `cellAspect` times as tall as wide, and forgets what it showed: the
   // next update draws every cell.
   void Place(Size terminal, double cellAspect);
-  // The bytes that bring the terminal from what it shows to `picture`:
+  // The bytes that bring the terminal from what it shows to `frame`:
   // for each changed cell, the cursor's move where it is not already
   // there, the colours that differ from the last ones sent, and the block;
   // then the colours reset. Empty when no cell changed.
-  std::string Update(const picture::Picture& picture);
+  std::string Update(const picture::Frame& frame);
 
  private:
   // A cell's two colours as the terminal is sent them; an impossible value

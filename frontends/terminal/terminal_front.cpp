@@ -101,7 +101,7 @@ class TerminalFront final : public Front {
 
   void EmergencyRestore() override { RestoreNow(); }
 
-  void Loop(Link& link) override;
+  void Loop(FrameMailbox& mailbox) override;
 
  private:
   bool Enter();
@@ -122,9 +122,10 @@ class TerminalFront final : public Front {
 
   HalfBlocks blocks_;  // the picture's place and what the terminal shows
 
-  picture::Picture picture_;
-  uint64_t serial_ = 0;
-  bool fresh_ = false;  // a picture not yet drawn
+  // The frame the terminal shows, the display's to read until the next
+  // take; null until the first frame comes.
+  const picture::Frame* frame_ = nullptr;
+  bool fresh_ = false;  // a frame not yet drawn
   int64_t lastRedraw_ = 0;
   std::vector<uint8_t> input_;
   int64_t escapeSince_ = 0;
@@ -189,9 +190,9 @@ void TerminalFront::Measure() {
 }
 
 void TerminalFront::Redraw() {
-  const std::string bytes = blocks_.Update(picture_);
+  const std::string bytes = blocks_.Update(*frame_);
   if (!bytes.empty()) Send(bytes);
-  stats.Presented(picture_);
+  stats.Presented(*frame_);
 }
 
 void TerminalFront::ReadKeys(bool final) {
@@ -211,29 +212,29 @@ void TerminalFront::ReadKeys(bool final) {
   }
 }
 
-void TerminalFront::Loop(Link& link) {
+void TerminalFront::Loop(FrameMailbox& mailbox) {
   for (;;) {
     if (suspend_.exchange(false)) Suspend();
-    const bool wanted = link.PlanarWanted();
+    const bool wanted = mailbox.PlanarWanted();
     if (wanted && !active_) {
       stats.Mark("planar mode seen");
-      link.SetDisplayOpen(true);
-      link.HoldOutput(true);
+      mailbox.SetDisplayOpen(true);
+      mailbox.HoldOutput(true);
       if (!Enter()) {
-        link.HoldOutput(false);
-        link.SetDisplayOpen(false);
+        mailbox.HoldOutput(false);
+        mailbox.SetDisplayOpen(false);
         RequestEnd(*this, exit_code::NoDisplay, "the terminal cannot be used");
       }
       stats.how = depth_ == ColourDepth::Full ? "terminal, 24-bit colour"
                                               : "terminal, 256 colours";
     } else if (!wanted && active_) {
       Leave();
-      link.HoldOutput(false);
-      link.SetDisplayOpen(false);
+      mailbox.HoldOutput(false);
+      mailbox.SetDisplayOpen(false);
       input_.clear();
     }
     pc::Outcome outcome;
-    if (!active_ && link.Finished(outcome)) return;
+    if (!active_ && mailbox.Finished(outcome)) return;
 
     const int64_t now = NowMicros();
     if (active_) {
@@ -241,12 +242,15 @@ void TerminalFront::Loop(Link& link) {
         Measure();
         fresh_ = true;
       }
-      if (link.TakePicture(serial_, picture_)) {
-        fresh_ = true;
+      picture::Changes changes;
+      // A frame that changed nothing since the one taken before (the
+      // scroller's frames last about two retraces) needs no drawing.
+      if (mailbox.Take(frame_, changes)) {
+        fresh_ = fresh_ || changes.Any();
         stats.Mark("first picture taken");
       }
-      // Nothing is drawn before the first picture has come (serial 0).
-      if (fresh_ && serial_ != 0 && now - lastRedraw_ >= RedrawMicros) {
+      // Nothing is drawn before the first frame has come.
+      if (fresh_ && frame_ && now - lastRedraw_ >= RedrawMicros) {
         Redraw();
         lastRedraw_ = now;
         fresh_ = false;
@@ -257,7 +261,7 @@ void TerminalFront::Loop(Link& link) {
     }
 
     int timeout = -1;
-    if (active_ && fresh_ && serial_ != 0) {
+    if (active_ && fresh_ && frame_) {
       timeout =
           static_cast<int>((lastRedraw_ + RedrawMicros - now + 999) / 1000);
     }
@@ -287,8 +291,8 @@ void TerminalFront::Loop(Link& link) {
       // The terminal has gone: nothing to show on, and no one to answer.
       active_ = false;
       restoreArmed = 0;
-      link.HoldOutput(false);
-      link.SetDisplayOpen(false);
+      mailbox.HoldOutput(false);
+      mailbox.SetDisplayOpen(false);
       RequestEnd(*this, exit_code::ForSignal(SIGHUP), "the terminal has gone");
     }
   }

@@ -30,6 +30,11 @@ void Complain(const std::string& text) {
   web_error(line.data(), line.size());
 }
 
+// The frame of each retrace, gathered in place, for the runner; whether it
+// holds the last retrace's.
+picture::Frame frame;
+bool gathered = false;
+
 // The first option given that the runner does not carry out (the
 // recordings but frames.tsv, the paced clock, the tool's requests), or null.
 const char* NotInTheRunner(const capture::Invocation& inv) {
@@ -59,7 +64,11 @@ struct SampleObserver final : pc::Observer {
   void Retrace(const pc::RetraceSample& sample) override {
     ++retraces;
     if (!writing) return;
-    frames += lines.Line(sample);
+    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
+                     sample.startMicros},
+                    gathered ? &frame : nullptr, {}, frame);
+    gathered = true;
+    frames += lines.Line(frame);
     frames += '\n';
     if (frames.size() >= FramesPiece) Flush();
   }
@@ -116,6 +125,7 @@ EMSCRIPTEN_KEEPALIVE int WebCapture(int argc, const char* const* argv) {
   // A run that no option can end ends at the first look for a key that
   // cannot come.
   if (!inv.machine.maxRetraces) inv.machine.stopAtHopelessKeyCheck = true;
+  web::gathered = false;
   web::SampleObserver observer(writing);
   const pc::Outcome outcome =
       pc::Run(inv.machine, observer, [] { RunIntro(); });

@@ -29,13 +29,16 @@ class PageClock final : public pc::WallClock {
   void Wake() override { web_wake(); }
 };
 
-// The newest complete picture, as the display sampled it, and its colours
-// once drawn: one RGBA word a pixel, red in the lowest byte (wasm is
-// little-endian), as the canvas takes them.
+// The newest complete frame, gathered in place at each retrace with its
+// colours as a canvas takes them (the bytes red, green, blue, alpha), what
+// changed in it since it was last drawn, and the canvas's pixels: one
+// colour a pixel.
 struct Shown {
-  picture::Picture picture;
-  int64_t retrace = -1;
-  bool fresh = false;
+  picture::Frame frame{picture::ColourOrder::Rgba};
+  bool gathered = false;  // whether `frame` holds the last retrace's
+  int64_t retrace = -1;   // the retrace drawn last
+  bool fresh = false;     // a frame not yet drawn
+  picture::Changes undrawn = picture::Everything;
   uint32_t rgba[picture::Pixels];
 } shown;
 
@@ -45,8 +48,11 @@ struct PageObserver final : pc::Observer {
   }
   void PlanarMode(bool active) override { web_planar(active ? 1 : 0); }
   void Retrace(const pc::RetraceSample& sample) override {
-    shown.picture.Take(sample);
-    shown.retrace = static_cast<int64_t>(sample.retrace);
+    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
+                     sample.startMicros},
+                    shown.gathered ? &shown.frame : nullptr, {}, shown.frame);
+    shown.gathered = true;
+    shown.undrawn.Add(shown.frame.changes);
     shown.fresh = true;
   }
 };
@@ -64,31 +70,30 @@ EMSCRIPTEN_KEEPALIVE int WebPlay() {
   pc::Options options;
   options.pacedBy = &clock;
   options.keyboard = true;
+  web::shown.gathered = false;
   web::shown.retrace = -1;
   web::shown.fresh = false;
+  web::shown.undrawn = picture::Everything;
   return pc::Run(options, observer, [] { RunIntro(); }).exitCode;
 }
 
 // At each animation frame: the keystrokes the page's clock has brought (the
-// typematic repeat, a lone modifier), and the newest picture into the canvas
-// when there is one not drawn yet.
+// typematic repeat, a lone modifier), and the newest frame into the canvas
+// when there is one not drawn yet: the rows whose colours changed since the
+// last drawing, in the frame's colours.
 EMSCRIPTEN_KEEPALIVE void WebFrame() {
   using web::shown;
   web::PostDueKeys();
   if (!shown.fresh) return;
   shown.fresh = false;
-  // The DAC's 256 colours as opaque RGBA words, then one word a pixel.
-  uint32_t colours[picture::DacEntries];
-  const uint8_t* dac = shown.picture.dac;
-  for (int i = 0; i < picture::DacEntries; ++i, dac += 3) {
-    colours[i] = picture::WidenComponent(dac[0]) |
-                 static_cast<uint32_t>(picture::WidenComponent(dac[1])) << 8 |
-                 static_cast<uint32_t>(picture::WidenComponent(dac[2])) << 16 |
-                 0xFF000000u;
+  const picture::RowSpan rows = shown.undrawn.Redrawn();
+  const uint32_t* colours = shown.frame.Colours();
+  for (int i = picture::Width * rows.first; i < picture::Width * rows.end;
+       ++i) {
+    shown.rgba[i] = colours[shown.frame.pixels[i]];
   }
-  for (int i = 0; i < picture::Pixels; ++i) {
-    shown.rgba[i] = colours[shown.picture.pixels[i]];
-  }
+  shown.undrawn = {};
+  shown.retrace = static_cast<int64_t>(shown.frame.retrace);
   web_draw(shown.rgba, static_cast<double>(shown.retrace));
 }
 

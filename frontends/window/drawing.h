@@ -18,8 +18,10 @@ namespace player {
 class Drawing {
  public:
   virtual ~Drawing() = default;
-  // Shows `picture` in the window.
-  virtual void Draw(const picture::Picture& picture) = 0;
+  // Shows `frame` in the window; `changes` says what differs from the
+  // frame of the Draw before (everything at the first).
+  virtual void Draw(const picture::Frame& frame,
+                    const picture::Changes& changes) = 0;
   // The window's contents were lost or its size changed: the next Draw
   // draws everything anew.
   virtual void Invalidate() = 0;

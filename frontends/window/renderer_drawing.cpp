@@ -1,7 +1,7 @@
-// Drawing with a graphics processor: the picture goes into a 320 x 200
-// texture, is enlarged by whole factors into a target texture (nearest
-// neighbour), and that is filtered down to the 4:3 rectangle, presented
-// with vsync where the driver offers it.
+// Drawing with a graphics processor: the frame's changed rows go into a
+// 320 x 200 texture in its colours, which is enlarged by whole factors into
+// a target texture (nearest neighbour), and that is filtered down to the
+// 4:3 rectangle, presented with vsync where the driver offers it.
 #include <cstring>
 
 #include "frontends/window/drawing.h"
@@ -46,21 +46,24 @@ class RendererDrawing final : public Drawing {
     SDL_DestroyRenderer(renderer_);
   }
 
-  bool MakePicture() {
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, picture::Width,
-                                 picture::Height);
-    if (!picture_) return false;
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+  bool MakeFrameTexture() {
+    frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING,
+                                      picture::Width, picture::Height);
+    if (!frameTexture_) return false;
+    SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
+    textureFilled_ = false;
     return true;
   }
 
-  void Draw(const picture::Picture& picture) override;
-  void Invalidate() override {}  // every picture is drawn whole
+  void Draw(const picture::Frame& frame,
+            const picture::Changes& changes) override;
+  // The window is drawn whole from the textures at every Draw.
+  void Invalidate() override {}
   void DeviceLost() override {
     if (upscaled_) SDL_DestroyTexture(upscaled_);
-    if (picture_) SDL_DestroyTexture(picture_);
-    upscaled_ = picture_ = nullptr;
+    if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+    upscaled_ = frameTexture_ = nullptr;
     upscaledSize_ = {0, 0};
   }
   Size OutputSize() override {
@@ -72,28 +75,43 @@ class RendererDrawing final : public Drawing {
 
  private:
   SDL_Renderer* renderer_;
-  SDL_Texture* picture_ = nullptr;   // 320 x 200, drawn nearest
+  // The frame in its colours, 320 x 200, drawn nearest.
+  SDL_Texture* frameTexture_ = nullptr;
+  // Whether frameTexture_ holds the frame of the last Draw (false while it
+  // is new: its contents are undefined until written whole).
+  bool textureFilled_ = false;
   SDL_Texture* upscaled_ = nullptr;  // an integer multiple, drawn filtered
   Size upscaledSize_{0, 0};
   bool targets_ = false;  // the renderer can draw into textures
   std::string describe_;
-  uint32_t rgb_[256];
 };
 
-void RendererDrawing::Draw(const picture::Picture& picture) {
-  if (!picture_ && !MakePicture()) return;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
-  picture::DacColourWords(picture.dac, rgb_);
-  for (int y = 0; y < picture::Height; ++y) {
-    uint32_t* row =
-        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    const uint8_t* src = picture.pixels + y * picture::Width;
-    for (int x = 0; x < picture::Width; ++x)
-      row[x] = 0xFF000000u | rgb_[src[x]];
+void RendererDrawing::Draw(const picture::Frame& frame,
+                           const picture::Changes& changes) {
+  if (!frameTexture_ && !MakeFrameTexture()) return;
+  // Only the rows whose colours changed go into the texture: a locked
+  // rectangle is the texture's to write whole, and the rest keeps what it
+  // has.
+  const picture::RowSpan rows =
+      textureFilled_ ? changes.Redrawn() : picture::AllRows;
+  if (!rows.Empty()) {
+    const SDL_Rect band{0, rows.first, picture::Width, rows.end - rows.first};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(frameTexture_, &band, &pixels, &pitch) != 0) {
+      textureFilled_ = false;  // these rows are still to be drawn
+      return;
+    }
+    const uint32_t* colours = frame.Colours();
+    for (int y = rows.first; y < rows.end; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(
+          static_cast<uint8_t*>(pixels) + (y - rows.first) * pitch);
+      const uint8_t* src = frame.pixels + y * picture::Width;
+      for (int x = 0; x < picture::Width; ++x) row[x] = colours[src[x]];
+    }
+    SDL_UnlockTexture(frameTexture_);
+    textureFilled_ = true;
   }
-  SDL_UnlockTexture(picture_);
 
   const Rect rect = FitFourByThree(OutputSize());
   const SDL_Rect dst{rect.x, rect.y, rect.width, rect.height};
@@ -103,7 +121,7 @@ void RendererDrawing::Draw(const picture::Picture& picture) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (!targets_ || (up.width == rect.width && up.height == rect.height)) {
-    SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
+    SDL_RenderCopy(renderer_, frameTexture_, nullptr, &dst);
   } else {
     if (!upscaled_ || upscaledSize_.width != up.width ||
         upscaledSize_.height != up.height) {
@@ -115,11 +133,11 @@ void RendererDrawing::Draw(const picture::Picture& picture) {
       if (upscaled_) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
     }
     if (upscaled_ && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
-      SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+      SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
       SDL_SetRenderTarget(renderer_, nullptr);
       SDL_RenderCopy(renderer_, upscaled_, nullptr, &dst);
     } else {
-      SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
+      SDL_RenderCopy(renderer_, frameTexture_, nullptr, &dst);
     }
   }
   SDL_RenderPresent(renderer_);
@@ -136,7 +154,7 @@ std::unique_ptr<Drawing> OpenRendererDrawing(SDL_Window* window) {
     return nullptr;
   }
   auto drawing = std::make_unique<RendererDrawing>(renderer);
-  if (!drawing->MakePicture()) return nullptr;
+  if (!drawing->MakeFrameTexture()) return nullptr;
   return drawing;
 }
 

@@ -45,7 +45,7 @@ void Scaler::Resize(Size size) {
 
 namespace {
 
-// Blends two colours 0xRRGGBB, `weight` of 256 for the second.
+// Blends two opaque colours 0xFFRRGGBB, `weight` of 256 for the second.
 inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
   if (weight == 0) return a;
   const uint32_t keep = 256 - weight;
@@ -53,24 +53,22 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
       ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight + 0x800080) >> 8;
   const uint32_t g =
       ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight + 0x008000) >> 8;
-  return (rb & 0xFF00FF) | (g & 0x00FF00);
+  return 0xFF000000u | (rb & 0xFF00FF) | (g & 0x00FF00);
 }
 
 }  // namespace
 
-void Scaler::Render(const picture::Picture& picture, const bool* changed,
+void Scaler::Render(const picture::Frame& frame, picture::RowSpan rows,
                     uint8_t* out, int pitch, int redShift, int greenShift,
                     int blueShift, int& firstRow, int& lastRow) {
   firstRow = lastRow = 0;
-  if (size_.width <= 0 || size_.height <= 0) return;
-  uint32_t rgb[256];
-  picture::DacColourWords(picture.dac, rgb);
+  if (size_.width <= 0 || size_.height <= 0 || rows.Empty()) return;
+  const uint32_t* rgb = frame.Colours();
   const bool plain = redShift == 16 && greenShift == 8 && blueShift == 0;
   const int width = size_.width;
 
-  for (int y = 0; y < picture::Height; ++y) {
-    if (changed && !changed[y]) continue;
-    const uint8_t* src = picture.pixels + y * picture::Width;
+  for (int y = rows.first; y < rows.end; ++y) {
+    const uint8_t* src = frame.pixels + y * picture::Width;
     uint32_t* dst = &wide_[static_cast<size_t>(y) * width];
     for (int x = 0; x < width; ++x) {
       const Tap& t = columns_[static_cast<size_t>(x)];
@@ -81,7 +79,7 @@ void Scaler::Render(const picture::Picture& picture, const bool* changed,
   bool any = false;
   for (int j = 0; j < size_.height; ++j) {
     const Tap& t = rows_[static_cast<size_t>(j)];
-    if (changed && !changed[t.first] && !changed[t.second]) continue;
+    if (!rows.Has(t.first) && !rows.Has(t.second)) continue;
     if (!any) firstRow = j;
     any = true;
     lastRow = j + 1;
@@ -95,7 +93,8 @@ void Scaler::Render(const picture::Picture& picture, const bool* changed,
     for (int x = 0; x < width; ++x) {
       const uint32_t c = Blend(a[x], b[x], t.weight);
       dst[x] = plain ? c
-                     : (c >> 16) << redShift | ((c >> 8) & 0xFF) << greenShift |
+                     : ((c >> 16) & 0xFF) << redShift |
+                           ((c >> 8) & 0xFF) << greenShift |
                            (c & 0xFF) << blueShift;
     }
   }

@@ -26,14 +26,14 @@ class Scaler {
   void Resize(Size size);
   Size size() const { return size_; }
 
-  // Scales `picture` into `out` (`pitch` bytes a row), pixels 0xRRGGBB
-  // placed with the given bit shifts. `changed[y]` says whether source row y
-  // differs from what `out` holds; all rows are done when it is null.
-  // Returns the range [first, last) of output rows written (empty: first ==
-  // last).
-  void Render(const picture::Picture& picture, const bool* changed,
-              uint8_t* out, int pitch, int redShift, int greenShift,
-              int blueShift, int& firstRow, int& lastRow);
+  // Scales `frame` (its colours in ARGB order) into `out` (`pitch` bytes a
+  // row), the channels placed with the given bit shifts. `rows` are the
+  // frame's rows whose colours differ from what `out` holds (AllRows after
+  // a Resize); only the output rows that sample them are written. Returns
+  // the range [first, last) of output rows written (empty: first == last).
+  void Render(const picture::Frame& frame, picture::RowSpan rows, uint8_t* out,
+              int pitch, int redShift, int greenShift, int blueShift,
+              int& firstRow, int& lastRow);
 
   // The taps of one axis: `count` output pixels from `source` ones
   // enlarged `factor` times.
@@ -43,7 +43,7 @@ class Scaler {
   Size size_{0, 0};
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
-  // Source rows scaled horizontally, 0xRRGGBB, one for each source row.
+  // Source rows scaled horizontally, 0xFFRRGGBB, one for each source row.
   std::vector<uint32_t> wide_;
 };
 

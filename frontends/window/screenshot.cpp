@@ -12,8 +12,7 @@
 namespace player {
 
 std::string SaveScreenshot(const std::string& directory,
-                           const picture::Picture& picture,
-                           std::string& error) {
+                           const picture::Frame& frame, std::string& error) {
   const picture::ImageLayout layout(
       picture::Width * picture::AspectBlockWidth,
       picture::Height * picture::AspectBlockHeight);
@@ -31,7 +30,7 @@ std::string SaveScreenshot(const std::string& directory,
       return "";
     }
     close(fd);
-    if (!picture::WritePicturePng(path, picture, layout, error)) {
+    if (!picture::WritePicturePng(path, frame, layout, error)) {
       unlink(path.c_str());
       return "";
     }

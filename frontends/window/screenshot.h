@@ -9,9 +9,9 @@
 
 namespace player {
 
-// Saves `picture` under the first free name intro-NNN.png in `directory`
+// Saves `frame` under the first free name intro-NNN.png in `directory`
 // and returns the file's path, or an empty string and `error`.
 std::string SaveScreenshot(const std::string& directory,
-                           const picture::Picture& picture, std::string& error);
+                           const picture::Frame& frame, std::string& error);
 
 }  // namespace player

@@ -1,9 +1,7 @@
 // Drawing on the processor: the scaler writes straight into the window's
 // surface (or, for a surface of other than 32 bits, into a staging surface
-// blitted onto it), and only the band of rows that changed goes to the
-// window system.
-#include <cstring>
-
+// blitted onto it), and only the band of rows that changed since the last
+// frame drawn is scaled and goes to the window system.
 #include "frontends/window/drawing.h"
 #include "frontends/window/scaler.h"
 
@@ -18,7 +16,8 @@ class SurfaceDrawing final : public Drawing {
     if (staging_) SDL_FreeSurface(staging_);
   }
 
-  void Draw(const picture::Picture& picture) override;
+  void Draw(const picture::Frame& frame,
+            const picture::Changes& changes) override;
   void Invalidate() override {
     surface_ = nullptr;  // the window makes a new one
     full_ = true;
@@ -36,53 +35,56 @@ class SurfaceDrawing final : public Drawing {
   SDL_Window* window_;
   SDL_Surface* surface_ = nullptr;  // owned by the window
   SDL_Surface* staging_ = nullptr;  // for surfaces of other than 32 bits
-  bool full_ = true;                // everything must be drawn again
+  // Everything must be drawn again: the surface is new, its size changed,
+  // or the last Draw did not finish.
+  bool full_ = true;
   Scaler scaler_;
-  picture::Picture drawn_;  // what the surface shows now
 };
 
-void SurfaceDrawing::Draw(const picture::Picture& picture) {
+void SurfaceDrawing::Draw(const picture::Frame& frame,
+                          const picture::Changes& changes) {
   if (!surface_) {
     surface_ = SDL_GetWindowSurface(window_);
     full_ = true;
     if (!surface_) return;
   }
   const Rect rect = FitFourByThree({surface_->w, surface_->h});
-  if (rect.width <= 0 || rect.height <= 0) return;
+  if (rect.width <= 0 || rect.height <= 0) {
+    full_ = true;
+    return;
+  }
   if (scaler_.size().width != rect.width ||
       scaler_.size().height != rect.height) {
     scaler_.Resize({rect.width, rect.height});
     full_ = true;
   }
-  bool changed[picture::Height];
-  const bool all =
-      full_ || std::memcmp(picture.dac, drawn_.dac, sizeof picture.dac);
-  for (int y = 0; y < picture::Height; ++y) {
-    changed[y] = all || std::memcmp(picture.pixels + y * picture::Width,
-                                    drawn_.pixels + y * picture::Width,
-                                    picture::Width) != 0;
-  }
+  const picture::RowSpan rows = full_ ? picture::AllRows : changes.Redrawn();
   const bool direct = surface_->format->BytesPerPixel == 4;
   if (!direct &&
       (!staging_ || staging_->w != rect.width || staging_->h != rect.height)) {
     if (staging_) SDL_FreeSurface(staging_);
     staging_ = SDL_CreateRGBSurfaceWithFormat(0, rect.width, rect.height, 32,
                                               SDL_PIXELFORMAT_XRGB8888);
-    if (!staging_) return;
+    if (!staging_) {
+      full_ = true;
+      return;
+    }
   }
-  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) {
+    full_ = true;
+    return;
+  }
   if (full_) SDL_FillRect(surface_, nullptr, 0);
   int first = 0, last = 0;
   if (direct) {
     const SDL_PixelFormat* f = surface_->format;
     uint8_t* origin = static_cast<uint8_t*>(surface_->pixels) +
                       rect.y * surface_->pitch + 4 * rect.x;
-    scaler_.Render(picture, all ? nullptr : changed, origin, surface_->pitch,
-                   f->Rshift, f->Gshift, f->Bshift, first, last);
+    scaler_.Render(frame, rows, origin, surface_->pitch, f->Rshift, f->Gshift,
+                   f->Bshift, first, last);
   } else {
-    scaler_.Render(picture, all ? nullptr : changed,
-                   static_cast<uint8_t*>(staging_->pixels), staging_->pitch, 16,
-                   8, 0, first, last);
+    scaler_.Render(frame, rows, static_cast<uint8_t*>(staging_->pixels),
+                   staging_->pitch, 16, 8, 0, first, last);
   }
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (!direct && last > first) {
@@ -97,7 +99,6 @@ void SurfaceDrawing::Draw(const picture::Picture& picture) {
     SDL_UpdateWindowSurfaceRects(window_, &band, 1);
   }
   full_ = false;
-  drawn_ = picture;
 }
 
 }  // namespace

@@ -61,18 +61,18 @@ class WindowFront final : public Front {
     Wake();
   }
 
-  void Loop(Link& link) override;
+  void Loop(FrameMailbox& mailbox) override;
 
  private:
   bool Open();
   void Close();
-  void Handle(const SDL_Event& event, Link& link);
-  void HandleKeyDown(const SDL_KeyboardEvent& key, Link& link);
+  void Handle(const SDL_Event& event, FrameMailbox& mailbox);
+  void HandleKeyDown(const SDL_KeyboardEvent& key, FrameMailbox& mailbox);
   void PostDueKeys();
   void Draw();
   void UpdateCursor(int x, int y);
-  void Screenshot(Link& link);
-  void LoseWindow(Link& link, const std::string& why);
+  void Screenshot(FrameMailbox& mailbox);
+  void LoseWindow(FrameMailbox& mailbox, const std::string& why);
 
   uint32_t wakeEvent_;
   bool fullscreen_;  // the window opens fullscreen
@@ -89,12 +89,18 @@ class WindowFront final : public Front {
   // It went away under the run, and SDL is left alone from then on.
   bool lost_ = false;
   std::unique_ptr<Drawing> drawing_;
+  // The window can be seen (it is neither minimised nor hidden): frames are
+  // taken from the mailbox and drawn only then.
   bool visible_ = false;
+  // The window is to be drawn: a frame that differs from the one drawn came,
+  // or the window's contents were lost or its size changed.
   bool dirty_ = false;
-  bool haveShown_ = false;
-  uint64_t serial_ = 0;
-  picture::Picture incoming_;
-  picture::Picture shown_;
+  // The frame the window shows, the display's to read until the next take;
+  // null until the first frame comes.
+  const picture::Frame* frame_ = nullptr;
+  // What differs between frame_ and the frame drawn last (everything until
+  // a frame has been drawn).
+  picture::Changes undrawn_ = picture::Everything;
 
   // The keys: SDL's events in, the intro's keystrokes out.
   keys::Keyboard keyboard_{pc::PostKeystroke};
@@ -146,8 +152,9 @@ void WindowFront::Close() {
 }
 
 void WindowFront::Draw() {
-  drawing_->Draw(shown_);
-  stats.Presented(shown_);
+  drawing_->Draw(*frame_, undrawn_);
+  undrawn_ = {};
+  stats.Presented(*frame_);
 }
 
 void WindowFront::UpdateCursor(int x, int y) {
@@ -170,14 +177,12 @@ void WindowFront::UpdateCursor(int x, int y) {
   SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
 }
 
-void WindowFront::Screenshot(Link& link) {
-  if (!haveShown_) {
-    uint64_t serial = 0;
-    if (!link.TakePicture(serial, shown_)) return;
-    haveShown_ = true;
-  }
+void WindowFront::Screenshot(FrameMailbox& mailbox) {
+  picture::Changes changes;
+  if (!frame_ && mailbox.Take(frame_, changes)) undrawn_.Add(changes);
+  if (!frame_) return;
   std::string error;
-  const std::string path = SaveScreenshot(".", shown_, error);
+  const std::string path = SaveScreenshot(".", *frame_, error);
   if (path.empty()) {
     std::fprintf(stderr, "intro: screenshot not saved: %s\n", error.c_str());
   } else {
@@ -188,7 +193,8 @@ void WindowFront::Screenshot(Link& link) {
 // A key went down: the keyboard makes it the intro's keystroke, or it is
 // one of the window's own keys. SDL's repeats are left out: the keyboard
 // repeats at a PC's pace.
-void WindowFront::HandleKeyDown(const SDL_KeyboardEvent& key, Link& link) {
+void WindowFront::HandleKeyDown(const SDL_KeyboardEvent& key,
+                                FrameMailbox& mailbox) {
   if (key.repeat) return;
   const keys::KeyAction action = keyboard_.Press(
       SdlPlace(key.keysym.sym), SdlModifiers(key.keysym.mod), SDL_GetTicks());
@@ -203,7 +209,7 @@ void WindowFront::HandleKeyDown(const SDL_KeyboardEvent& key, Link& link) {
       break;
     }
     case keys::KeyAction::SaveScreenshot:
-      Screenshot(link);
+      Screenshot(mailbox);
       break;
     case keys::KeyAction::Interrupt:
       RequestEnd(*this, exit_code::Interrupted, "interrupted");
@@ -228,7 +234,7 @@ void WindowFront::PostDueKeys() {
 // The window is gone under the run (destroyed by another client, or its
 // X requests fail): say so once and end the run. SDL's window is left as it
 // is and SDL is not shut down: there is nothing to close.
-void WindowFront::LoseWindow(Link& link, const std::string& why) {
+void WindowFront::LoseWindow(FrameMailbox& mailbox, const std::string& why) {
   if (lost_) return;
   lost_ = gaveUp_ = true;
   std::fprintf(stderr, "intro: lost the window: %s\n", why.c_str());
@@ -236,13 +242,13 @@ void WindowFront::LoseWindow(Link& link, const std::string& why) {
   drawing_.reset();
   xWindow_.Detach();
   window_ = nullptr;
-  link.SetDisplayOpen(false);
+  mailbox.SetDisplayOpen(false);
 }
 
-void WindowFront::Handle(const SDL_Event& event, Link& link) {
+void WindowFront::Handle(const SDL_Event& event, FrameMailbox& mailbox) {
   if (event.type == wakeEvent_) return;
   if (xWindow_.Destroyed(event)) {
-    LoseWindow(link, "another X client destroyed it");
+    LoseWindow(mailbox, "another X client destroyed it");
     return;
   }
   switch (event.type) {
@@ -257,7 +263,7 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
           visible_ = false;
-          link.WantPictures(false);
+          mailbox.WantFrames(false);
           break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -266,7 +272,7 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           drawing_->Invalidate();
           visible_ = true;
-          link.WantPictures(true);
+          mailbox.WantFrames(true);
           dirty_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -277,7 +283,7 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
       }
       break;
     case SDL_KEYDOWN:
-      HandleKeyDown(event.key, link);
+      HandleKeyDown(event.key, mailbox);
       break;
     case SDL_KEYUP:
       // When the window loses the focus, SDL lets go of every key still
@@ -304,7 +310,7 @@ void WindowFront::Handle(const SDL_Event& event, Link& link) {
   }
 }
 
-void WindowFront::Loop(Link& link) {
+void WindowFront::Loop(FrameMailbox& mailbox) {
   for (;;) {
     if (window_) {
       const int timeout = keyboard_.MillisToNext(SDL_GetTicks());
@@ -313,12 +319,12 @@ void WindowFront::Loop(Link& link) {
       // read brings a new wake event.
       if (SDL_WaitEventTimeout(&event, timeout)) {
         wakePending_.store(false);
-        Handle(event, link);
-        while (window_ && SDL_PollEvent(&event)) Handle(event, link);
+        Handle(event, mailbox);
+        while (window_ && SDL_PollEvent(&event)) Handle(event, mailbox);
       }
       PostDueKeys();
       const std::string error = TakeXError();
-      if (!error.empty()) LoseWindow(link, error);
+      if (!error.empty()) LoseWindow(mailbox, error);
     } else {
       std::unique_lock<std::mutex> lock(idleMutex_);
       idle_.wait(lock, [this] { return woken_; });
@@ -329,43 +335,42 @@ void WindowFront::Loop(Link& link) {
       SDL_FlushEvent(wakeEvent_);
     }
 
-    const bool wanted = link.PlanarWanted();
+    const bool wanted = mailbox.PlanarWanted();
     if (wanted && !window_ && !gaveUp_) {
       stats.Mark("planar mode seen");
-      link.SetDisplayOpen(true);
+      mailbox.SetDisplayOpen(true);
       if (!Open()) {
         std::fprintf(stderr, "intro: cannot open a window: %s\n",
                      SDL_GetError());
         gaveUp_ = true;
         Close();
-        link.SetDisplayOpen(false);
+        mailbox.SetDisplayOpen(false);
         RequestEnd(*this, exit_code::NoDisplay, "no window");
       }
     } else if (!wanted && window_) {
       Close();
-      link.SetDisplayOpen(false);
+      mailbox.SetDisplayOpen(false);
     }
     if (window_ && visible_) {
-      // A picture like the one shown (the scroller's frames last about two
+      // A frame like the one shown (the scroller's frames last about two
       // retraces) needs no drawing.
-      if (link.TakePicture(serial_, incoming_) &&
-          (!haveShown_ || std::memcmp(&incoming_, &shown_, sizeof shown_))) {
-        std::memcpy(&shown_, &incoming_, sizeof shown_);
-        haveShown_ = true;
+      picture::Changes changes;
+      if (mailbox.Take(frame_, changes)) {
         stats.Mark("first picture taken");
-        dirty_ = true;
+        undrawn_.Add(changes);
+        if (changes.Any()) dirty_ = true;
       }
       const uint32_t flags = SDL_GetWindowFlags(window_);
       if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
         visible_ = false;
-        link.WantPictures(false);
-      } else if (dirty_ && haveShown_) {
+        mailbox.WantFrames(false);
+      } else if (dirty_ && frame_) {
         Draw();
         dirty_ = false;
       }
     }
     pc::Outcome outcome;
-    if (!window_ && link.Finished(outcome)) return;
+    if (!window_ && mailbox.Finished(outcome)) return;
   }
 }
 

@@ -153,9 +153,6 @@ inline uint8_t PixelAt(const uint32_t* vram, uint16_t start, int x, int y) {
   return static_cast<uint8_t>(vram[offset] >> (8 * (x % 4)));
 }
 
-// The 64,000 colour indexes of the picture at `start`, row-major.
-void GatherPicture(const uint32_t* vram, uint16_t start, uint8_t* pixels);
-
 // --------------------------------------------------------- for unit tests
 
 // A machine that stays powered on between calls, so that tests can drive the

@@ -10,7 +10,6 @@
 // changes them.
 #include "platform/pc/vga.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/pc/machine.h"
@@ -97,18 +96,6 @@ uint8_t VgaPortIn(uint16_t port) {
     }
     default:
       return 0xFF;
-  }
-}
-
-void GatherPicture(const uint32_t* vram, uint16_t start, uint8_t* pixels) {
-  // Plane p of a word holds pixel 4k + p, and the words are little-endian,
-  // so a word's bytes in memory order are four neighbouring pixels.
-  for (int y = 0; y < 200; ++y) {
-    const uint16_t line = static_cast<uint16_t>(start + 80 * y);
-    const int first = std::min(80, 65536 - line);
-    std::memcpy(pixels, vram + line, 4 * first);
-    std::memcpy(pixels + 4 * first, vram, 4 * (80 - first));
-    pixels += 320;
   }
 }
 

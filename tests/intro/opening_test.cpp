@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "intro/stages.h"
 #include "intro/waves.h"
@@ -96,9 +98,11 @@ TEST_F(OpeningStages, ZoomFramesFollowTheFrameTable) {
   BuildWaveTables();
   std::vector<Extent> frames;
   machine.OnRetrace([&](const pc::RetraceSample& sample) {
-    std::vector<uint8_t> picture(64000);
-    pc::GatherPicture(sample.vram, sample.start, picture.data());
-    const Extent e = LogoExtent(picture);
+    const auto frame = std::make_unique<picture::Frame>();
+    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace, 0},
+                    nullptr, picture::AllRows, *frame);
+    const Extent e = LogoExtent(
+        std::vector<uint8_t>(frame->pixels, frame->pixels + picture::Pixels));
     if (e.lines > 0) frames.push_back(e);
   });
   ZoomLogo();

@@ -1,13 +1,17 @@
-// The shown picture as the front ends and tools share it: the DAC's colours
-// in 8 bits, the nearest-neighbour layout of a larger image, and the PNG
-// writer, read back with libpng.
+// The shown picture as the front ends and tools share it: the frame
+// gathered from plane-packed memory and what it says changed, the DAC's
+// colours in 8 bits, the nearest-neighbour layout of a larger image, and
+// the PNG writer, read back with libpng.
 #include "picture/picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,22 +39,189 @@ TEST(PictureColours, SixBitComponentsWidenRounded) {
   }
 }
 
-// The byte triples and the 0xRRGGBB words are the same colours, entry 0
-// red first.
+// The bytes red, green, blue, alpha in memory (a canvas's) and the
+// 0xAARRGGBB words (SDL's ARGB8888) are the same opaque colours, entry 0
+// red first, and each unpacks to its channels.
 TEST(PictureColours, TriplesAndWordsAgree) {
   uint8_t dac[picture::DacBytes];
   for (int i = 0; i < picture::DacBytes; ++i)
     dac[i] = static_cast<uint8_t>(i * 7 % 64);
-  uint8_t rgb[picture::DacBytes];
-  uint32_t words[picture::DacEntries];
-  picture::DacColours(dac, rgb);
-  picture::DacColourWords(dac, words);
+  uint32_t words[picture::DacEntries], rgba[picture::DacEntries];
+  picture::MakeColours(dac, picture::ColourOrder::Argb, words);
+  picture::MakeColours(dac, picture::ColourOrder::Rgba, rgba);
   for (int i = 0; i < picture::DacEntries; ++i) {
-    EXPECT_EQ(words[i], static_cast<uint32_t>(rgb[3 * i]) << 16 |
-                            rgb[3 * i + 1] << 8 | rgb[3 * i + 2])
+    const uint8_t r = picture::WidenComponent(dac[3 * i]);
+    const uint8_t g = picture::WidenComponent(dac[3 * i + 1]);
+    const uint8_t b = picture::WidenComponent(dac[3 * i + 2]);
+    EXPECT_EQ(words[i], 0xFF000000u | r << 16 | g << 8 | b) << i;
+    uint8_t bytes[4];
+    std::memcpy(bytes, &rgba[i], 4);
+    EXPECT_EQ(bytes[0], r) << i;
+    EXPECT_EQ(bytes[1], g) << i;
+    EXPECT_EQ(bytes[2], b) << i;
+    EXPECT_EQ(bytes[3], 255) << i;
+    const picture::Rgb colour{r, g, b};
+    EXPECT_EQ(picture::UnpackColour(words[i], picture::ColourOrder::Argb),
+              colour)
         << i;
-    EXPECT_EQ(rgb[3 * i + 2], picture::WidenComponent(dac[3 * i + 2])) << i;
+    EXPECT_EQ(picture::UnpackColour(rgba[i], picture::ColourOrder::Rgba),
+              colour)
+        << i;
   }
+}
+
+// ------------------------------------------------------------ the gather
+
+// Plane-packed memory where every plane byte differs from its neighbours.
+std::vector<uint32_t> Planes(uint32_t seed) {
+  std::vector<uint32_t> vram(picture::VramWords);
+  std::mt19937 random(seed);
+  for (uint32_t& word : vram) word = random();
+  return vram;
+}
+
+// The 64,000 colour indexes at `start` by the layout rule: pixel (x, y) is
+// plane x mod 4 of word (start + 80 y + x div 4) mod 65536.
+std::vector<uint8_t> ByTheRule(const std::vector<uint32_t>& vram,
+                               uint16_t start) {
+  std::vector<uint8_t> pixels(picture::Pixels);
+  for (int y = 0; y < picture::Height; ++y) {
+    for (int x = 0; x < picture::Width; ++x) {
+      const uint32_t a = (start + 80u * y + x / 4u) % 65536u;
+      pixels[y * 320 + x] = static_cast<uint8_t>(vram[a] >> (8 * (x % 4)));
+    }
+  }
+  return pixels;
+}
+
+bool Shows(const picture::Frame& frame, const std::vector<uint8_t>& pixels) {
+  return std::memcmp(frame.pixels, pixels.data(), picture::Pixels) == 0;
+}
+
+// Pages that lie wholly below 65,536 words and pages that wrap past it: in
+// the middle of a row (65456 + 80 k + 40), at a row's end (65456), and
+// after the first word (65535).
+const uint16_t Starts[] = {0, 16128, 49536, 65456, 65496, 65535, 40000};
+
+// From scratch, every page is gathered by the layout rule, with the start
+// address, the retrace and the DAC it was read with, and everything new.
+TEST(PictureGather, EveryPageByTheLayoutRule) {
+  const std::vector<uint32_t> vram = Planes(1);
+  std::vector<uint8_t> dac(picture::DacBytes);
+  for (int i = 0; i < picture::DacBytes; ++i)
+    dac[i] = static_cast<uint8_t>(i % 64);
+  const auto frame = std::make_unique<picture::Frame>();
+  for (const uint16_t start : Starts) {
+    picture::Gather({vram.data(), start, dac.data(), 77, 5}, nullptr,
+                    picture::AllRows, *frame);
+    EXPECT_TRUE(Shows(*frame, ByTheRule(vram, start))) << start;
+    EXPECT_EQ(frame->start, start);
+    EXPECT_EQ(frame->retrace, 77u);
+    EXPECT_EQ(frame->startMicros, 5);
+    EXPECT_EQ(std::memcmp(frame->Dac(), dac.data(), picture::DacBytes), 0);
+    EXPECT_EQ(frame->changes.rows.first, 0);
+    EXPECT_EQ(frame->changes.rows.end, 200);
+    EXPECT_TRUE(frame->changes.dac);
+  }
+}
+
+// Gathered in place after a change to some rows, a frame shows the new
+// picture and says which rows changed: from the first that differs to the
+// last, none for a picture that stayed. On pages that wrap too, with the
+// change in the part past the wrap, and from one page to another.
+TEST(PictureGather, InPlaceTheChangedRowsFromFirstToLast) {
+  const struct {
+    int first, last;  // rows to change; first < 0: none
+  } cases[] = {{-1, -1}, {0, 0},    {199, 199}, {135, 194},
+               {3, 3},   {10, 180}, {0, 199},   {7, 8}};
+  std::vector<uint8_t> dac(picture::DacBytes, 1);
+  for (const uint16_t start : Starts) {
+    std::vector<uint32_t> vram = Planes(start);
+    const auto frame = std::make_unique<picture::Frame>();
+    picture::Gather({vram.data(), start, dac.data(), 0, 0}, nullptr,
+                    picture::AllRows, *frame);
+    for (const auto& c : cases) {
+      // The first row's last word and the last row's middle one, a plane
+      // byte each: the rows between stay.
+      if (c.first >= 0) {
+        vram[static_cast<uint16_t>(start + 80 * c.first + 79)] ^= 0x100;
+        vram[static_cast<uint16_t>(start + 80 * c.last + 40)] ^= 0x1;
+      }
+      picture::Gather({vram.data(), start, dac.data(), 1, 0}, frame.get(), {},
+                      *frame);
+      ASSERT_TRUE(Shows(*frame, ByTheRule(vram, start)))
+          << start << ": rows " << c.first << " to " << c.last;
+      EXPECT_EQ(frame->changes.rows.Empty(), c.first < 0) << start;
+      if (c.first >= 0) {
+        EXPECT_EQ(frame->changes.rows.first, c.first) << start;
+        EXPECT_EQ(frame->changes.rows.end, c.last + 1) << start;
+      }
+      EXPECT_FALSE(frame->changes.dac);
+    }
+    // To another page: every row differs.
+    const uint16_t other = static_cast<uint16_t>(start + 16128);
+    picture::Gather({vram.data(), other, dac.data(), 2, 0}, frame.get(), {},
+                    *frame);
+    EXPECT_TRUE(Shows(*frame, ByTheRule(vram, other))) << other;
+    EXPECT_EQ(frame->changes.rows.first, 0);
+    EXPECT_EQ(frame->changes.rows.end, 200);
+  }
+}
+
+// A new DAC with the same pixels changes the colours and nothing else; the
+// same DAC again changes nothing. The colours are always the DAC's.
+TEST(PictureGather, ADacThatChangedWithoutThePixels) {
+  const std::vector<uint32_t> vram = Planes(7);
+  std::vector<uint8_t> dac(picture::DacBytes, 0);
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Gather({vram.data(), 0, dac.data(), 0, 0}, nullptr, picture::AllRows,
+                  *frame);
+  EXPECT_EQ(frame->Colour(9), 0xFF000000u);
+  dac[3 * 9] = 63;      // entry 9 red
+  dac[3 * 9 + 2] = 32;  // and some blue
+  picture::Gather({vram.data(), 0, dac.data(), 1, 0}, frame.get(), {}, *frame);
+  EXPECT_TRUE(frame->changes.dac);
+  EXPECT_TRUE(frame->changes.rows.Empty());
+  EXPECT_EQ(frame->changes.Redrawn().end, 200);  // every colour may differ
+  EXPECT_EQ(frame->Colour(9), 0xFFFF0082u);
+  EXPECT_EQ(frame->Dac()[27], 63);
+  picture::Gather({vram.data(), 0, dac.data(), 2, 0}, frame.get(), {}, *frame);
+  EXPECT_FALSE(frame->changes.Any());
+  EXPECT_EQ(frame->Colour(9), 0xFFFF0082u);
+
+  // Into another frame that holds an older DAC: the colours of the new one,
+  // whether they are copied from the frame before or made.
+  const auto other = std::make_unique<picture::Frame>();
+  picture::Gather({vram.data(), 0, dac.data(), 3, 0}, frame.get(),
+                  picture::AllRows, *other);
+  EXPECT_FALSE(other->changes.Any());
+  EXPECT_EQ(other->Colour(9), 0xFFFF0082u);
+  EXPECT_TRUE(other->SamePicture(*frame));
+}
+
+// Gathered into a buffer that holds an older picture, as the mailbox's
+// three do: the rows that differ from the frame before are found by
+// comparing with it, and the buffer's stale rows are copied besides.
+TEST(PictureGather, IntoABufferWithStaleRows) {
+  std::vector<uint32_t> vram = Planes(3);
+  const std::vector<uint8_t> dac(picture::DacBytes, 5);
+  const uint16_t start = 65456;  // a page that wraps
+  const auto older = std::make_unique<picture::Frame>();
+  const auto previous = std::make_unique<picture::Frame>();
+  picture::Gather({vram.data(), start, dac.data(), 0, 0}, nullptr,
+                  picture::AllRows, *older);
+  vram[static_cast<uint16_t>(start + 80 * 20)] ^= 0xFF;  // row 20
+  picture::Gather({vram.data(), start, dac.data(), 1, 0}, older.get(),
+                  picture::AllRows, *previous);
+  EXPECT_EQ(previous->changes.rows.first, 20);
+  EXPECT_EQ(previous->changes.rows.end, 21);
+  vram[static_cast<uint16_t>(start + 80 * 150 + 3)] ^= 0xFF00;  // row 150
+  // `older` lacks row 20's change: it is stale there.
+  picture::Gather({vram.data(), start, dac.data(), 2, 0}, previous.get(),
+                  {20, 21}, *older);
+  EXPECT_TRUE(Shows(*older, ByTheRule(vram, start)));
+  EXPECT_EQ(older->changes.rows.first, 150);
+  EXPECT_EQ(older->changes.rows.end, 151);
 }
 
 // How many image rows (or columns) show each picture row (or column).
@@ -105,11 +276,14 @@ TEST(PictureLayout, NearestNeighbourBlocks) {
 // entries the DAC widened, each pixel the index of the picture pixel the
 // layout maps it to, and the pixel aspect that shows the image at 4:3.
 TEST(PicturePng, PaletteImageAtFourByThree) {
-  picture::Picture shown;
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Frame& shown = *frame;
   for (int i = 0; i < picture::Pixels; ++i)
     shown.pixels[i] = static_cast<uint8_t>(i % 320 + 3 * (i / 320));
+  uint8_t dac[picture::DacBytes];
   for (int i = 0; i < picture::DacBytes; ++i)
-    shown.dac[i] = static_cast<uint8_t>((i * 5 + i / 3) % 64);
+    dac[i] = static_cast<uint8_t>((i * 5 + i / 3) % 64);
+  shown.SetDac(dac);
   const struct {
     int width, height;
     png_uint_32 across, down;
@@ -129,7 +303,7 @@ TEST(PicturePng, PaletteImageAtFourByThree) {
     EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
     ASSERT_EQ(png.palette.size(), 768u);
     for (int i = 0; i < picture::DacBytes; ++i)
-      ASSERT_EQ(png.palette[i], std::lround(shown.dac[i] * 255.0 / 63.0)) << i;
+      ASSERT_EQ(png.palette[i], std::lround(dac[i] * 255.0 / 63.0)) << i;
     EXPECT_TRUE(png.hasPhys);
     EXPECT_EQ(png.physX, c.across) << c.width;
     EXPECT_EQ(png.physY, c.down) << c.width;

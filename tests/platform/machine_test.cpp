@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "pacing/keyboard.h"
 #include "pacing/timer.h"
+#include "picture/picture.h"
 #include "platform/platform.h"
 #include "vga/pages.h"
 #include "vga/registers.h"
@@ -207,13 +210,15 @@ TEST(Display, ThePicturePlanesFollowTheUnchainedLayout) {
   // Pixel (x, y) of the page at P: plane x mod 4, byte P + 80 y + x div 4.
   machine.Vram()[PageB + 80 * 3 + 2] = 0x0000AB00;  // x = 9, y = 3
   machine.Vram()[65535] = 0xDD000000;  // wraps: x = 319 of a page at 65456
-  uint8_t picture[64000];
-  pc::GatherPicture(machine.Vram(), PageB, picture);
-  EXPECT_EQ(picture[320 * 3 + 9], 0xAB);
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Gather({machine.Vram(), PageB, machine.Dac(), 0, 0}, nullptr,
+                  picture::AllRows, *frame);
+  EXPECT_EQ(frame->pixels[320 * 3 + 9], 0xAB);
   EXPECT_EQ(pc::PixelAt(machine.Vram(), PageB, 9, 3), 0xAB);
-  pc::GatherPicture(machine.Vram(), 65456, picture);
-  EXPECT_EQ(picture[319], 0xDD);
-  EXPECT_EQ(picture[320], 0x00);
+  picture::Gather({machine.Vram(), 65456, machine.Dac(), 0, 0}, nullptr,
+                  picture::AllRows, *frame);
+  EXPECT_EQ(frame->pixels[319], 0xDD);
+  EXPECT_EQ(frame->pixels[320], 0x00);
 }
 
 // ----------------------------------------------------------------- pacing

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "picture/picture.h"
 #include "platform/pc/machine.h"
 #include "tests/support/intro_state.h"
 
@@ -17,9 +19,10 @@ class IntroStages : public ::testing::Test {
 
   // The 320 x 200 picture of the page at `offset`, row-major.
   std::vector<uint8_t> Picture(uint16_t offset) {
-    std::vector<uint8_t> pixels(64000);
-    pc::GatherPicture(machine.Vram(), offset, pixels.data());
-    return pixels;
+    const auto frame = std::make_unique<picture::Frame>();
+    picture::Gather({machine.Vram(), offset, machine.Dac(), 0, 0}, nullptr,
+                    picture::AllRows, *frame);
+    return std::vector<uint8_t>(frame->pixels, frame->pixels + picture::Pixels);
   }
 
   pc::TestMachine machine;

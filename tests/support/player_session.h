@@ -34,8 +34,8 @@ inline std::string ClosingText() {
 // Built-in palette entry `index` as a window shows it, 0xRRGGBB.
 inline uint32_t PaletteColour(int index) {
   uint32_t colours[picture::DacEntries];
-  picture::DacColourWords(BuiltInPalette, colours);
-  return colours[index];
+  picture::MakeColours(BuiltInPalette, picture::ColourOrder::Argb, colours);
+  return colours[index] & 0xFFFFFF;
 }
 
 // The fields of /proc/<pid>/stat from the state on: the state, the parent,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,11 @@ TEST(PlayerHalfBlocks, OnlyTheCellsThatChangedAreSent) {
   player::HalfBlocks blocks(player::ColourDepth::Full);
   blocks.Place({80, 24}, 2.0);
   const player::Size cells = player::TerminalPictureCells({80, 24}, 2.0);
-  picture::Picture picture;
-  picture.dac[3] = picture.dac[4] = picture.dac[5] = 63;  // index 1 white
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Frame& picture = *frame;
+  uint8_t dac[picture::DacBytes] = {};
+  dac[3] = dac[4] = dac[5] = 63;  // index 1 white
+  picture.SetDac(dac);
 
   const std::string first = blocks.Update(picture);
   EXPECT_EQ(Count(first, block),
@@ -118,6 +122,23 @@ TEST(PlayerHalfBlocks, OnlyTheCellsThatChangedAreSent) {
   const player::Size larger = player::TerminalPictureCells({100, 30}, 2.0);
   EXPECT_EQ(Count(blocks.Update(picture), block),
             static_cast<size_t>(larger.width) * larger.height);
+}
+
+// Each half is the frame's colour of the pixels it covers: a picture of one
+// colour, (63, 32, 0) in the DAC, is that colour widened, above and below.
+TEST(PlayerHalfBlocks, CellsInTheFramesColours) {
+  player::HalfBlocks blocks(player::ColourDepth::Full);
+  blocks.Place({80, 24}, 2.0);
+  const auto frame = std::make_unique<picture::Frame>();
+  uint8_t dac[picture::DacBytes] = {};
+  dac[3 * 7] = 63;
+  dac[3 * 7 + 1] = 32;
+  frame->SetDac(dac);
+  std::memset(frame->pixels, 7, picture::Pixels);
+  const std::string cells = blocks.Update(*frame);
+  EXPECT_NE(cells.find("\x1b[38;2;255;130;0m"), std::string::npos) << cells;
+  EXPECT_NE(cells.find("\x1b[48;2;255;130;0m"), std::string::npos) << cells;
+  EXPECT_EQ(Count(cells, "38;"), 1u);  // one colour, sent once
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,16 +61,20 @@ TEST(PlayerScaler, FilteringBlendsAtMostOneOutputPixelPerEdge) {
 TEST(PlayerScaler, OnlyChangedRowsAreRedrawn) {
   player::Scaler scaler;
   scaler.Resize({960, 720});
-  picture::Picture picture;
-  picture.dac[3 * 1 + 0] = 63;  // colour 1: red
-  picture.dac[3 * 2 + 2] = 63;  // colour 2: blue
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Frame& picture = *frame;
+  uint8_t dac[picture::DacBytes] = {};
+  dac[3 * 1 + 0] = 63;  // colour 1: red
+  dac[3 * 2 + 2] = 63;  // colour 2: blue
+  picture.SetDac(dac);
   for (int y = 0; y < 200; ++y) {
     std::memset(picture.pixels + 320 * y, y % 2 ? 2 : 1, 320);
   }
   const int pitch = 960 * 4;
   std::vector<uint8_t> out(static_cast<size_t>(pitch) * 720, 0xEE);
   int first = -1, last = -1;
-  scaler.Render(picture, nullptr, out.data(), pitch, 16, 8, 0, first, last);
+  scaler.Render(picture, picture::AllRows, out.data(), pitch, 16, 8, 0, first,
+                last);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(last, 720);
   auto pixel = [&](int x, int y) {
@@ -82,8 +88,7 @@ TEST(PlayerScaler, OnlyChangedRowsAreRedrawn) {
   EXPECT_EQ(pixel(500, 41), 0x0000FFu);  // line 11
 
   std::fill(out.begin(), out.end(), 0xEE);
-  bool changed[200] = {};
-  changed[10] = true;
+  const picture::RowSpan changed{10, 11};  // line 10 alone
   scaler.Render(picture, changed, out.data(), pitch, 16, 8, 0, first, last);
   // The output lines that sample line 10: 36 to 39, and the blends next to
   // it; nothing else is touched.
@@ -101,31 +106,38 @@ TEST(PlayerScaler, OnlyChangedRowsAreRedrawn) {
 TEST(PlayerScaler, ChannelsGoWhereTheSurfaceWantsThem) {
   player::Scaler scaler;
   scaler.Resize({320, 240});
-  picture::Picture picture;
-  picture.dac[3] = 63;      // colour 1: red
-  picture.dac[3 + 1] = 32;  // and some green
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Frame& picture = *frame;
+  uint8_t dac[picture::DacBytes] = {};
+  dac[3] = 63;      // colour 1: red
+  dac[3 + 1] = 32;  // and some green
+  picture.SetDac(dac);
   std::memset(picture.pixels, 1, sizeof picture.pixels);
   std::vector<uint8_t> out(320 * 4 * 240);
   int first, last;
   // A surface with blue high and red low (as ABGR8888 keeps them).
-  scaler.Render(picture, nullptr, out.data(), 320 * 4, 0, 8, 16, first, last);
+  scaler.Render(picture, picture::AllRows, out.data(), 320 * 4, 0, 8, 16, first,
+                last);
   uint32_t p;
   std::memcpy(&p, &out[4 * (320 * 100 + 100)], 4);
-  EXPECT_EQ(p & 0xFFFFFF, 0x0082FFu);  // red 255, green 130, blue 0
+  EXPECT_EQ(p, 0x0082FFu);  // red 255, green 130, blue 0, and no more
 }
 
 // ------------------------------------------------------------- screenshot
 
 TEST(PlayerScreenshot, IsA1600By1200PngOf5By6Blocks) {
-  picture::Picture picture;
+  const auto frame = std::make_unique<picture::Frame>();
+  picture::Frame& picture = *frame;
   for (int i = 0; i < 64000; ++i) {
     picture.pixels[i] = static_cast<uint8_t>(i % 320 + i / 320);
   }
+  uint8_t dac[picture::DacBytes];
   for (int i = 0; i < 256; ++i) {
-    picture.dac[3 * i] = static_cast<uint8_t>(i % 64);
-    picture.dac[3 * i + 1] = static_cast<uint8_t>(63 - i % 64);
-    picture.dac[3 * i + 2] = static_cast<uint8_t>(i / 4);
+    dac[3 * i] = static_cast<uint8_t>(i % 64);
+    dac[3 * i + 1] = static_cast<uint8_t>(63 - i % 64);
+    dac[3 * i + 2] = static_cast<uint8_t>(i / 4);
   }
+  picture.SetDac(dac);
   const ScratchDir scratch("player-shot");
   const std::string& dir = scratch.path();
   std::string error;
@@ -144,10 +156,14 @@ TEST(PlayerScreenshot, IsA1600By1200PngOf5By6Blocks) {
                                            : &png.palette[3 * png.pixels[i]];
     return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
   };
-  uint32_t colours[picture::DacEntries];
-  picture::DacColourWords(picture.dac, colours);
+  // Each colour widened from its DAC entry, worked out here.
   auto expected = [&](int x, int y) {
-    return colours[picture.pixels[320 * y + x]];
+    const uint8_t* entry = dac + 3 * picture.pixels[320 * y + x];
+    uint32_t colour = 0;
+    for (int c = 0; c < 3; ++c)
+      colour = colour << 8 |
+               static_cast<uint32_t>(std::lround(entry[c] * 255.0 / 63.0));
+    return colour;
   };
   for (int y : {0, 1, 99, 199}) {
     for (int x : {0, 1, 160, 319}) {

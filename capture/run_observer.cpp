@@ -1,4 +1,4 @@
-#include "capture/recorder.h"
+#include "capture/run_observer.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 namespace capture {
 
-void Recorder::Output(const char* bytes, size_t count) {
+void RunObserver::Output(const char* bytes, size_t count) {
   if (beforeOutput_) beforeOutput_();
   if (!files::WriteAll(outputFd_, bytes, count) && outputFd_ == STDOUT_FILENO &&
       outputError_.empty()) {
@@ -19,25 +19,31 @@ void Recorder::Output(const char* bytes, size_t count) {
   }
 }
 
-void Recorder::PlanarMode(bool active) {
+void RunObserver::PlanarMode(bool active) {
   if (active) planar_ = true;
   for (auto& recording : recordings_) recording->PlanarMode(active);
   EndIfInterrupted();
 }
 
-void Recorder::EndIfInterrupted() {
+void RunObserver::EndIfInterrupted() {
   const int signal = Interrupted();
   if (signal == 0 || interruptPassed_) return;
   interruptPassed_ = true;
   pc::RequestHalt(exit_code::ForSignal(signal), "");
 }
 
-void Recorder::Retrace(const pc::RetraceSample& sample) {
+void RunObserver::Retrace(const pc::RetraceSample& sample) {
   retraces_ = sample.retrace + 1;
   EndIfInterrupted();
+  if (takesFrames_) {
+    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
+                     sample.startMicros},
+                    gathered_ ? frame_.get() : nullptr, {}, *frame_);
+    gathered_ = true;
+  }
   bool complete = true, anyEnd = false;
   for (auto& recording : recordings_) {
-    recording->Retrace(sample);
+    if (takesFrames_) recording->Retrace(*frame_);
     if (recording->HasEnd()) {
       anyEnd = true;
       complete = complete && recording->Complete();
@@ -50,7 +56,7 @@ void Recorder::Retrace(const pc::RetraceSample& sample) {
   }
 }
 
-std::vector<Closing> Recorder::Close() {
+std::vector<Closing> RunObserver::Close() {
   std::vector<Closing> closings;
   for (auto& recording : recordings_) closings.push_back(recording->Close());
   return closings;

@@ -1,7 +1,8 @@
-// What a capture run does with the machine's output: the intro's standard
-// output bytes go unchanged to the tool's standard output, and the display's
-// events go to every recording (frames.tsv, the PNGs, the GIF, the y4m
-// stream and the progress line), which it closes when the run is over.
+// What watches the machine for a capture run: the intro's standard output
+// bytes go unchanged to the tool's standard output, and at each retrace the
+// shown picture is gathered once into a frame that goes to every recording
+// (frames.tsv, the PNGs, the GIF, the y4m stream and the progress line),
+// which it closes when the run is over.
 #pragma once
 
 #include <unistd.h>
@@ -12,16 +13,18 @@
 #include <vector>
 
 #include "capture/recording.h"
+#include "picture/picture.h"
 #include "platform/pc/machine.h"
 
 namespace capture {
 
-class Recorder : public pc::Observer {
+class RunObserver : public pc::Observer {
  public:
   // Takes `recording` for the run; returns it, to be looked at.
   template <typename R>
   R& Add(std::unique_ptr<R> recording) {
     R& added = *recording;
+    takesFrames_ = takesFrames_ || added.TakesFrames();
     recordings_.push_back(std::move(recording));
     return added;
   }
@@ -63,6 +66,12 @@ class Recorder : public pc::Observer {
 
  private:
   std::vector<std::unique_ptr<Recording>> recordings_;
+  // Whether a recording takes frames: while none does, none is gathered.
+  bool takesFrames_ = false;
+  // The one frame of the run, gathered in place at each retrace.
+  std::unique_ptr<picture::Frame> frame_ = std::make_unique<picture::Frame>();
+  // Whether frame_ holds the frame of the retrace before.
+  bool gathered_ = false;
   int outputFd_ = STDOUT_FILENO;
   std::function<void()> beforeOutput_;
   std::string outputError_;

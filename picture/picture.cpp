@@ -1,0 +1,190 @@
+#include "picture/picture.h"
+
+namespace picture {
+namespace {
+
+// Words of video memory in one row of the picture.
+constexpr int RowWords = Width / 4;
+// The runs of rows compared at once while looking for the first or last
+// changed row, longest first: few calls where nothing changed, few rows to
+// look at again where one did.
+constexpr int RunRows[] = {40, 8, 1};
+
+// The shown picture's rows where video memory holds them. On a
+// little-endian host a word's bytes in memory order are four neighbouring
+// pixels (plane 0 first), so a row is 320 bytes of video memory, or two
+// runs of them where it wraps past word 65,535, and a picture that does not
+// wrap is 64,000 bytes in a row.
+class Source {
+ public:
+  Source(const uint32_t* vram, uint16_t start)
+      : vram_(vram),
+        start_(start),
+        linear_(std::endian::native == std::endian::little &&
+                start + Pixels / 4 <= VramWords) {}
+
+  // Whether rows y to y + count - 1 are the ones at `pixels`.
+  bool Same(int y, int count, const uint8_t* pixels) const {
+    if (linear_)
+      return std::memcmp(Linear(y), pixels,
+                         static_cast<size_t>(Width) * count) == 0;
+    for (int row = y; row < y + count; ++row, pixels += Width) {
+      if (!RowSame(row, pixels)) return false;
+    }
+    return true;
+  }
+
+  // Copies rows y to y + count - 1 to `pixels`.
+  void Copy(int y, int count, uint8_t* pixels) const {
+    if (linear_) {
+      std::memcpy(pixels, Linear(y), static_cast<size_t>(Width) * count);
+      return;
+    }
+    for (int row = y; row < y + count; ++row, pixels += Width)
+      ReadRow(row, pixels);
+  }
+
+ private:
+  // Row y of a picture that does not wrap, where video memory holds it.
+  const uint8_t* Linear(int y) const {
+    return reinterpret_cast<const uint8_t*>(vram_ + start_) + Width * y;
+  }
+  // The word where row y begins.
+  uint16_t RowStart(int y) const {
+    return static_cast<uint16_t>(start_ + RowWords * y);
+  }
+  // How many words of a row that begins at `offset` come before the wrap.
+  static int BeforeWrap(uint16_t offset) {
+    return std::min(RowWords, VramWords - offset);
+  }
+
+  // Row y's 320 indexes into `line`, on any host and any page.
+  void ReadRow(int y, uint8_t* line) const {
+    const uint16_t offset = RowStart(y);
+    if constexpr (std::endian::native == std::endian::little) {
+      const int first = BeforeWrap(offset);
+      std::memcpy(line, vram_ + offset, 4 * static_cast<size_t>(first));
+      std::memcpy(line + 4 * first, vram_,
+                  4 * static_cast<size_t>(RowWords - first));
+    } else {
+      for (int k = 0; k < RowWords; ++k) {
+        const uint32_t word = vram_[static_cast<uint16_t>(offset + k)];
+        for (int p = 0; p < 4; ++p)
+          line[4 * k + p] = static_cast<uint8_t>(word >> (8 * p));
+      }
+    }
+  }
+
+  // Whether row y's 320 indexes are the ones at `line`.
+  bool RowSame(int y, const uint8_t* line) const {
+    const uint16_t offset = RowStart(y);
+    if constexpr (std::endian::native == std::endian::little) {
+      const int first = BeforeWrap(offset);
+      return std::memcmp(line, vram_ + offset,
+                         4 * static_cast<size_t>(first)) == 0 &&
+             std::memcmp(line + 4 * first, vram_,
+                         4 * static_cast<size_t>(RowWords - first)) == 0;
+    } else {
+      uint8_t row[Width];
+      ReadRow(y, row);
+      return std::memcmp(row, line, Width) == 0;
+    }
+  }
+
+  const uint32_t* vram_;
+  uint16_t start_;
+  bool linear_;
+};
+
+// The first row that differs from `reference` (a whole picture), or
+// Height.
+int FirstChangedRow(const Source& source, const uint8_t* reference) {
+  int y = 0, end = Height;  // the first changed row lies in [y, end)
+  for (const int rows : RunRows) {
+    while (y < end) {
+      const int count = std::min(rows, end - y);
+      if (!source.Same(y, count, reference + Width * y)) {
+        end = y + count;
+        break;
+      }
+      y += count;
+    }
+    if (y == Height) return Height;
+  }
+  return y;
+}
+
+// The end of the changed rows: one past the last row that differs from
+// `reference`, given that row `first` does.
+int ChangedRowsEnd(const Source& source, const uint8_t* reference, int first) {
+  int begin = first, end = Height;  // the last changed row lies in [begin, end)
+  for (const int rows : RunRows) {
+    while (end > begin) {
+      const int count = std::min(rows, end - begin);
+      if (!source.Same(end - count, count, reference + Width * (end - count))) {
+        begin = end - count;
+        break;
+      }
+      end -= count;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+void MakeColours(const uint8_t* dac, ColourOrder order, uint32_t* colours) {
+  for (int i = 0; i < DacEntries; ++i, dac += 3) {
+    colours[i] = PackColour({WidenComponent(dac[0]), WidenComponent(dac[1]),
+                             WidenComponent(dac[2])},
+                            order);
+  }
+}
+
+void Frame::SetDac(const uint8_t* dac) {
+  if (std::memcmp(dac_, dac, DacBytes) == 0) return;
+  std::memcpy(dac_, dac, DacBytes);
+  MakeColours(dac_, order_, colours_);
+}
+
+// Gives `to` the DAC of `from` and the colours made from it, copied where
+// both are in the same order.
+void CopyDac(const Frame& from, Frame& to) {
+  if (to.order_ != from.order_) {
+    to.SetDac(from.dac_);
+  } else if (std::memcmp(to.dac_, from.dac_, DacBytes) != 0) {
+    std::memcpy(to.dac_, from.dac_, DacBytes);
+    std::memcpy(to.colours_, from.colours_, sizeof to.colours_);
+  }
+}
+
+void Gather(const Scanout& scanout, const Frame* previous, RowSpan stale,
+            Frame& frame) {
+  const Source source(scanout.vram, scanout.start);
+  Changes changes = Everything;
+  if (previous != nullptr) {
+    const int first = FirstChangedRow(source, previous->pixels);
+    changes.rows =
+        first == Height
+            ? RowSpan{}
+            : RowSpan{first, ChangedRowsEnd(source, previous->pixels, first)};
+    changes.dac = std::memcmp(previous->Dac(), scanout.dac, DacBytes) != 0;
+  }
+  RowSpan copied = changes.rows;
+  copied.Add(stale);
+  if (!copied.Empty()) {
+    source.Copy(copied.first, copied.end - copied.first,
+                frame.pixels + Width * copied.first);
+  }
+  if (previous == nullptr || changes.dac) {
+    frame.SetDac(scanout.dac);
+  } else if (previous != &frame) {
+    CopyDac(*previous, frame);
+  }
+  frame.changes = changes;
+  frame.retrace = scanout.retrace;
+  frame.start = scanout.start;
+  frame.startMicros = scanout.startMicros;
+}
+
+}  // namespace picture
