@@ -237,7 +237,13 @@ Module.onRuntimeInitialized = function () {
   ready = true;
   play();
 };
-unpackWasm().then(function (wasm) {
+// A browser that cannot unpack it says so where the page says what it is.
+function cannotStart(error) {
+  document.getElementById('about').textContent =
+    'This browser cannot start the intro: ' + error;
+  throw error;
+}
+new Promise(function (done) { done(unpackWasm()); }).then(function (wasm) {
   Module.wasmBinary = wasm;
   createIntro(Module);
-});
+}, cannotStart);
