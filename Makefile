@@ -5,8 +5,9 @@
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 # The browser build: its emscripten configuration (with conformance.js, the
-# platform's checks for node), and the folder it makes; the test suite tests
-# both.
+# platform's checks for node, the wasm's runner as intro-capture for node,
+# and the page as one file, morv-intro.html), and the folder it makes; the
+# test suite tests them.
 WEB_BUILD := build-web
 WEB_DIR := $(BUILD)/web
 PORT ?= 8086
@@ -42,9 +43,9 @@ uses_test-release := test
 uses_test-sanitize := test
 uses_bench := bench
 uses_media := build web browser
-uses_web := web
-uses_serve-web := web
-uses_bench-web := web browser
+uses_web := build web
+uses_serve-web := build web
+uses_bench-web := build web browser
 uses_format := format
 uses_dos := dos
 uses_dos-run := dos dosbox
@@ -53,7 +54,7 @@ uses_deps := build
 uses_release := build release web
 uses_package := build release
 uses_package-build := build release
-uses_web-archive := web release
+uses_web-archive := build web release
 uses_source-archive := release
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
@@ -129,20 +130,25 @@ bench: configure
 	bench/whole-run.sh $(BUILD) 10
 
 # The intro for the browser: a static folder, $(WEB_DIR), that any web
-# server can serve as it is; and conformance.js in $(WEB_BUILD).
-web: deps
+# server can serve as it is and that plays opened from disk; and in
+# $(WEB_BUILD) conformance.js, the runner and the page as one file. The
+# host's intro-capture records the page's preview picture.
+web: build
 	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
-	  -DINTRO_WEB_DIR=$(CURDIR)/$(WEB_DIR)
+	  -DINTRO_WEB_DIR=$(CURDIR)/$(WEB_DIR) \
+	  -DINTRO_CAPTURE=$(CURDIR)/$(BUILD)/intro-capture
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 serve-web: web
 	@echo "Serving the intro on http://127.0.0.1:$(PORT)/ (Ctrl-C ends it)"
 	@python3 -m http.server $(PORT) --bind 127.0.0.1 --directory $(WEB_DIR)
 
-# The browser build's figures: its gzipped size, the first picture after
-# navigation and Chromium's CPU over 20 s of the scroller.
+# The browser build's figures: its gzipped size (and the page as one
+# file's), the first picture after navigation and Chromium's CPU over 20 s
+# of the scroller.
 bench-web: web
-	INTRO_WEB_DIR=$(WEB_DIR) node bench/web.mjs
+	INTRO_WEB_DIR=$(WEB_DIR) INTRO_WEB_PAGE_FILE=$(WEB_BUILD)/morv-intro.html \
+	  node bench/web.mjs
 
 # The README's pictures, committed under media/: the zoom and eight seconds
 # of the scroller (retraces 0 to 712) as a 4:3 GIF, a 4:3 still of the baked
@@ -162,13 +168,15 @@ media: build web
 	@ls -l media
 
 # The release, in $(DIST)/: the Debian package, the browser build's folder
-# as a zip, the DOS archive, the sources, and SHA256SUMS of them all. The
+# as a zip, the page as one file, the DOS archive, the sources, and
+# SHA256SUMS of them all. The
 # folder is emptied first, so the checksums cover this release alone.
 release: deps
 	rm -rf $(DIST)
 	$(MAKE) --no-print-directory package web-archive source-archive
-	@# The page as one self-contained .html file, to open from disk, comes
-	@# here: $(DIST)/morv-intro-$(VERSION).html (a later task).
+	@# The page as one self-contained .html file, to open from disk (the
+	@# browser build that web-archive made has it).
+	cp $(WEB_BUILD)/morv-intro.html $(DIST)/morv-intro-$(VERSION).html
 	$(MAKE) --no-print-directory dos-archive
 	tools/release/sums.sh $(DIST)
 	@ls -l $(DIST)

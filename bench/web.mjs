@@ -1,9 +1,11 @@
 // Figures of the browser build, for the README (measured, never asserted):
-// the gzipped size of the folder, the first picture after navigation in
+// the gzipped size of the folder (and of the page as one file, when
+// INTRO_WEB_PAGE_FILE names it), the first picture after navigation in
 // headless Chromium, and the CPU that all of Chromium's processes use over
 // 20 s of the scroller.
 //
-//   INTRO_WEB_DIR=build/web node bench/web.mjs [runs]
+//   INTRO_WEB_DIR=build/web [INTRO_WEB_PAGE_FILE=build-web/morv-intro.html] \
+//     node bench/web.mjs [runs]
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -28,6 +30,13 @@ function gzippedSizes() {
     console.log(`  ${name}: ${bytes.length} bytes, ${gzipped} gzipped`);
   }
   console.log(`${webDir} gzipped: ${total} bytes (${(total / 1024).toFixed(1)} KB)`);
+  const single = process.env.INTRO_WEB_PAGE_FILE;
+  if (single) {
+    const bytes = fs.readFileSync(single);
+    const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
+    console.log(`${single}: ${bytes.length} bytes, ${gzipped} gzipped ` +
+      `(${(gzipped / 1024).toFixed(1)} KB)`);
+  }
 }
 
 // Milliseconds from navigation to the first animation frame that shows a

@@ -1,8 +1,9 @@
-// The browser build's wasm, run under node on the virtual clock, writes the
-// same frames.tsv, standard output, standard error and exit code as
-// intro-capture for the same options, runs that no option can end included,
-// and for the kept runs of tests/capture/fixtures the kept frames.tsv, standard
-// output and exit code.
+// The browser build's runner (a wasm of the same intro modules and emulated
+// PC as the page's, with intro-capture's core), run under node on the
+// virtual clock, writes the same frames.tsv, standard output, standard error
+// and exit code as intro-capture for the same options, runs that no option
+// can end included, and for the kept runs of tests/capture/fixtures the kept
+// frames.tsv, standard output and exit code.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -10,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { capturePath, nodeArgs, webDir } from './settings.mjs';
+import { capturePath, nodeArgs, runnerPath } from './settings.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'intro-web-capture-'));
@@ -18,7 +19,7 @@ after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 // The wasm as intro-capture under node (tools/web/capture.mjs).
 const webRunner = [process.execPath, ...nodeArgs,
-  path.join(here, '..', '..', 'tools', 'web', 'capture.mjs'), webDir];
+  path.join(here, '..', '..', 'tools', 'web', 'capture.mjs'), runnerPath()];
 
 // A run of either program into a directory of its own.
 function run(command, args, name) {

@@ -1,8 +1,13 @@
-// The page in headless Chromium, served by a plain static server: what a
-// person sees is what intro-capture records, at the VGA's pace, and the
-// page's own parts (keys, taps, the text screen, the 4:3 box) work.
+// The page in headless Chromium, served by a plain static server and
+// opened from disk: what a person sees is what intro-capture records, at
+// the VGA's pace, and the page's own parts (keys, taps, the buttons, the
+// text screen, the 4:3 box, what it says of itself) work.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import {
   launchBrowser, openPage, startServer, waitForRetrace,
 } from '../../tools/web/browser.mjs';
@@ -10,6 +15,12 @@ import { readPng } from '../../tools/web/png.mjs';
 import {
   RetraceHz, capturedOutput, capturedPicture, paletteColours,
 } from './captured.mjs';
+import {
+  expectCapturedPictures, expectClosingText, readCanvas, textScreen,
+} from './page_checks.mjs';
+import { webDir } from './settings.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
 
 let server;
 let browser;
@@ -24,20 +35,23 @@ after(async () => {
   if (server) server.stop();
 });
 
-// The canvas's backing store and the retrace it shows, read in one task so
-// that the two belong together.
-function readCanvas(page) {
+// The boxes of the picture and of the buttons shown, in CSS pixels.
+function boxes(page) {
   return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
-    return { retrace: window.intro.retrace, pixels: Array.from(pixels) };
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    };
+    const buttons = [...document.querySelectorAll('button')]
+      .filter((b) => !b.hidden).map((b) => ({ id: b.id, ...box(b) }));
+    return { picture: box(document.getElementById('screen')), buttons };
   });
 }
 
-// The text screen after `output`, when it is short lines of plain text: the
-// output with each CR LF as a line break.
-function textScreen(output) {
-  return output.replaceAll('\r\n', '\n');
+// Whether two boxes share any pixel.
+function overlap(a, b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width &&
+    a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 describe('the page plays the intro', () => {
@@ -102,16 +116,12 @@ describe('the page plays the intro', () => {
     async () => {
       const palette = paletteColours();
       const box = await page.locator('#screen').boundingBox();
-      // The buttons lie over a corner of the picture.
-      const buttons = await page.locator('#controls').boundingBox();
-      const onButtons = (x, y) => x >= buttons.x - 1 && y >= buttons.y - 1 &&
-        x <= buttons.x + buttons.width && y <= buttons.y + buttons.height;
+      // Nothing lies over the picture: every pixel inside counts.
       const shot = readPng(await page.screenshot());
       let inside = 0;
       const strays = new Set();
       for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.height); ++y) {
         for (let x = Math.ceil(box.x); x < Math.floor(box.x + box.width); ++x) {
-          if (onButtons(x, y)) continue;
           const i = 4 * (y * shot.width + x);
           const colour = `${shot.data[i]},${shot.data[i + 1]},${shot.data[i + 2]}`;
           if (!palette.has(colour)) strays.add(colour);
@@ -123,26 +133,53 @@ describe('the page plays the intro', () => {
     });
 
   test('the picture stays 4:3, as large as fits, after resizes', async () => {
-    for (const [width, height] of [[1000, 500], [500, 1000], [1280, 960]]) {
+    // Where the window leaves a band beside or below the picture for the
+    // button, the picture fills the window's width or height; at 4:3 it
+    // gives up no more than the button's row below it: it reaches down to
+    // the row's margin.
+    const sizes = [[1000, 500, 'band'], [500, 1000, 'band'],
+      [1280, 960, 'row'], [1024, 768, 'row'], [800, 600, 'row'],
+      [1100, 700, 'row']];
+    for (const [width, height, room] of sizes) {
       await page.setViewportSize({ width, height });
-      const box = await page.locator('#screen').boundingBox();
+      const { picture: box, buttons } = await boxes(page);
+      const what = `${width} x ${height}: ${box.width} x ${box.height}`;
       const fit = Math.min(width, (height * 4) / 3);
-      assert.ok(Math.abs(box.width - fit) < 1, `${width} x ${height}: width`);
-      assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01,
-        `${width} x ${height}: ${box.width} x ${box.height}`);
+      if (room === 'band') {
+        assert.ok(Math.abs(box.width - fit) < 1, `${what}: width`);
+      } else {
+        const row = Math.min(...buttons.map((b) => b.y));
+        assert.ok(box.width >= fit - 1 || box.y + box.height >= row - 12,
+          `${what}: smaller than fits`);
+      }
+      assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, what);
       assert.ok(Math.abs(box.x - (width - box.width) / 2) < 1, 'centred');
+      assert.ok(box.y >= 0 && box.y + box.height <= height + 0.5, what);
+      for (const button of buttons)
+        assert.ok(!overlap(box, button), `${what}: #${button.id} on it`);
     }
+    await page.setViewportSize({ width: 800, height: 600 });
   });
 
   test('the button and a double-click toggle fullscreen; a double-click is '
     + 'no keystroke', async () => {
     const fullscreen = () => page.evaluate(() =>
       document.fullscreenElement?.id ?? null);
+    // The label follows once the page has heard of the change.
+    const label = (text) => page.waitForFunction((t) =>
+      document.getElementById('fullscreen').textContent === t, text);
+    await label('Fullscreen');
     await page.locator('#fullscreen').click();
     await page.waitForFunction(() => document.fullscreenElement !== null);
     assert.equal(await fullscreen(), 'stage');
+    await label('Exit fullscreen');
+    // In fullscreen too, the button lies beside the picture.
+    const { picture, buttons } = await boxes(page);
+    for (const button of buttons)
+      assert.ok(!overlap(picture, button), `#${button.id} on the picture`);
     await page.dblclick('#screen');
     await page.waitForFunction(() => document.fullscreenElement === null);
+    await label('Fullscreen');
     // Long enough for a keystroke to have ended the scroller and its fade.
     await page.waitForTimeout(1500);
     assert.equal(await page.evaluate(() => window.intro.done), false);
@@ -250,6 +287,173 @@ test('a Shift alone is a key only when the focus stays its grace',
       const state = await page.evaluate(() => window.intro);
       assert.equal(state.exitCode, 0);
       assert.equal(state.output, capturedOutput());
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.context().close();
+    }
+  });
+
+// What a shared link shows of the page, and what the page says of itself.
+test('the page names itself, says what ends the scroller, and carries a '
+  + 'link\'s metadata and preview', async () => {
+  const page = await openPage(browser);
+  try {
+    await page.goto(server.url);
+    assert.equal(await page.title(), 'MORV! \'94');
+    const meta = await page.evaluate(() => Object.fromEntries(
+      [...document.querySelectorAll('meta[name], meta[property]')].map((m) =>
+        [m.getAttribute('name') ?? m.getAttribute('property'), m.content])));
+    const version = execFileSync(path.join(here, '..', '..', 'tools',
+      'version.sh')).toString().trim();
+    assert.equal(meta.version, version);
+    assert.equal(meta['og:title'], 'MORV! \'94');
+    for (const name of ['description', 'og:description'])
+      assert.match(meta[name], /DOS VGA intro of 1994/, name);
+    assert.equal(meta['twitter:card'], 'summary_large_image');
+    // The preview is the capture's picture of the baked logo (retrace
+    // 480), each pixel twice as wide and high.
+    const png = readPng(fs.readFileSync(path.join(webDir, meta['og:image'])));
+    assert.deepEqual([png.width, png.height], [640, 400]);
+    const picture = capturedPicture(480);
+    let differ = 0;
+    for (let y = 0; y < 400; ++y) {
+      for (let x = 0; x < 640; ++x) {
+        const i = 4 * (640 * y + x);
+        const j = 4 * (320 * (y >> 1) + (x >> 1));
+        if (!png.data.subarray(i, i + 4).equals(picture.subarray(j, j + 4)))
+          ++differ;
+      }
+    }
+    assert.equal(differ, 0, 'pixels that differ from the capture\'s');
+    const about = page.locator('#about');
+    assert.ok(await about.isVisible());
+    assert.match(await about.textContent(),
+      /MORV! '94[^]*press any key or tap to end the scroller/);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+// Keys on the buttons, in the scroller, where any key of the intro's would
+// end it: a key that reaches the intro shows as the run ending.
+test('Tab goes to the buttons and off the page, Enter and Space press '
+  + 'them, and none of them reaches the intro', async () => {
+  const page = await openPage(browser);
+  const focused = () => page.evaluate(() => document.activeElement?.id || '');
+  const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
+  const stillRunning = async (what) => {
+    // Long enough for a keystroke to have ended the scroller and its fade.
+    await page.waitForTimeout(1500);
+    assert.equal(await page.evaluate(() => window.intro.done), false, what);
+  };
+  try {
+    await page.goto(server.url);
+    await waitForRetrace(page, 300);
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'fullscreen');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.equal(await fullscreen(), 'stage');
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await stillRunning('after Tab, Enter and Space on the button');
+    // Past the last button the focus leaves the page; Shift+Tab brings it
+    // back, and the Shift held for it is no key alone.
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), '');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), 'fullscreen');
+    await stillRunning('after Tab and Shift+Tab');
+    // Enter where no button has the focus is the intro's.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press('Enter');
+    await expectClosingText(page);
+    // At the end: Play again has the focus, Tab goes on to Fullscreen, and
+    // Enter on Play again starts the intro anew.
+    assert.equal(await focused(), 'again');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'fullscreen');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !window.intro.done &&
+      window.intro.retrace >= 0);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+// A phone held upright: the page's line in the band above the picture, the
+// button in the band below, a tap for the scroller, the closing text
+// readable; and after Play again a tap is again the space bar.
+test('on a phone in portrait: the line and the button in the bands, the '
+  + 'closing text at 12 px or more, and a tap after Play again',
+async () => {
+  const page = await openPage(browser, { hasTouch: true, isMobile: true,
+    viewport: { width: 390, height: 844 } });
+  const layout = () => page.evaluate(() => {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    };
+    return { picture: box('screen'), about: box('about'),
+      fullscreen: box('fullscreen'), text: box('text') };
+  });
+  try {
+    await page.goto(server.url);
+    await waitForRetrace(page, 300);
+    const shown = await layout();
+    assert.ok(shown.about.y + shown.about.height <= shown.picture.y,
+      'the line above the picture');
+    assert.ok(shown.fullscreen.y >= shown.picture.y + shown.picture.height,
+      'the button below the picture');
+    assert.ok(await page.locator('#about').isVisible());
+    await page.tap('#screen');
+    await expectClosingText(page);
+    const text = await page.evaluate(() => {
+      const t = document.getElementById('text');
+      const style = getComputedStyle(t);
+      return { fontSize: parseFloat(style.fontSize),
+        lineHeight: parseFloat(style.lineHeight),
+        clientHeight: t.clientHeight, scrollHeight: t.scrollHeight,
+        clientWidth: t.clientWidth, scrollWidth: t.scrollWidth,
+        overflowX: style.overflowX, whiteSpace: style.whiteSpace };
+    });
+    assert.ok(text.fontSize >= 12, `${text.fontSize} px`);
+    assert.equal(text.whiteSpace, 'pre');
+    // 25 lines of that height, all of them in the box; what is wider than
+    // the screen scrolls sideways.
+    assert.ok(text.lineHeight >= text.fontSize);
+    assert.ok(text.clientHeight >= 25 * text.lineHeight - 0.5,
+      `${text.clientHeight} px for 25 lines of ${text.lineHeight}`);
+    assert.ok(text.scrollHeight <= text.clientHeight, 'nothing cut below');
+    if (text.scrollWidth > text.clientWidth)
+      assert.match(text.overflowX, /auto|scroll/);
+    const end = await layout();
+    assert.ok(end.text.y >= end.about.y + end.about.height, 'below the line');
+    assert.ok(end.text.y + end.text.height <= 844, 'on the screen');
+    assert.ok(!overlap(end.text, end.fullscreen), 'the button off the text');
+    await page.tap('#again');
+    await waitForRetrace(page, 300);
+    await page.tap('#screen');
+    await expectClosingText(page);
+    assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+// Opened from disk, as a double-click on build/web/index.html opens it.
+test('opened as a file it plays the capture\'s pictures and a key ends it',
+  async () => {
+    const page = await openPage(browser);
+    try {
+      await page.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
+      await expectCapturedPictures(page, [40, 420]);
+      await page.keyboard.press('Space');
+      await expectClosingText(page);
       assert.deepEqual(page.errors, []);
     } finally {
       await page.context().close();

@@ -4,6 +4,9 @@
 //                          tools/web/settings.mjs
 //   INTRO_WEB_CONFORMANCE  the browser build's conformance checks
 //                          (conformance.js), for its test alone
+//   INTRO_WEB_RUNNER       the browser build's runner as intro-capture
+//                          (intro-capture.js), for tools/web/capture.mjs
+//   INTRO_WEB_PAGE_FILE    the page as one file (morv-intro.html)
 //   INTRO_CAPTURE          intro-capture of the host build
 //   INTRO_CHROMIUM         the browser to drive; else `chromium` on PATH
 export { nodeArgs, webDir } from '../../tools/web/settings.mjs';
@@ -16,3 +19,7 @@ function setting(name, what) {
 export const capturePath = () => setting('INTRO_CAPTURE', 'intro-capture');
 export const conformancePath = () =>
   setting('INTRO_WEB_CONFORMANCE', 'conformance.js');
+export const runnerPath = () =>
+  setting('INTRO_WEB_RUNNER', 'the runner, intro-capture.js');
+export const pageFilePath = () =>
+  setting('INTRO_WEB_PAGE_FILE', 'the page as one file, morv-intro.html');

@@ -1,12 +1,14 @@
-// The browser build's wasm under node as intro-capture, on the virtual
-// clock: the command line goes to the wasm as it is, read there by
+// The browser build's runner (intro-capture.js in its build folder: the
+// same intro modules and emulated PC as the page's wasm, with
+// intro-capture's core instead of the page's) under node as intro-capture,
+// on the virtual clock: the command line goes to the wasm as it is, read there by
 // intro-capture's own parser, and the wasm makes frames.tsv's lines with
 // intro-capture's own code. This script only carries bytes: into the file
 // the wasm names, to standard output and standard error, and the exit
 // code; and it answers the wasm's CRC-32s with the crc-32 package. So the
 // two can be compared byte for byte (tests/web/capture.test.mjs).
 //
-//   node capture.mjs WEB_DIR [intro-capture's options]
+//   node capture.mjs RUNNER_JS [intro-capture's options]
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -14,16 +16,16 @@ import CRC32 from 'crc-32';
 
 const require = createRequire(import.meta.url);
 
-const [webDir, ...args] = process.argv.slice(2);
-if (!webDir) {
-  process.stderr.write('usage: node capture.mjs WEB_DIR [options]\n');
+const [runner, ...args] = process.argv.slice(2);
+if (!runner) {
+  process.stderr.write('usage: node capture.mjs RUNNER_JS [options]\n');
   process.exit(64);
 }
 
 // The one file the wasm writes, frames.tsv, once it has named it.
 let frames = null;
 
-const createIntro = require(path.resolve(webDir, 'intro.js'));
+const createIntro = require(path.resolve(runner));
 const intro = await createIntro({
   host: {
     output: (bytes) => process.stdout.write(bytes),

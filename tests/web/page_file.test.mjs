@@ -1,0 +1,50 @@
+// The page as one file (the release's morv-intro-VERSION.html), as its user
+// meets it: alone in a folder, opened from disk in headless Chromium. It
+// loads nothing but itself, shows exactly intro-capture's pictures and ends
+// on a key with the closing text, as the served page does.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+import { launchBrowser, openPage } from '../../tools/web/browser.mjs';
+import { expectCapturedPictures, expectClosingText } from './page_checks.mjs';
+import { pageFilePath } from './settings.mjs';
+
+let browser;
+let scratch;
+
+before(async () => {
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'intro-page-file-'));
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+test('alone in a folder and opened as a file, it plays the capture\'s '
+  + 'pictures and ends on a key with the closing text', async () => {
+  const file = path.join(scratch, 'morv-intro.html');
+  fs.copyFileSync(pageFilePath(), file);
+  assert.deepEqual(fs.readdirSync(scratch), ['morv-intro.html']);
+  const page = await openPage(browser);
+  const asked = [];
+  page.on('request', (r) => {
+    if (!r.url().startsWith('data:')) asked.push(r.url());
+  });
+  try {
+    const url = pathToFileURL(file).href;
+    await page.goto(url);
+    // The zoom, the baked logo and the scroller.
+    await expectCapturedPictures(page, [40, 170, 420]);
+    await page.keyboard.press('Space');
+    await expectClosingText(page);
+    assert.deepEqual(asked, [url], 'what the page loaded');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.context().close();
+  }
+});
