@@ -86,7 +86,7 @@ void Machine::SystemService(BiosRegs& regs) {
   }
   if (al == 0x01) {  // cancel the event wait
     timerActive_ = false;
-    hot.dueAt = NextEventTime();
+    SetDueAt(NextEventTime());
     regs.carry = 0;
     return;
   }
@@ -97,9 +97,9 @@ void Machine::SystemService(BiosRegs& regs) {
   }
   const uint64_t micros = static_cast<uint64_t>(regs.cx) << 16 | regs.dx;
   timerActive_ = true;
-  timerEnd_ = hot.now + MicrosToDots(micros);
+  timerEnd_ = now_ + MicrosToDots(micros);
   timerFlag_ = regs.esbx;
-  hot.dueAt = NextEventTime();
+  SetDueAt(NextEventTime());
   regs.carry = 0;
 }
 

@@ -45,13 +45,15 @@ class Machine {
   Observer& observer() { return observer_; }
   const Options& options() const { return options_; }
   uint16_t latchedStart() const { return latchedStart_; }
+  // The virtual clock, in dot clocks since power-on.
+  uint64_t now() const { return now_; }
   size_t keysWaiting() const { return keys_.size(); }
   // Whether a keystroke waits or can still arrive (see KeystrokeCanCome).
   bool KeystrokeCanCome() const;
 
   // ------------------------------------------- the clock (machine.cpp)
 
-  // The slow path of Sync: takes what the inbox holds, then processes every
+  // What pc::CatchUp does: takes what the inbox holds, then processes every
   // event due by now.
   void CatchUp();
   // Input Status 1.
@@ -68,9 +70,10 @@ class Machine {
   void Interrupt(uint8_t vector, BiosRegs& regs);
 
  private:
+  void SetDueAt(uint64_t t);
   uint64_t NextRetraceEdge() const;
   uint64_t NextEventTime() const;
-  void ProcessEventsUpTo(uint64_t t);
+  void ProcessDueEvents();
   void AdvanceTo(uint64_t target, bool untilKey = false);
   uint64_t Pace(uint64_t moment);
   void TakeInbox(bool sleeping);
@@ -93,6 +96,11 @@ class Machine {
   // alone), and where the run stands against it.
   WallClock* wall_;
   Pacer pacer_;
+
+  // The virtual clock, in dot clocks since power-on: it moves only in
+  // waits. Nothing is due before dueAt_.
+  uint64_t now_ = 0;
+  uint64_t dueAt_ = 0;
 
   // The retrace: the absolute number of the next retrace whose start is
   // still to come, and whether the one before it is under way.

@@ -44,25 +44,25 @@ TestMachine::~TestMachine() {
 }
 
 uint64_t TestMachine::Now() const {
-  return hot.now;
+  return M().now();
 }
 uint32_t* TestMachine::Vram() {
-  return vga.vram;
+  return vram;
 }
 const uint8_t* TestMachine::Dac() const {
-  return vga.dac;
+  return dac;
 }
 uint16_t TestMachine::ShownStart() const {
   return M().latchedStart();
 }
 uint8_t TestMachine::Sequencer(uint8_t index) const {
-  return vga.seq[index & 7];
+  return vgaRegisters.seq[index & 7];
 }
 uint8_t TestMachine::Graphics(uint8_t index) const {
-  return vga.gc[index & 15];
+  return vgaRegisters.gc[index & 15];
 }
 uint8_t TestMachine::Crtc(uint8_t index) const {
-  return vga.crtc[index & 31];
+  return vgaRegisters.crtc[index & 31];
 }
 void TestMachine::PushKey(uint8_t code) {
   M().PushKey(code);
