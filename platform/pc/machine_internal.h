@@ -17,7 +17,7 @@
 namespace pc {
 
 // Thrown through the program's frames to end a run: PlatformExit, the
-// machine's own stops, a fault. Caught by Run and TestMachine::Call.
+// machine's own stops, a fault. Caught where the program was started (Run).
 struct Halt {
   int code;
   std::string reason;

@@ -8,6 +8,7 @@
 #include "pacing/keyboard.h"
 #include "pacing/timer.h"
 #include "platform/platform.h"
+#include "tests/support/test_machine.h"
 #include "vga/pages.h"
 #include "vga/registers.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "intro/intro.h"
-#include "platform/pc/machine.h"
+#include "tests/support/test_machine.h"
 
 class IntroStages : public ::testing::Test {
  protected:

@@ -1,5 +1,8 @@
 // TestMachine: a machine that stays powered on between calls, for tests that
-// drive the platform functions directly.
+// drive the platform functions directly. It builds the machine as pc::Run
+// does, from the emulated PC's own parts.
+#include "tests/support/test_machine.h"
+
 #include <functional>
 #include <string>
 #include <utility>
