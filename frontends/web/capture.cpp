@@ -2,13 +2,15 @@
 // clock with intro-capture's options, each retrace's picture and DAC handed
 // to the runner (tests/web/capture.mjs), which writes frames.tsv as
 // intro-capture does. A run that no option can end ends as intro-capture's
-// does, at the first look for a key that cannot come, with its line.
+// does, by its StopPolicy: at the first look for a key that cannot come,
+// with its line.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <string>
 
 #include "capture/stop_line.h"
+#include "capture/stop_policy.h"
 #include "frontends/web/host.h"
 #include "intro/intro.h"
 #include "picture/picture.h"
@@ -21,9 +23,10 @@ namespace {
 // The colour indexes of the shown picture, for the runner.
 uint8_t pixels[picture::Pixels];
 
-// Each retrace to the runner; the retraces counted, and whether the planar
-// mode came, for the line.
+// Each retrace to the runner; the looks for a key to the policy; the
+// retraces counted, and whether the planar mode came, for the line.
 struct SampleObserver final : pc::Observer {
+  explicit SampleObserver(capture::StopPolicy& stopBy) : policy(stopBy) {}
   void Output(const char* bytes, size_t count) override {
     web_output(bytes, count);
   }
@@ -34,6 +37,10 @@ struct SampleObserver final : pc::Observer {
                sample.dac);
     ++retraces;
   }
+  void NoKeystrokeWaiting(pc::KeyLook look, bool canCome) override {
+    policy.NoKeystrokeWaiting(look, canCome);
+  }
+  capture::StopPolicy& policy;
   uint64_t retraces = 0;
   bool planar = false;
 };
@@ -51,8 +58,8 @@ extern "C" {
 // retrace and code); -1 for an option not given leaves pc::Options's
 // default. Each retrace goes to web_sample. Without a retrace limit, the run
 // ends at the first look for a key that cannot come. Returns the exit code;
-// WebStopLine says why the machine stopped the run, if it did, as
-// intro-capture says it.
+// WebStopLine says why the run was stopped, if it was, as intro-capture
+// says it.
 EMSCRIPTEN_KEEPALIVE int WebCapture(int cpu, int display, int heap,
                                     double maxRetraces,
                                     const uint8_t* typeAhead, int typed,
@@ -61,20 +68,20 @@ EMSCRIPTEN_KEEPALIVE int WebCapture(int cpu, int display, int heap,
   if (cpu >= 0) options.processorClass = static_cast<uint8_t>(cpu);
   if (display >= 0) options.display = static_cast<pc::Display>(display);
   if (heap >= 0) options.heapBytes = static_cast<uint32_t>(heap);
-  if (maxRetraces >= 0) {
+  if (maxRetraces >= 0)
     options.maxRetraces = static_cast<uint64_t>(maxRetraces);
-  } else {
-    options.stopAtHopelessKeyCheck = true;
-  }
   options.typeAhead.assign(typeAhead, typeAhead + typed);
   for (int i = 0; i < keyCount; ++i) {
     options.keys.push_back({static_cast<uint64_t>(keys[2 * i]),
                             static_cast<uint8_t>(keys[2 * i + 1])});
   }
-  web::SampleObserver observer;
+  // No recordings here: without a retrace limit, the run ends at the first
+  // look for a key that cannot come.
+  capture::StopPolicy policy(options.maxRetraces.has_value(), false);
+  web::SampleObserver observer(policy);
   const pc::Outcome outcome = pc::Run(options, observer, [] { RunIntro(); });
-  web::stopLine =
-      capture::StopLine(outcome, observer.retraces, observer.planar, false);
+  web::stopLine = capture::StopLine(outcome, observer.retraces, observer.planar,
+                                    policy.Stopped());
   return outcome.exitCode;
 }
 

@@ -85,7 +85,7 @@ class Machine {
   void SystemService(BiosRegs& regs);
   void KeyboardService(BiosRegs& regs);
   bool KeyCanArrive() const;
-  [[noreturn]] void StopForKeystroke() const;
+  [[noreturn]] void EndForKeystroke() const;
 
   Options options_;
   Observer& observer_;

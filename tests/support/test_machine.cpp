@@ -20,6 +20,7 @@ namespace {
 struct RecordingObserver final : Observer {
   std::string output;
   std::vector<RetraceSample> samples;
+  std::vector<KeyLookSeen> keyLooks;
   std::function<void(const RetraceSample&)> hook;
   void Output(const char* bytes, size_t count) override {
     output.append(bytes, count);
@@ -28,6 +29,9 @@ struct RecordingObserver final : Observer {
     if (hook) hook(sample);
     samples.push_back(
         {sample.retrace, sample.start, nullptr, nullptr, sample.startMicros});
+  }
+  void NoKeystrokeWaiting(KeyLook look, bool canCome) override {
+    keyLooks.push_back({look, canCome});
   }
 };
 
@@ -81,6 +85,9 @@ std::string TestMachine::Output() const {
 }
 const std::vector<RetraceSample>& TestMachine::Samples() const {
   return testObserver->samples;
+}
+const std::vector<KeyLookSeen>& TestMachine::KeyLooks() const {
+  return testObserver->keyLooks;
 }
 
 void TestMachine::OnRetrace(std::function<void(const RetraceSample&)> hook) {

@@ -19,6 +19,12 @@ inline uint8_t PixelAt(const uint32_t* vram, uint16_t start, int x, int y) {
   return static_cast<uint8_t>(vram[offset] >> (8 * (x % 4)));
 }
 
+// One look for a keystroke that found none, as the machine reported it.
+struct KeyLookSeen {
+  KeyLook look;
+  bool canCome;
+};
+
 // A machine that stays powered on between calls. Create one at a time.
 class TestMachine {
  public:
@@ -39,6 +45,8 @@ class TestMachine {
   uint32_t HeapInUse() const;
   std::string Output() const;                         // standard output so far
   const std::vector<RetraceSample>& Samples() const;  // vram/dac not kept
+  // Every look for a keystroke that found none, in order.
+  const std::vector<KeyLookSeen>& KeyLooks() const;
   // Called with every sample as it is taken, vram and dac included.
   void OnRetrace(std::function<void(const RetraceSample&)> hook);
   // Runs `program` until it ends or calls PlatformExit; returns the exit
