@@ -5,7 +5,9 @@
 //
 // Every emulated benchmark runs inside pc::Run on the virtual clock, with an
 // observer that keeps nothing, so that retraces passed in a loop cost what
-// they cost in a capture run without piling up samples.
+// they cost in a capture run without piling up samples. It starts as the
+// program does, with the intro's own start-up (StartIntro), from the
+// module state the program has at load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,9 +29,9 @@
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
-#include "tests/support/intro_state.h"
 #include "vga/pages.h"
 #include "vga/palette.h"
+#include "vga/registers.h"
 #include "vga/stretch.h"
 
 namespace {
@@ -47,16 +49,77 @@ struct NullObserver final : pc::Observer {
   void Output(const char*, size_t) override {}
 };
 
-// Runs `body` on a freshly powered-on emulated PC in the state RunIntro
-// leaves after its start-up: work buffers taken and cleared, the planar
-// mode entered, the palette uploaded.
+// The intro's module state, as the program has it when it is loaded. The
+// program runs once in its process; the benchmarks run its stages many
+// times in one, each from this state again. The variables are the ones the
+// modules' headers declare (those private to a module's file are loop
+// variables that the stages set before they read them). Copied before any
+// benchmark runs: the modules' variables are initialised statically, before
+// any copy of them is made at start-up.
+struct ModuleState {
+  uint8_t* logoBitmap = LogoBitmap;
+  uint8_t* scrollStrip = ScrollStrip;
+  Font* fontSlot = FontSlot;
+  uint8_t phase = Phase;
+  uint8_t savedMode = SavedMode;
+  uint16_t drawPage = DrawPage;
+  uint8_t pageToggle = PageToggle;
+  uint8_t timerFlag = TimerFlag;
+  GlyphStream screenText = ScreenText;
+  GlyphStream bitmapText = BitmapText;
+  GlyphStream stripText = StripText;
+  std::vector<uint8_t> workPalette{WorkPalette, WorkPalette + PaletteBytes};
+  std::vector<int8_t> swingTable{SwingTable, SwingTable + SwingEntries};
+  std::vector<uint16_t> rowTable{RowTable, RowTable + RowEntries};
+
+  // Puts the modules' variables back as they were copied.
+  void Restore() const {
+    LogoBitmap = logoBitmap;
+    ScrollStrip = scrollStrip;
+    FontSlot = fontSlot;
+    Phase = phase;
+    SavedMode = savedMode;
+    DrawPage = drawPage;
+    PageToggle = pageToggle;
+    TimerFlag = timerFlag;
+    ScreenText = screenText;
+    BitmapText = bitmapText;
+    StripText = stripText;
+    std::copy(workPalette.begin(), workPalette.end(), WorkPalette);
+    std::copy(swingTable.begin(), swingTable.end(), SwingTable);
+    std::copy(rowTable.begin(), rowTable.end(), RowTable);
+  }
+};
+const ModuleState AsLoaded;
+
+// Runs `body` on a freshly powered-on emulated PC, with the program as
+// loaded, after the intro's start-up: the work buffers taken and cleared,
+// the planar mode entered, the palette uploaded.
 template <typename Body>
 void OnMachine(Body body) {
+  AsLoaded.Restore();
   NullObserver observer;
   pc::Run(pc::Options{}, observer, [&] {
-    StartIntroStages();
+    StartIntro();
     body();
   });
+}
+
+// The picture of the page at `page` as the program's own reads find it,
+// plane by plane through Read Map Select; row-major.
+std::vector<uint8_t> ReadPicture(uint16_t page) {
+  std::vector<uint8_t> pixels(picture::Pixels);
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    PortOut(GraphicsIndex, GcReadMapSelect);
+    PortOut(GraphicsData, plane);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = plane; x < 320; x += 4) {
+        pixels[320 * y + x] =
+            VideoRead(static_cast<uint16_t>(page + BytesPerLine * y + x / 4));
+      }
+    }
+  }
+  return pixels;
 }
 
 // The phase at which the zoom draws its largest logo: the largest swing.
@@ -84,23 +147,12 @@ struct IntroPictures {
 
 IntroPictures DrawIntroPictures() {
   IntroPictures pictures;
-  pc::TestMachine machine;
-  DrawPage = PageA;
-  PageToggle = 0;
-  FontSlot = nullptr;
-  LogoBitmap = HeapAlloc(LogoBitmapBytes);
-  ScrollStrip = HeapAlloc(ScrollStripBytes);
-  std::fill(LogoBitmap, LogoBitmap + LogoBitmapBytes, 0);
-  EnterPlanarMode();
-  UploadBuiltInPalette();
-  BuildBackdrop();
-  RenderLogo();
-  const auto frame = std::make_unique<picture::Frame>();
-  picture::Gather({machine.Vram(), BackdropPage, machine.Dac(), 0, 0}, nullptr,
-                  picture::AllRows, *frame);
-  std::copy(frame->pixels, frame->pixels + picture::Pixels,
-            pictures.backdrop.begin());
-  std::copy(LogoBitmap, LogoBitmap + LogoBitmapBytes, pictures.logo.begin());
+  OnMachine([&] {
+    BuildBackdrop();
+    RenderLogo();
+    pictures.backdrop = ReadPicture(BackdropPage);
+    std::copy(LogoBitmap, LogoBitmap + LogoBitmapBytes, pictures.logo.begin());
+  });
   return pictures;
 }
 

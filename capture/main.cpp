@@ -20,6 +20,7 @@
 #include "capture/resources.h"
 #include "capture/run_observer.h"
 #include "capture/stop_line.h"
+#include "capture/stop_policy.h"
 #include "capture/y4m.h"
 #include "files/write_all.h"
 #include "intro/intro.h"
@@ -122,13 +123,9 @@ int main(int argc, char** argv) {
   }
   // A run that no option can end ends once its recordings with an end are
   // complete, or else at the first look for a key that cannot come.
-  if (!inv.machine.maxRetraces) {
-    if (inv.png || inv.gifTo) {
-      recorder.StopWhenRecorded();
-    } else {
-      inv.machine.stopAtHopelessKeyCheck = true;
-    }
-  }
+  capture::StopPolicy policy(inv.machine.maxRetraces.has_value(),
+                             inv.png || inv.gifTo);
+  recorder.StopBy(policy);
 
   pc::ThreadWallClock wall;
   if (inv.realtime) inv.machine.pacedBy = &wall;
@@ -147,7 +144,7 @@ int main(int argc, char** argv) {
         (inv.Records() ? "; what was recorded until then is complete" : ""));
   } else if (const std::string line = capture::StopLine(
                  outcome, recorder.Retraces(), recorder.ReachedPlanarMode(),
-                 recorder.StoppedRecorded());
+                 policy.Stopped());
              !line.empty()) {
     Complain(line);
   }

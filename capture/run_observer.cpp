@@ -49,11 +49,11 @@ void RunObserver::Retrace(const pc::RetraceSample& sample) {
       complete = complete && recording->Complete();
     }
   }
-  if (stopWhenRecorded_ && anyEnd && complete && !stopped_ &&
-      !pc::KeystrokeCanCome()) {
-    stopped_ = true;
-    pc::RequestHalt(pc::StoppedExitCode, "");
-  }
+  if (policy_ != nullptr) policy_->Recorded(anyEnd && complete);
+}
+
+void RunObserver::NoKeystrokeWaiting(pc::KeyLook look, bool canCome) {
+  if (policy_ != nullptr) policy_->NoKeystrokeWaiting(look, canCome);
 }
 
 std::vector<Closing> RunObserver::Close() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/recording.h"
+#include "capture/stop_policy.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -37,9 +38,10 @@ class RunObserver : public pc::Observer {
     beforeOutput_ = std::move(before);
   }
 
-  // Ends the run (exit code 3) once every recording that has an end is
-  // complete, when no keystroke can come any more to end the intro.
-  void StopWhenRecorded() { stopWhenRecorded_ = true; }
+  // Tells `policy` what it decides from: the looks for a keystroke, and
+  // whether the recordings with an end are complete after each retrace.
+  // Not owned; it must outlive the run.
+  void StopBy(StopPolicy& policy) { policy_ = &policy; }
 
   // Writes the bytes to the output's file descriptor (1 unless sent
   // elsewhere) at once, unbuffered, so nothing is left behind when the
@@ -48,6 +50,7 @@ class RunObserver : public pc::Observer {
   void Output(const char* bytes, size_t count) override;
   void PlanarMode(bool active) override;
   void Retrace(const pc::RetraceSample& sample) override;
+  void NoKeystrokeWaiting(pc::KeyLook look, bool canCome) override;
 
   // Ends the run at the start, should a signal come before it (see
   // interrupts.h); later ones are seen at every retrace.
@@ -58,8 +61,6 @@ class RunObserver : public pc::Observer {
 
   // Why the intro's output could not be written; empty when it could.
   const std::string& OutputError() const { return outputError_; }
-  // Whether the run ended because every recording was complete.
-  bool StoppedRecorded() const { return stopped_; }
   // Whether the planar mode was reached, and the retraces sampled in it.
   bool ReachedPlanarMode() const { return planar_; }
   uint64_t Retraces() const { return retraces_; }
@@ -75,8 +76,7 @@ class RunObserver : public pc::Observer {
   int outputFd_ = STDOUT_FILENO;
   std::function<void()> beforeOutput_;
   std::string outputError_;
-  bool stopWhenRecorded_ = false;
-  bool stopped_ = false;
+  StopPolicy* policy_ = nullptr;
   bool interruptPassed_ = false;
   bool planar_ = false;
   uint64_t retraces_ = 0;

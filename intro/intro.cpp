@@ -83,8 +83,10 @@ static uint8_t* TakeWorkBuffer(uint16_t size, uint8_t failCode) {
   return block;
 }
 
-// The whole run, from the machine checks to the exit code.
-void RunIntro() {
+// The start-up, everything before the first stage: the machine checks, the
+// work buffers taken and cleared, the planar mode entered and the built-in
+// palette uploaded.
+void StartIntro() {
   if (!HasColorVga()) Fail("Color VGA ???");
 
   if (ProcessorClass() < 2) {
@@ -109,6 +111,11 @@ void RunIntro() {
 
   EnterPlanarMode();
   UploadBuiltInPalette();
+}
+
+// The whole run, from the machine checks to the exit code.
+void RunIntro() {
+  StartIntro();
   BuildBackdrop();
   RenderLogo();
   BuildWaveTables();

@@ -22,6 +22,10 @@ extern Font* FontSlot;
 // The wave phase of the zoom and of the scroller; wraps modulo 256.
 extern uint8_t Phase;
 
+// Everything before the first stage: the checks, the work buffers, the
+// planar mode and the palette. Ends the program as RunIntro would when a
+// check fails or the heap has no room.
+void StartIntro();
 [[noreturn]] void RunIntro();
 [[noreturn]] void Fail(const char* message);
 void PrintCredits();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,25 +173,13 @@ bool WriteSheet(const Sheet& sheet, const char* path, std::string& error) {
   return picture::WritePng(path, image, error);
 }
 
-}  // namespace
+// The fonts' code writes nothing; whatever the machine outputs is dropped.
+struct NoOutput final : pc::Observer {
+  void Output(const char*, size_t) override {}
+};
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fontsheet OUT.png\n");
-    return 2;
-  }
-  pc::TestMachine machine;
-  Font* logo = nullptr;
-  Font* small = nullptr;
-  Font* scroll = nullptr;
-  LoadFont(LogoFont, logo, 100);
-  LoadFont(SmallFont, small, 0);
-  LoadFont(ScrollFont, scroll, 200);
-  if (logo == nullptr || small == nullptr || scroll == nullptr) {
-    std::fprintf(stderr, "fontsheet: the fonts do not fit in the heap\n");
-    return 1;
-  }
-
+// Lays out the three fonts, unpacked, into one sheet.
+Sheet DrawSheet(const Font* logo, const Font* small, const Font* scroll) {
   const std::string signature = "MORV! '94";
   const std::string scrollLines[] = {
       "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG.",
@@ -231,12 +220,39 @@ int main(int argc, char** argv) {
     DrawText(sheet, scroll, line, Margin, y);
     y += scrollHeight + BlockGap;
   }
+  return sheet;
+}
 
-  FreeFont(scroll);
-  FreeFont(small);
-  FreeFont(logo);
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fontsheet OUT.png\n");
+    return 2;
+  }
+  // The fonts are unpacked on a freshly powered-on PC, into its heap, and
+  // drawn before the run ends.
+  std::optional<Sheet> sheet;
+  NoOutput output;
+  pc::Run({}, output, [&sheet] {
+    Font* logo = nullptr;
+    Font* small = nullptr;
+    Font* scroll = nullptr;
+    LoadFont(LogoFont, logo, 100);
+    LoadFont(SmallFont, small, 0);
+    LoadFont(ScrollFont, scroll, 200);
+    if (logo == nullptr || small == nullptr || scroll == nullptr) return;
+    sheet = DrawSheet(logo, small, scroll);
+    FreeFont(scroll);
+    FreeFont(small);
+    FreeFont(logo);
+  });
+  if (!sheet) {
+    std::fprintf(stderr, "fontsheet: the fonts do not fit in the heap\n");
+    return 1;
+  }
   std::string error;
-  if (!WriteSheet(sheet, argv[1], error)) {
+  if (!WriteSheet(*sheet, argv[1], error)) {
     std::fprintf(stderr, "fontsheet: %s\n", error.c_str());
     return 1;
   }

@@ -3,8 +3,8 @@
 // retrace's line of frames.tsv made by its own code (capture_core). The
 // runner (tools/web/capture.mjs) only carries the bytes to the file,
 // standard output and standard error, and the exit code. A run that no
-// option can end ends as intro-capture's does, at the first look for a key
-// that cannot come, with its line.
+// option can end ends as intro-capture's does, by its StopPolicy: at the
+// first look for a key that cannot come, with its line.
 #include <emscripten.h>
 
 #include <cerrno>
@@ -14,6 +14,7 @@
 #include "capture/frames.h"
 #include "capture/options.h"
 #include "capture/stop_line.h"
+#include "capture/stop_policy.h"
 #include "frontends/web/host.h"
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
@@ -51,10 +52,12 @@ const char* NotInTheRunner(const capture::Invocation& inv) {
 // frames.tsv goes to the runner in pieces of about this many bytes.
 constexpr size_t FramesPiece = 1 << 16;
 
-// Each retrace's line of frames.tsv, when the run writes it, and the
-// retraces counted and whether the planar mode came, for the stop line.
+// Each retrace's line of frames.tsv, when the run writes it; the looks for
+// a key to the policy; the retraces counted and whether the planar mode
+// came, for the stop line.
 struct SampleObserver final : pc::Observer {
-  explicit SampleObserver(bool writing) : writing(writing) {
+  SampleObserver(bool writing, capture::StopPolicy& stopBy)
+      : writing(writing), policy(stopBy) {
     if (writing) frames = capture::FramesHeader(false) + "\n";
   }
   void Output(const char* bytes, size_t count) override {
@@ -72,6 +75,9 @@ struct SampleObserver final : pc::Observer {
     frames += '\n';
     if (frames.size() >= FramesPiece) Flush();
   }
+  void NoKeystrokeWaiting(pc::KeyLook look, bool canCome) override {
+    policy.NoKeystrokeWaiting(look, canCome);
+  }
   // Hands what is gathered to the runner; a write that fails ends the run.
   void Flush() {
     if (!writing || frames.empty()) return;
@@ -83,6 +89,7 @@ struct SampleObserver final : pc::Observer {
   }
 
   bool writing;
+  capture::StopPolicy& policy;
   capture::FrameLines lines{false};
   std::string frames;  // not yet handed to the runner
   bool failed = false;
@@ -122,16 +129,16 @@ EMSCRIPTEN_KEEPALIVE int WebCapture(int argc, const char* const* argv) {
       return exit_code::ForFailedOpen(failed == 2 ? ENOSPC : EACCES);
     }
   }
-  // A run that no option can end ends at the first look for a key that
-  // cannot come.
-  if (!inv.machine.maxRetraces) inv.machine.stopAtHopelessKeyCheck = true;
+  // No recordings here but frames.tsv: a run that no option can end ends at
+  // the first look for a key that cannot come.
+  capture::StopPolicy policy(inv.machine.maxRetraces.has_value(), false);
   web::gathered = false;
-  web::SampleObserver observer(writing);
+  web::SampleObserver observer(writing, policy);
   const pc::Outcome outcome =
       pc::Run(inv.machine, observer, [] { RunIntro(); });
   observer.Flush();
-  const std::string line =
-      capture::StopLine(outcome, observer.retraces, observer.planar, false);
+  const std::string line = capture::StopLine(outcome, observer.retraces,
+                                             observer.planar, policy.Stopped());
   if (!line.empty()) web::Complain(line);
   if (inv.reportKeys) {
     web::Complain("keystrokes waiting: " + std::to_string(outcome.keysWaiting));

@@ -86,7 +86,7 @@ void Machine::SystemService(BiosRegs& regs) {
   }
   if (al == 0x01) {  // cancel the event wait
     timerActive_ = false;
-    hot.dueAt = NextEventTime();
+    SetDueAt(NextEventTime());
     regs.carry = 0;
     return;
   }
@@ -97,9 +97,9 @@ void Machine::SystemService(BiosRegs& regs) {
   }
   const uint64_t micros = static_cast<uint64_t>(regs.cx) << 16 | regs.dx;
   timerActive_ = true;
-  timerEnd_ = hot.now + MicrosToDots(micros);
+  timerEnd_ = now_ + MicrosToDots(micros);
   timerFlag_ = regs.esbx;
-  hot.dueAt = NextEventTime();
+  SetDueAt(NextEventTime());
   regs.carry = 0;
 }
 
@@ -110,8 +110,12 @@ void Machine::KeyboardService(BiosRegs& regs) {
   switch (ah) {
     case 0x00:
     case 0x10:
+      if (keys_.empty()) {
+        observer_.NoKeystrokeWaiting(KeyLook::Read, KeyCanArrive());
+        Sync();  // a request to end, made by the observer
+      }
       while (keys_.empty()) {
-        if (!KeyCanArrive()) StopForKeystroke();
+        if (!KeyCanArrive()) EndForKeystroke();
         AdvanceTo(NextEventTime(), true);
       }
       regs.ax = keys_.front();
@@ -119,9 +123,9 @@ void Machine::KeyboardService(BiosRegs& regs) {
       break;
     case 0x01:
     case 0x11:
-      if (keys_.empty() && options_.stopAtHopelessKeyCheck &&
-          !KeystrokeCanCome()) {
-        StopForKeystroke();
+      if (keys_.empty()) {
+        observer_.NoKeystrokeWaiting(KeyLook::Check, KeystrokeCanCome());
+        Sync();
       }
       regs.zero = keys_.empty() ? 1 : 0;
       if (!keys_.empty()) regs.ax = keys_.front();
@@ -134,23 +138,28 @@ void Machine::KeyboardService(BiosRegs& regs) {
   }
 }
 
-// A person may type on a paced run; otherwise only the scheduled keystrokes
-// can come, and only in the planar mode.
+// Whether a keystroke can arrive while a key read waits. A person may type
+// on a paced run; otherwise only the scheduled keystrokes can come, and only
+// in the planar mode, which a program that waits cannot enter.
 bool Machine::KeyCanArrive() const {
   if (wall_ != nullptr && options_.keyboard) return true;
   return !arrivals_.empty() || (planar_ && nextKey_ < schedule_.size());
 }
 
-// A check for a key does not stop the program, which may still enter the
-// planar mode, where the scheduled keystrokes arrive.
+// Whether a keystroke can still come at all: a check for a key does not
+// stop the program, which may still enter the planar mode, where the
+// scheduled keystrokes arrive.
 bool Machine::KeystrokeCanCome() const {
   if (wall_ != nullptr && options_.keyboard) return true;
   return !keys_.empty() || !arrivals_.empty() || nextKey_ < schedule_.size();
 }
 
-void Machine::StopForKeystroke() const {
+// A key read that nothing can answer would wait for ever: on the virtual
+// clock there is no moment at which it could end, and on a paced one no one
+// to type. The machine ends the run, and says why in the outcome.
+void Machine::EndForKeystroke() const {
   throw Halt{StoppedExitCode,
-             "the program waits for a keystroke that no option provides", true};
+             "the program waits for a keystroke that can never come", true};
 }
 
 }  // namespace pc

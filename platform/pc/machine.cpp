@@ -47,7 +47,7 @@
 
 namespace pc {
 
-HotState hot;
+uint8_t pending = 0;
 Machine* current = nullptr;
 
 namespace {
@@ -79,14 +79,23 @@ struct Inbox {
 };
 Inbox inbox;
 
-void SetPending(uint8_t pending) {
-  __atomic_store_n(&hot.inboxPending, pending, __ATOMIC_RELEASE);
+// The bits of `pending`: the inbox holds something (set by the thread
+// that sends it, cleared by the run as it takes it, both under the inbox's
+// lock), and an event is due at the present instant (the run's own).
+constexpr uint8_t InboxBit = 1;
+constexpr uint8_t DueBit = 2;
+
+void Raise(uint8_t bit) {
+  __atomic_fetch_or(&pending, bit, __ATOMIC_RELEASE);
+}
+void Lower(uint8_t bit) {
+  __atomic_fetch_and(&pending, static_cast<uint8_t>(~bit), __ATOMIC_RELAXED);
 }
 
 // Tells the run that the inbox holds something new, waking a paced run's
 // sleep; the caller holds the inbox's lock.
 void NotifyRun() {
-  SetPending(1);
+  Raise(InboxBit);
   if (inbox.wall != nullptr) inbox.wall->Wake();
 }
 
@@ -104,8 +113,7 @@ Machine::Machine(const Options& options, Observer& observer)
     inbox.keys.clear();
     inbox.haltRequested = false;
     inbox.wall = wall_;
-    hot.now = 0;
-    SetPending(0);
+    __atomic_store_n(&pending, 0, __ATOMIC_RELAXED);
   }
   VgaReset();
   videoMode_ = options.display == Display::Mono ? 0x07 : 0x03;
@@ -116,7 +124,7 @@ Machine::Machine(const Options& options, Observer& observer)
                    [](const ScheduledKey& a, const ScheduledKey& b) {
                      return a.retrace < b.retrace;
                    });
-  hot.dueAt = NextEventTime();
+  dueAt_ = NextEventTime();
   current = this;
 }
 
@@ -128,17 +136,24 @@ Machine::~Machine() {
 
 // ---------------------------------------------------------------- the clock
 
-void SyncSlow() {
+void CatchUp() {
   current->CatchUp();
 }
 
 // Brings the machine up to the clock's present: outside requests first,
 // then every event due by now.
 void Machine::CatchUp() {
-  if (__atomic_load_n(&hot.inboxPending, __ATOMIC_ACQUIRE) != 0) {
+  if ((__atomic_load_n(&pending, __ATOMIC_ACQUIRE) & InboxBit) != 0) {
     TakeInbox(false);
   }
-  if (hot.now >= hot.dueAt) ProcessEventsUpTo(hot.now);
+  if (now_ >= dueAt_) ProcessDueEvents();
+}
+
+// The next event is due at `t`; one due already is seen by the next port
+// access.
+void Machine::SetDueAt(uint64_t t) {
+  dueAt_ = t;
+  if (dueAt_ <= now_) Raise(DueBit);
 }
 
 uint64_t Machine::NextRetraceEdge() const {
@@ -151,22 +166,23 @@ uint64_t Machine::NextEventTime() const {
   return std::min({NextRetraceEdge(), timer, arrival});
 }
 
-// Processes every event at or before t; leaves hot.dueAt at the next one. A
-// Halt thrown by an event leaves hot.dueAt earlier than that, which only
-// costs the next Sync a look.
-void Machine::ProcessEventsUpTo(uint64_t t) {
+// Processes every event at or before the present; leaves dueAt_ at the next
+// one. Should an event end the run (a Halt), the ones after it at the same
+// instant are still due, and the next port access sees them.
+void Machine::ProcessDueEvents() {
+  Raise(DueBit);
   for (;; ++events_) {
     const uint64_t edge = NextRetraceEdge();
     const uint64_t timer = timerActive_ ? timerEnd_ : Never;
-    hot.dueAt = NextEventTime();
-    if (hot.dueAt > t) return;
-    if (edge == hot.dueAt) {
+    dueAt_ = NextEventTime();
+    if (dueAt_ > now_) break;
+    if (edge == dueAt_) {
       if (inRetrace_) {
         EndRetrace();
       } else {
         BeginRetrace();
       }
-    } else if (timer == hot.dueAt) {
+    } else if (timer == dueAt_) {
       timerActive_ = false;
       *timerFlag_ = static_cast<uint8_t>(*timerFlag_ | 0x80);
     } else {
@@ -174,6 +190,7 @@ void Machine::ProcessEventsUpTo(uint64_t t) {
       arrivals_.pop_front();
     }
   }
+  Lower(DueBit);
 }
 
 // Waits until `target`, processing every event on the way. A key read's
@@ -181,11 +198,11 @@ void Machine::ProcessEventsUpTo(uint64_t t) {
 void Machine::AdvanceTo(uint64_t target, bool untilKey) {
   ++epoch_;
   for (;;) {
-    Sync();
-    if (hot.now >= target || (untilKey && !keys_.empty())) return;
+    CatchUp();
+    if (now_ >= target || (untilKey && !keys_.empty())) return;
     uint64_t moment = std::min(NextEventTime(), target);
     if (wall_ != nullptr) moment = Pace(moment);
-    hot.now = moment;
+    now_ = moment;
   }
 }
 
@@ -200,7 +217,7 @@ uint64_t Machine::Pace(uint64_t moment) {
       pacer_.Reached(now - deadline);
       return moment;
     }
-    if (__atomic_load_n(&hot.inboxPending, __ATOMIC_ACQUIRE) != 0) {
+    if ((__atomic_load_n(&pending, __ATOMIC_ACQUIRE) & InboxBit) != 0) {
       TakeInbox(true);
       if (!arrivals_.empty() && arrivals_.front().moment < moment) {
         return arrivals_.front().moment;
@@ -215,17 +232,17 @@ uint64_t Machine::Pace(uint64_t moment) {
 // before the present). A request to end ends the run, after them.
 void Machine::TakeInbox(bool sleeping) {
   std::lock_guard<std::mutex> lock(inbox.mutex);
-  SetPending(0);
+  Lower(InboxBit);
   for (const Inbox::PostedKey& posted : inbox.keys) {
     if (sleeping) {
-      const uint64_t moment = std::max(pacer_.MomentAt(posted.wall), hot.now);
+      const uint64_t moment = std::max(pacer_.MomentAt(posted.wall), now_);
       arrivals_.push_back({moment, posted.key});
     } else {
       PushKey(posted.key);
     }
   }
   inbox.keys.clear();
-  hot.dueAt = std::min(hot.dueAt, NextEventTime());
+  SetDueAt(std::min(dueAt_, NextEventTime()));
   if (inbox.haltRequested) {
     inbox.haltRequested = false;
     throw Halt{inbox.haltCode, inbox.haltReason};
@@ -249,7 +266,7 @@ void Machine::EndRetrace() {
   const uint64_t n = nextRetrace_ - 1;
   inRetrace_ = false;
   if (!planar_ || n < planarFirst_) return;
-  const RetraceSample sample{n - planarFirst_, latchedStart_, vga.vram, vga.dac,
+  const RetraceSample sample{n - planarFirst_, latchedStart_, vram, dac,
                              startMicros_};
   observer_.Retrace(sample);
   ++samples_;

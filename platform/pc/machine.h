@@ -79,11 +79,6 @@ struct Options {
   // A person types on a paced run (PostKeystroke): a key read that no
   // scheduled keystroke can answer waits for them instead of ending the run.
   bool keyboard = false;
-  // A check for a keystroke (int 16h function 01h or 11h) that finds none
-  // waiting when none can ever come ends the run as a key read does: for a
-  // program that polls until a key is pressed it would never end. Off, the
-  // check answers "none" and the program goes on.
-  bool stopAtHopelessKeyCheck = false;
 };
 
 // What the display samples when a retrace ends: the picture at the start
@@ -98,6 +93,12 @@ struct RetraceSample {
   int64_t startMicros;
 };
 
+// How the program looks for a keystroke (int 16h).
+enum class KeyLook {
+  Check,  // function 01h or 11h: whether one is waiting; the program goes on
+  Read,   // function 00h or 10h: takes one, waiting until one is there
+};
+
 // Receives what the machine produces. Every callback runs on the thread that
 // runs the program.
 struct Observer {
@@ -108,21 +109,33 @@ struct Observer {
   virtual void PlanarMode(bool /*active*/) {}
   // One retrace of the planar mode has ended.
   virtual void Retrace(const RetraceSample& /*sample*/) {}
+  // The program looks for a keystroke and finds none waiting. `canCome`
+  // says whether one can still come to it: for a read, one that can arrive
+  // while it waits (a scheduled keystroke in the planar mode, a person
+  // typing on a paced run); for a check, one that can arrive at any time
+  // from now on. A read that none can answer could only wait for ever: the
+  // machine ends the run right after this call (Outcome::keystrokeNeverComes).
+  // A request to end made here (RequestHalt) ends the run before the look
+  // returns to the program.
+  virtual void NoKeystrokeWaiting(KeyLook /*look*/, bool /*canCome*/) {}
 };
 
 // How a run ended.
 struct Outcome {
-  int exitCode;        // the program's, or 3 when the machine stopped it
-  std::string reason;  // why the machine stopped it; empty otherwise
+  int exitCode;  // the program's, or the one the run was stopped with
+  // Why the machine stopped it, or the reason given to RequestHalt; empty
+  // otherwise.
+  std::string reason;
   // Keystrokes left unread in the keyboard buffer when the run ended.
   size_t keysWaiting = 0;
-  // Whether the machine ended the run because the program waits for a
+  // Whether the machine ended the run because the program reads a
   // keystroke that can never come.
   bool keystrokeNeverComes = false;
 };
 
 // Exit code for a run that the machine itself ended (retrace limit, a key
-// wait that no keystroke can ever end).
+// read that no keystroke can ever answer); a tool that ends a run for a
+// reason of its own may use it too.
 constexpr int StoppedExitCode = exit_code::Stopped;
 
 // Runs `program` on a freshly powered-on PC until it exits. Only one machine
@@ -142,45 +155,10 @@ void PostKeystroke(uint8_t code, uint8_t scan);
 void RequestHalt(int exitCode, const std::string& reason);
 
 // Whether the program of the run under way can still get a keystroke: one
-// waits in the keyboard buffer, one is scheduled and still to arrive, or a
+// waits in the keyboard buffer, one is scheduled and still to arrive (also
+// before the planar mode it arrives in: the program may go on to it), or a
 // person types on a paced run. On the program's thread (an observer's
 // callback); false when no run is active.
 bool KeystrokeCanCome();
-
-// The colour index of pixel (x, y) of a 320 x 200 picture at `start`.
-inline uint8_t PixelAt(const uint32_t* vram, uint16_t start, int x, int y) {
-  const uint16_t offset = static_cast<uint16_t>(start + 80 * y + x / 4);
-  return static_cast<uint8_t>(vram[offset] >> (8 * (x % 4)));
-}
-
-// --------------------------------------------------------- for unit tests
-
-// A machine that stays powered on between calls, so that tests can drive the
-// platform functions directly. Create one at a time.
-class TestMachine {
- public:
-  explicit TestMachine(const Options& options = {});
-  ~TestMachine();
-  TestMachine(const TestMachine&) = delete;
-  TestMachine& operator=(const TestMachine&) = delete;
-
-  uint64_t Now() const;         // the virtual clock, in dot clocks
-  uint32_t* Vram();             // the four planes, plane-packed
-  const uint8_t* Dac() const;   // 768 bytes
-  uint16_t ShownStart() const;  // start address latched last
-  uint8_t Sequencer(uint8_t index) const;
-  uint8_t Graphics(uint8_t index) const;
-  uint8_t Crtc(uint8_t index) const;
-  void PushKey(uint8_t code);  // a keystroke arrives now
-  size_t KeysWaiting() const;
-  uint32_t HeapInUse() const;
-  std::string Output() const;                         // standard output so far
-  const std::vector<RetraceSample>& Samples() const;  // vram/dac not kept
-  // Called with every sample as it is taken, vram and dac included.
-  void OnRetrace(std::function<void(const RetraceSample&)> hook);
-  // Runs `program` until it ends or calls PlatformExit; returns the exit
-  // code, or -1 when it returned normally.
-  int Call(const std::function<void()>& program);
-};
 
 }  // namespace pc

@@ -18,7 +18,7 @@
 namespace pc {
 
 // Thrown through the program's frames to end a run: PlatformExit, the
-// machine's own stops, a fault. Caught by Run and TestMachine::Call.
+// machine's own stops, a fault. Caught where the program was started (Run).
 struct Halt {
   int code;
   std::string reason;
@@ -46,13 +46,15 @@ class Machine {
   Observer& observer() { return observer_; }
   const Options& options() const { return options_; }
   uint16_t latchedStart() const { return latchedStart_; }
+  // The virtual clock, in dot clocks since power-on.
+  uint64_t now() const { return now_; }
   size_t keysWaiting() const { return keys_.size(); }
   // Whether a keystroke waits or can still arrive (see KeystrokeCanCome).
   bool KeystrokeCanCome() const;
 
   // ------------------------------------------- the clock (machine.cpp)
 
-  // The slow path of Sync: takes what the inbox holds, then processes every
+  // What pc::CatchUp does: takes what the inbox holds, then processes every
   // event due by now.
   void CatchUp();
   // Input Status 1.
@@ -69,9 +71,10 @@ class Machine {
   void Interrupt(uint8_t vector, BiosRegs& regs);
 
  private:
+  void SetDueAt(uint64_t t);
   uint64_t NextRetraceEdge() const;
   uint64_t NextEventTime() const;
-  void ProcessEventsUpTo(uint64_t t);
+  void ProcessDueEvents();
   void AdvanceTo(uint64_t target, bool untilKey = false);
   uint64_t Pace(uint64_t moment);
   void TakeInbox(bool sleeping);
@@ -83,7 +86,7 @@ class Machine {
   void SystemService(BiosRegs& regs);
   void KeyboardService(BiosRegs& regs);
   bool KeyCanArrive() const;
-  [[noreturn]] void StopForKeystroke() const;
+  [[noreturn]] void EndForKeystroke() const;
 
   Options options_;
   Observer& observer_;
@@ -94,6 +97,11 @@ class Machine {
   // alone), and where the run stands against it.
   WallClock* wall_;
   Pacer pacer_;
+
+  // The virtual clock, in dot clocks since power-on: it moves only in
+  // waits. Nothing is due before dueAt_.
+  uint64_t now_ = 0;
+  uint64_t dueAt_ = 0;
 
   // The retrace: the absolute number of the next retrace whose start is
   // still to come, and whether the one before it is under way.

@@ -16,30 +16,40 @@
 
 namespace pc {
 
-Vga vga;
+uint32_t vram[65536];
+uint32_t latch;
+VgaRegisters vgaRegisters;
+MemoryPath memoryPath;
+uint8_t dac[768];
+DacPorts dacPorts;
 
 void VgaReset() {
-  std::memset(&vga, 0, sizeof vga);
+  std::memset(vram, 0, sizeof vram);
+  latch = 0;
+  vgaRegisters = {};
+  memoryPath = {};
+  std::memset(dac, 0, sizeof dac);
+  dacPorts = {};
   VgaSetTextMode();
 }
 
 // A mode set starts from all sequencer, graphics and CRTC registers at 0.
 static void ClearRegisters() {
-  std::memset(vga.seq, 0, sizeof vga.seq);
-  std::memset(vga.gc, 0, sizeof vga.gc);
-  std::memset(vga.crtc, 0, sizeof vga.crtc);
+  std::memset(vgaRegisters.seq, 0, sizeof vgaRegisters.seq);
+  std::memset(vgaRegisters.gc, 0, sizeof vgaRegisters.gc);
+  std::memset(vgaRegisters.crtc, 0, sizeof vgaRegisters.crtc);
 }
 
 void VgaSetTextMode() {
   ClearRegisters();
-  vga.seq[SeqMapMask] = 0x03;
-  vga.seq[SeqMemoryMode] = 0x02;
-  vga.gc[GcGraphicsMode] = 0x10;
-  vga.gc[0x06] = 0x0E;
-  vga.gc[0x08] = 0xFF;
-  vga.crtc[0x13] = 0x28;
-  vga.crtc[0x14] = 0x1F;
-  vga.crtc[0x17] = 0xA3;
+  vgaRegisters.seq[SeqMapMask] = 0x03;
+  vgaRegisters.seq[SeqMemoryMode] = 0x02;
+  vgaRegisters.gc[GcGraphicsMode] = 0x10;
+  vgaRegisters.gc[0x06] = 0x0E;
+  vgaRegisters.gc[0x08] = 0xFF;
+  vgaRegisters.crtc[0x13] = 0x28;
+  vgaRegisters.crtc[0x14] = 0x1F;
+  vgaRegisters.crtc[0x17] = 0xA3;
   Derive();
 }
 
@@ -48,49 +58,47 @@ void VgaSetMode13h() {
   // all planes enabled, chain-4, write and read mode 0, 256-colour shift,
   // bit mask FFh, no set/reset or rotation, start address 0, offset 40.
   ClearRegisters();
-  vga.seq[0x00] = 0x03;
-  vga.seq[0x01] = 0x01;
-  vga.seq[SeqMapMask] = 0x0F;
-  vga.seq[SeqMemoryMode] = 0x0E;
-  vga.gc[GcGraphicsMode] = 0x40;
-  vga.gc[0x06] = 0x05;
-  vga.gc[0x07] = 0x0F;
-  vga.gc[0x08] = 0xFF;
-  vga.crtc[0x13] = 0x28;
-  vga.crtc[0x14] = 0x40;
-  vga.crtc[0x17] = 0xA3;
-  std::memset(vga.vram, 0, sizeof vga.vram);
-  vga.latch = 0;
+  vgaRegisters.seq[0x00] = 0x03;
+  vgaRegisters.seq[0x01] = 0x01;
+  vgaRegisters.seq[SeqMapMask] = 0x0F;
+  vgaRegisters.seq[SeqMemoryMode] = 0x0E;
+  vgaRegisters.gc[GcGraphicsMode] = 0x40;
+  vgaRegisters.gc[0x06] = 0x05;
+  vgaRegisters.gc[0x07] = 0x0F;
+  vgaRegisters.gc[0x08] = 0xFF;
+  vgaRegisters.crtc[0x13] = 0x28;
+  vgaRegisters.crtc[0x14] = 0x40;
+  vgaRegisters.crtc[0x17] = 0xA3;
+  std::memset(vram, 0, sizeof vram);
+  latch = 0;
   // The mode set reprograms the DAC; no picture is sampled before the
   // program uploads its own palette, so the default colours are not kept.
-  std::memset(vga.dac, 0, sizeof vga.dac);
-  vga.dacWriteIndex = vga.dacReadIndex = 0;
-  vga.dacWriteStep = vga.dacReadStep = 0;
-  vga.dacPending = 0;
+  std::memset(dac, 0, sizeof dac);
+  dacPorts = {};
   Derive();
 }
 
 uint8_t VgaPortIn(uint16_t port) {
   switch (port) {
     case 0x3C4:
-      return vga.seqIndex;
+      return vgaRegisters.seqIndex;
     case 0x3C5:
-      return vga.seq[vga.seqIndex & 7];
+      return vgaRegisters.seq[vgaRegisters.seqIndex & 7];
     case 0x3CE:
-      return vga.gcIndex;
+      return vgaRegisters.gcIndex;
     case 0x3CF:
-      return vga.gc[vga.gcIndex & 15];
+      return vgaRegisters.gc[vgaRegisters.gcIndex & 15];
     case 0x3D4:
-      return vga.crtcIndex;
+      return vgaRegisters.crtcIndex;
     case 0x3D5:
-      return vga.crtc[vga.crtcIndex & 31];
+      return vgaRegisters.crtc[vgaRegisters.crtcIndex & 31];
     case 0x3C8:
-      return vga.dacWriteIndex;
+      return dacPorts.writeIndex;
     case 0x3C9: {
-      const uint8_t value = vga.dac[3 * vga.dacReadIndex + vga.dacReadStep];
-      if (++vga.dacReadStep == 3) {
-        vga.dacReadStep = 0;
-        ++vga.dacReadIndex;
+      const uint8_t value = dac[3 * dacPorts.readIndex + dacPorts.readStep];
+      if (++dacPorts.readStep == 3) {
+        dacPorts.readStep = 0;
+        ++dacPorts.readIndex;
       }
       return value;
     }

@@ -18,13 +18,16 @@ void VgaSetTextMode();
 
 // The start address the CRTC registers hold now.
 inline uint16_t VgaStartAddress() {
-  return static_cast<uint16_t>(vga.crtc[0x0C] << 8 | vga.crtc[0x0D]);
+  return static_cast<uint16_t>(vgaRegisters.crtc[0x0C] << 8 |
+                               vgaRegisters.crtc[0x0D]);
 }
 
-// Recomputes every derived field.
+// Recomputes every field of the memory path from the registers.
 inline void Derive() {
-  DeriveSequencer();
-  DeriveGraphics();
+  WriteSequencer(SeqMapMask, vgaRegisters.seq[SeqMapMask]);
+  WriteSequencer(SeqMemoryMode, vgaRegisters.seq[SeqMemoryMode]);
+  WriteGraphics(GcReadMapSelect, vgaRegisters.gc[GcReadMapSelect]);
+  WriteGraphics(GcGraphicsMode, vgaRegisters.gc[GcGraphicsMode]);
 }
 
 }  // namespace pc

@@ -348,7 +348,7 @@ TEST(FailedWrites, OnAFullDisk) {
     command.argv = {"unshare",    "--mount",   "sh",    "-c",
                     script,       "sh",        c.mount, dir / "disk",
                     dir / "copy", CAPTURE_PATH};
-    for (const std::string& arg : InDir(c.args, dir / "disk"))
+    for (const std::string& arg : ExpandFolderMark(c.args, dir / "disk"))
       command.argv.push_back(arg);
     command.limit = std::chrono::seconds(120);
     const child::Ended done = child::Run(command);

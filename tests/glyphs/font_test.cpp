@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

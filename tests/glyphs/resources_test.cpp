@@ -16,8 +16,8 @@
 
 #include "glyphs/font.h"
 #include "glyphs/streams.h"
-#include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "tests/support/test_machine.h"
 #include "vga/pages.h"
 #include "vga/registers.h"
 

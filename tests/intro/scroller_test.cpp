@@ -6,6 +6,7 @@
 #include "intro/waves.h"
 #include "pacing/keyboard.h"
 #include "tests/support/intro_fixture.h"
+#include "vga/pages.h"
 
 namespace {
 

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "pacing/keyboard.h"
 #include "pacing/timer.h"
 #include "picture/picture.h"
 #include "platform/platform.h"
+#include "tests/support/test_machine.h"
 #include "vga/pages.h"
 #include "vga/registers.h"
 
@@ -317,36 +321,98 @@ TEST(Pacing, AKeyReadThatNothingCanAnswerStopsTheRun) {
   EXPECT_EQ(machine.Call([] { GetKey(); }), pc::StoppedExitCode);
 }
 
-// Asked to, the machine also ends a run at a check for a key that finds
-// none when none can come; a key still scheduled, even before the planar
-// mode it arrives in, lets the check answer "none" and the program go on.
-TEST(Pacing, AHopelessKeyCheckStopsTheRunOnlyWhenAsked) {
-  {
-    pc::TestMachine machine;
-    EXPECT_FALSE(pc::KeystrokeCanCome());
-    EXPECT_EQ(machine.Call([] { KeyAvailable(); }), -1);
-  }
-  pc::Options options;
-  options.stopAtHopelessKeyCheck = true;
-  {
+// Every look for a keystroke that finds none is reported, with whether one
+// can still come to it. A check answers "none" and the program goes on; a
+// key scheduled for the planar mode can still come to a check before it,
+// not to a read, which nothing can then answer.
+TEST(Pacing, ALookThatFindsNoKeystrokeSaysWhetherOneCanCome) {
+  using pc::KeyLook;
+  struct Case {
+    const char* what;
+    std::vector<pc::ScheduledKey> keys;
+    std::vector<uint8_t> typeAhead;
+    std::function<void()> program;
+    int exitCode;  // of the call: -1 when the program returned
+    std::vector<std::pair<KeyLook, bool>> looks;
+  };
+  const std::vector<Case> cases = {
+      {"nothing to come",
+       {},
+       {},
+       [] { EXPECT_EQ(KeyAvailable(), 0); },
+       -1,
+       {{KeyLook::Check, false}}},
+      {"a read with nothing to come",
+       {},
+       {},
+       [] { GetKey(); },
+       pc::StoppedExitCode,
+       {{KeyLook::Read, false}}},
+      {"a key for the planar mode, before it",
+       {{3, 'k'}},
+       {},
+       [] {
+         EXPECT_EQ(KeyAvailable(), 0);
+         GetKey();
+       },
+       pc::StoppedExitCode,
+       {{KeyLook::Check, true}, {KeyLook::Read, false}}},
+      {"a key for the planar mode, in it",
+       {{3, 'k'}},
+       {},
+       [] {
+         EnterPlanarMode();
+         EXPECT_EQ(GetKey(), 'k');
+         EXPECT_EQ(KeyAvailable(), 0);
+       },
+       -1,
+       {{KeyLook::Read, true}, {KeyLook::Check, false}}},
+      {"a key typed ahead",
+       {},
+       {'t'},
+       [] {
+         EXPECT_EQ(KeyAvailable(), 1);
+         EXPECT_EQ(GetKey(), 't');
+       },
+       -1,
+       {}},
+  };
+  for (const Case& c : cases) {
+    pc::Options options;
+    options.keys = c.keys;
+    options.typeAhead = c.typeAhead;
     pc::TestMachine machine(options);
-    EXPECT_EQ(machine.Call([] { KeyAvailable(); }), pc::StoppedExitCode);
+    EXPECT_EQ(machine.Call(c.program), c.exitCode) << c.what;
+    std::vector<std::pair<KeyLook, bool>> looks;
+    for (const pc::KeyLookSeen& seen : machine.KeyLooks())
+      looks.emplace_back(seen.look, seen.canCome);
+    EXPECT_EQ(looks, c.looks) << c.what;
   }
-  options.keys = {{3, 'k'}};
-  {
-    pc::TestMachine machine(options);
-    EXPECT_TRUE(pc::KeystrokeCanCome());
-    EXPECT_EQ(KeyAvailable(), 0);
-    EnterPlanarMode();
-    EXPECT_EQ(GetKey(), 'k');
-    EXPECT_FALSE(pc::KeystrokeCanCome());
-    EXPECT_EQ(machine.Call([] { KeyAvailable(); }), pc::StoppedExitCode);
-  }
-  options.keys.clear();
-  options.typeAhead = {'t'};
-  pc::TestMachine machine(options);
-  EXPECT_TRUE(pc::KeystrokeCanCome());
-  EXPECT_EQ(KeyAvailable(), 1);
+}
+
+// What an observer makes of a look: a request to end ends the run before
+// the look returns to the program; a read that nothing can answer ends it
+// anyway, and the outcome says so.
+TEST(Pacing, AnObserverCanEndTheRunAtALookForAKeystroke) {
+  struct EndsAtLook final : pc::Observer {
+    void Output(const char*, size_t) override {}
+    void NoKeystrokeWaiting(pc::KeyLook look, bool) override {
+      if (look == pc::KeyLook::Check) pc::RequestHalt(9, "ended at a check");
+    }
+  } observer;
+  bool returned = false;
+  pc::Outcome outcome = pc::Run({}, observer, [&] {
+    KeyAvailable();
+    returned = true;
+  });
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(outcome.exitCode, 9);
+  EXPECT_EQ(outcome.reason, "ended at a check");
+  EXPECT_FALSE(outcome.keystrokeNeverComes);
+
+  outcome = pc::Run({}, observer, [] { GetKey(); });
+  EXPECT_EQ(outcome.exitCode, pc::StoppedExitCode);
+  EXPECT_TRUE(outcome.keystrokeNeverComes);
 }
 
 TEST(Pacing, AScheduledKeyArrivesAtTheStartOfItsRetrace) {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "pacing/keyboard.h"
-#include "platform/pc/machine.h"
 #include "platform/platform.h"
 #include "tests/support/capture_child.h"
 #include "tests/support/files.h"
 #include "tests/support/frames_file.h"
+#include "tests/support/test_machine.h"
 #include "vga/pages.h"
 
 namespace {

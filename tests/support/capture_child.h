@@ -61,22 +61,28 @@ inline child::Ended Capture(const std::vector<std::string>& args,
   return RunCapture(command);
 }
 
-// `args` with a leading "@" of any argument standing for `dir`.
-inline std::vector<std::string> InDir(const std::vector<std::string>& args,
-                                      const std::string& dir) {
+// The mark that stands for a run's folder at the start of an argument:
+// "@/o" names the folder's o.
+inline constexpr char FolderMark = '@';
+
+// `args` with the FolderMark that starts any of them replaced by `folder`.
+inline std::vector<std::string> ExpandFolderMark(
+    const std::vector<std::string>& args, const std::string& folder) {
   std::vector<std::string> out;
-  for (const std::string& arg : args)
-    out.push_back(arg.starts_with("@") ? dir + arg.substr(1) : arg);
+  for (const std::string& arg : args) {
+    out.push_back(!arg.empty() && arg[0] == FolderMark ? folder + arg.substr(1)
+                                                       : arg);
+  }
   return out;
 }
 
-// Runs intro-capture in `dir` with `args`, "@" standing for `dir`, and the
-// settings of `command` (a file size limit, standard output, a callback
-// while it runs), for at most two minutes.
+// Runs intro-capture in `dir` with `args`, FolderMark standing for `dir`,
+// and the settings of `command` (a file size limit, standard output, a
+// callback while it runs), for at most two minutes.
 inline child::Ended RunIn(const ScratchDir& dir,
                           const std::vector<std::string>& args,
                           child::Command command = {}) {
-  command.argv = CaptureCommand(InDir(args, dir.path())).argv;
+  command.argv = CaptureCommand(ExpandFolderMark(args, dir.path())).argv;
   command.workDir = dir.path();
   command.limit = std::chrono::seconds(120);
   return RunCapture(command);

@@ -1,5 +1,8 @@
-// A machine in the state RunIntro leaves before its stages: the work buffers
-// taken and cleared, the planar mode entered and the palette uploaded.
+// A machine in the state RunIntro leaves before its stages: its start-up
+// (StartIntro) run, the work buffers taken and cleared, the planar mode
+// entered and the palette uploaded. Each test runs in a fresh process
+// (fresh_process_main.cpp), so the module state it starts from is the
+// program's at load.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,15 +10,16 @@
 #include <memory>
 #include <vector>
 
+#include "intro/intro.h"
 #include "picture/picture.h"
-#include "platform/pc/machine.h"
-#include "tests/support/intro_state.h"
+#include "tests/support/test_machine.h"
 
 class IntroStages : public ::testing::Test {
  protected:
   explicit IntroStages(const pc::Options& options = {}) : machine(options) {}
 
-  void SetUp() override { ASSERT_TRUE(StartIntroStages()); }
+  // StartIntro returns: it neither failed a check nor ran out of heap.
+  void SetUp() override { ASSERT_EQ(machine.Call(StartIntro), -1); }
 
   // The 320 x 200 picture of the page at `offset`, row-major.
   std::vector<uint8_t> Picture(uint16_t offset) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pacing/keyboard.h"
-#include "platform/pc/machine.h"
+#include "tests/support/test_machine.h"
 #include "vga/pages.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "intro/waves.h"
-#include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "tests/support/test_machine.h"
 #include "vga/pages.h"
 #include "vga/registers.h"
 

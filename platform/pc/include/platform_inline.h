@@ -4,6 +4,13 @@
 // platform/platform.h, so it is compiled into the intro's modules, in their
 // dialect: C++17, freestanding, no exceptions, no RTTI. Only <stdint.h>, and
 // nothing here throws; the out-of-line calls it makes may.
+//
+// The VGA's state is kept in separate objects, not one struct: video memory,
+// the latches, the registers, the fields the memory path reads, the DAC.
+// A store into video memory then cannot, as far as the compiler knows,
+// change a register or a derived field, so a drawing loop keeps those in
+// registers of its own and is compiled once for each write mode and mask
+// instead of reloading them for every byte.
 #pragma once
 
 #include <stdint.h>
@@ -12,67 +19,76 @@ namespace pc {
 
 // ------------------------------------------------------------------ the VGA
 
-struct Vga {
-  // Video memory, plane-packed: plane p of offset o is bits 8p..8p+7 of
-  // vram[o], so a latch load is one read and a masked write one and-or.
-  uint32_t vram[65536];
-  // The four latches, loaded from all planes by every read.
-  uint32_t latch;
+// Video memory, plane-packed: plane p of offset o is bits 8p..8p+7 of
+// vram[o], so a latch load is one read and a masked write one and-or.
+extern uint32_t vram[65536];
 
+// The four latches, loaded from all planes by every read.
+extern uint32_t latch;
+
+// The sequencer, graphics controller and CRTC: each block's index register
+// and the registers it selects.
+struct VgaRegisters {
   uint8_t seqIndex;
   uint8_t seq[8];
   uint8_t gcIndex;
   uint8_t gc[16];
   uint8_t crtcIndex;
   uint8_t crtc[32];
+};
+extern VgaRegisters vgaRegisters;
 
-  // Derived from the registers above whenever they are written.
+// What the memory path reads, derived from the registers whenever one of
+// them is written.
+struct MemoryPath {
   uint32_t planeMask;  // 0xFF in each byte whose plane the Map Mask enables
   uint8_t readShift;   // 8 * Read Map Select
   uint8_t writeMode;   // Graphics Mode bits 1-0
   bool chain4;         // Memory Mode bit 3
-
-  // The DAC: 256 entries of 6-bit red, green, blue, and its port state.
-  uint8_t dac[768];
-  uint8_t dacWriteIndex;
-  uint8_t dacReadIndex;
-  uint8_t dacWriteStep;  // components written to the current entry so far
-  uint8_t dacReadStep;   // components read from the current entry so far
-  // The components written to the current entry so far, red in bits 0-7,
-  // green in 8-15; one word, so that collecting them never reads back bytes
-  // just stored.
-  uint32_t dacPending;
+  // The one plane that a write reaches, when a write is a single byte's
+  // store (write mode 0, chain-4 off, one plane enabled); NoBytePlane
+  // otherwise.
+  uint8_t bytePlane;
 };
+constexpr uint8_t NoBytePlane = 0xFF;
+extern MemoryPath memoryPath;
 
-// The one VGA of the running machine.
-extern Vga vga;
+// The DAC: 256 entries of 6-bit red, green, blue.
+extern uint8_t dac[768];
+
+// The DAC's port state.
+struct DacPorts {
+  // The components written to the entry at the write index so far, red in
+  // bits 0-7 and green in 8-15, and their count in bits 24-31: one word, so
+  // that a write reads and stores one field and collecting never reads back
+  // bytes just stored.
+  uint32_t collected;
+  uint8_t writeIndex;
+  uint8_t readIndex;
+  uint8_t readStep;  // components read from the current entry so far
+};
+extern DacPorts dacPorts;
+
+// The count of components in DacPorts::collected: one step.
+constexpr uint32_t DacStep = 1u << 24;
 
 // ------------------------------------------------- what every access checks
 
-// The machine's state that every port access looks at.
-struct HotState {
-  // The virtual clock, in dot clocks since power-on. It moves only in waits.
-  uint64_t now;
-  // The time of the next event: nothing is due before it.
-  uint64_t dueAt;
-  // Non-zero while another thread has left something in the machine's inbox
-  // (a keystroke, a request to end). Written and read with the atomic
-  // builtins; the inbox itself is behind a lock in the slow path.
-  uint8_t inboxPending;
-};
-extern HotState hot;
+// Non-zero when the machine has something pending before the next port
+// access: another thread has left something in its inbox (a keystroke, a
+// request to end), or an event is due at the present instant. Read and
+// written with the atomic builtins, so that a port access checks one byte.
+extern uint8_t pending;
 
-// Takes what the inbox holds and processes every event due by now. Ends the
-// run (it throws) when a request to end is among them.
-void SyncSlow();
+// Brings the machine up to the clock's present: takes what the inbox holds
+// and processes every event due by now. Ends the run (it throws) when a
+// request to end is among them.
+void CatchUp();
 
 // Brings the machine up to its present before a port access: in the usual
-// case, nothing due and nothing sent, a load and two compares.
+// case, nothing due and nothing sent, one load and a branch.
 inline void Sync() {
-  if (__atomic_load_n(&hot.inboxPending, __ATOMIC_RELAXED) != 0 ||
-      hot.now >= hot.dueAt) {
-    SyncSlow();
-  }
+  if (__atomic_load_n(&pending, __ATOMIC_RELAXED) != 0) CatchUp();
 }
 
 // Input Status 1: the retrace bit, waiting for its change when polled.
@@ -98,67 +114,91 @@ inline constexpr uint32_t PlaneMasks[16] = {
     0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF,
 };
 
-// Recomputes the fields derived from the sequencer's registers.
-inline void DeriveSequencer() {
-  vga.planeMask = PlaneMasks[vga.seq[SeqMapMask] & 15];
-  vga.chain4 = (vga.seq[SeqMemoryMode] & 0x08) != 0;
+// The plane of each Map Mask value that enables exactly one.
+inline constexpr uint8_t OnePlane[16] = {
+    NoBytePlane, 0,           1,           NoBytePlane,
+    2,           NoBytePlane, NoBytePlane, NoBytePlane,
+    3,           NoBytePlane, NoBytePlane, NoBytePlane,
+    NoBytePlane, NoBytePlane, NoBytePlane, NoBytePlane,
+};
+
+// Recomputes MemoryPath::bytePlane from the registers.
+inline void DeriveBytePlane() {
+  memoryPath.bytePlane = memoryPath.writeMode == 0 && !memoryPath.chain4
+                             ? OnePlane[vgaRegisters.seq[SeqMapMask] & 15]
+                             : NoBytePlane;
 }
 
-// Recomputes the fields derived from the graphics controller's registers.
-inline void DeriveGraphics() {
-  vga.readShift = static_cast<uint8_t>(8 * (vga.gc[GcReadMapSelect] & 3));
-  vga.writeMode = vga.gc[GcGraphicsMode] & 3;
+// Stores a sequencer register and the fields derived from it.
+inline void WriteSequencer(uint8_t index, uint8_t value) {
+  vgaRegisters.seq[index & 7] = value;
+  if ((index & 7) == SeqMapMask) {
+    memoryPath.planeMask = PlaneMasks[value & 15];
+    DeriveBytePlane();
+  } else if ((index & 7) == SeqMemoryMode) {
+    memoryPath.chain4 = (value & 0x08) != 0;
+    DeriveBytePlane();
+  }
+}
+
+// Stores a graphics controller register and the fields derived from it.
+inline void WriteGraphics(uint8_t index, uint8_t value) {
+  vgaRegisters.gc[index & 15] = value;
+  if ((index & 15) == GcReadMapSelect) {
+    memoryPath.readShift = static_cast<uint8_t>(8 * (value & 3));
+  } else if ((index & 15) == GcGraphicsMode) {
+    memoryPath.writeMode = value & 3;
+    DeriveBytePlane();
+  }
 }
 
 // A port write; Input Status 1's address takes none.
 inline void VgaPortOut(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x3C4:
-      vga.seqIndex = value;
+      vgaRegisters.seqIndex = value;
       break;
     case 0x3C5:
-      vga.seq[vga.seqIndex & 7] = value;
-      DeriveSequencer();
+      WriteSequencer(vgaRegisters.seqIndex, value);
       break;
     case 0x3CE:
-      vga.gcIndex = value;
+      vgaRegisters.gcIndex = value;
       break;
     case 0x3CF:
-      vga.gc[vga.gcIndex & 15] = value;
-      DeriveGraphics();
+      WriteGraphics(vgaRegisters.gcIndex, value);
       break;
     case 0x3D4:
-      vga.crtcIndex = value;
+      vgaRegisters.crtcIndex = value;
       break;
     case 0x3D5:
-      vga.crtc[vga.crtcIndex & 31] = value;
+      vgaRegisters.crtc[vgaRegisters.crtcIndex & 31] = value;
       break;
     case 0x3C7:
-      vga.dacReadIndex = value;
-      vga.dacReadStep = 0;
+      dacPorts.readIndex = value;
+      dacPorts.readStep = 0;
       break;
     case 0x3C8:
-      vga.dacWriteIndex = value;
-      vga.dacWriteStep = 0;
-      vga.dacPending = 0;
+      dacPorts.writeIndex = value;
+      dacPorts.collected = 0;
       break;
-    case 0x3C9:
+    case 0x3C9: {
       // The three components of an entry are collected and stored together,
       // then the index moves on.
-      if (vga.dacWriteStep < 2) {
-        vga.dacPending |= static_cast<uint32_t>(value & 0x3F)
-                          << (8 * vga.dacWriteStep);
-        ++vga.dacWriteStep;
+      const uint32_t collected = dacPorts.collected;
+      const uint32_t component = value & 0x3Fu;
+      if (collected < 2 * DacStep) {
+        dacPorts.collected =
+            (collected | component << (collected >> 21)) + DacStep;
       } else {
-        uint8_t* entry = &vga.dac[3 * vga.dacWriteIndex];
-        entry[0] = static_cast<uint8_t>(vga.dacPending);
-        entry[1] = static_cast<uint8_t>(vga.dacPending >> 8);
-        entry[2] = value & 0x3F;
-        vga.dacPending = 0;
-        vga.dacWriteStep = 0;
-        ++vga.dacWriteIndex;
+        uint8_t* entry = &dac[3 * dacPorts.writeIndex];
+        entry[0] = static_cast<uint8_t>(collected);
+        entry[1] = static_cast<uint8_t>(collected >> 8);
+        entry[2] = static_cast<uint8_t>(component);
+        dacPorts.collected = 0;
+        ++dacPorts.writeIndex;
       }
       break;
+    }
     default:
       break;
   }
@@ -180,20 +220,29 @@ inline void PortOut(uint16_t port, uint8_t value) {
 }
 
 inline uint8_t VideoRead(uint16_t offset) {
-  using pc::vga;
-  vga.latch = vga.vram[offset];
+  using pc::memoryPath;
+  pc::latch = pc::vram[offset];
   // Chain-4: the low two address bits choose the plane.
-  const uint8_t shift =
-      vga.chain4 ? static_cast<uint8_t>(8 * (offset & 3)) : vga.readShift;
-  return static_cast<uint8_t>(vga.latch >> shift);
+  const uint8_t shift = memoryPath.chain4
+                            ? static_cast<uint8_t>(8 * (offset & 3))
+                            : memoryPath.readShift;
+  return static_cast<uint8_t>(pc::latch >> shift);
 }
 
 inline void VideoWrite(uint16_t offset, uint8_t value) {
-  using pc::vga;
-  uint32_t mask = vga.planeMask;
-  if (vga.chain4) mask &= 0xFFu << (8 * (offset & 3));
-  const uint32_t data = vga.writeMode == 1 ? vga.latch : value * 0x01010101u;
-  uint32_t& word = vga.vram[offset];
+  using pc::memoryPath;
+  // One plane enabled (the stretcher, the composite): that plane's byte of
+  // the word, which is byte p of it in memory.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+  if (memoryPath.bytePlane != pc::NoBytePlane) {
+    reinterpret_cast<uint8_t*>(&pc::vram[offset])[memoryPath.bytePlane] = value;
+    return;
+  }
+  uint32_t mask = memoryPath.planeMask;
+  if (memoryPath.chain4) mask &= 0xFFu << (8 * (offset & 3));
+  const uint32_t data =
+      memoryPath.writeMode == 1 ? pc::latch : value * 0x01010101u;
+  uint32_t& word = pc::vram[offset];
   // With all four planes enabled (latch copies, clears) the word is simply
   // replaced: no read of the old planes is needed.
   if (mask == 0xFFFFFFFFu) {

@@ -1,5 +1,8 @@
 // TestMachine: a machine that stays powered on between calls, for tests that
-// drive the platform functions directly.
+// drive the platform functions directly. It builds the machine as pc::Run
+// does, from the emulated PC's own parts.
+#include "tests/support/test_machine.h"
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -17,6 +20,7 @@ namespace {
 struct RecordingObserver final : Observer {
   std::string output;
   std::vector<RetraceSample> samples;
+  std::vector<KeyLookSeen> keyLooks;
   std::function<void(const RetraceSample&)> hook;
   void Output(const char* bytes, size_t count) override {
     output.append(bytes, count);
@@ -25,6 +29,9 @@ struct RecordingObserver final : Observer {
     if (hook) hook(sample);
     samples.push_back(
         {sample.retrace, sample.start, nullptr, nullptr, sample.startMicros});
+  }
+  void NoKeystrokeWaiting(KeyLook look, bool canCome) override {
+    keyLooks.push_back({look, canCome});
   }
 };
 
@@ -44,25 +51,25 @@ TestMachine::~TestMachine() {
 }
 
 uint64_t TestMachine::Now() const {
-  return hot.now;
+  return M().now();
 }
 uint32_t* TestMachine::Vram() {
-  return vga.vram;
+  return vram;
 }
 const uint8_t* TestMachine::Dac() const {
-  return vga.dac;
+  return dac;
 }
 uint16_t TestMachine::ShownStart() const {
   return M().latchedStart();
 }
 uint8_t TestMachine::Sequencer(uint8_t index) const {
-  return vga.seq[index & 7];
+  return vgaRegisters.seq[index & 7];
 }
 uint8_t TestMachine::Graphics(uint8_t index) const {
-  return vga.gc[index & 15];
+  return vgaRegisters.gc[index & 15];
 }
 uint8_t TestMachine::Crtc(uint8_t index) const {
-  return vga.crtc[index & 31];
+  return vgaRegisters.crtc[index & 31];
 }
 void TestMachine::PushKey(uint8_t code) {
   M().PushKey(code);
@@ -78,6 +85,9 @@ std::string TestMachine::Output() const {
 }
 const std::vector<RetraceSample>& TestMachine::Samples() const {
   return testObserver->samples;
+}
+const std::vector<KeyLookSeen>& TestMachine::KeyLooks() const {
+  return testObserver->keyLooks;
 }
 
 void TestMachine::OnRetrace(std::function<void(const RetraceSample&)> hook) {
