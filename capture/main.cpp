@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "capture/frames_writer.h"
-#include "capture/gif.h"
 #include "capture/interrupts.h"
 #include "capture/options.h"
 #include "capture/outputs.h"
-#include "capture/png.h"
-#include "capture/progress.h"
+#include "capture/recordings/frames_writer.h"
+#include "capture/recordings/gif.h"
+#include "capture/recordings/png.h"
+#include "capture/recordings/progress.h"
+#include "capture/recordings/y4m.h"
 #include "capture/resources.h"
 #include "capture/run_observer.h"
 #include "capture/stop_line.h"
 #include "capture/stop_policy.h"
-#include "capture/y4m.h"
 #include "files/write_all.h"
 #include "intro/intro.h"
 #include "platform/pc/machine.h"

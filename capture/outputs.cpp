@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "capture/frames.h"
-#include "capture/png.h"
+#include "capture/recordings/png.h"
 
 namespace capture {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording.h"
+#include "capture/recordings/recording.h"
 #include "capture/stop_policy.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"

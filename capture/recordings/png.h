@@ -6,7 +6,7 @@
 #include <string>
 
 #include "capture/options.h"
-#include "capture/recording.h"
+#include "capture/recordings/recording.h"
 #include "picture/picture.h"
 
 namespace capture {

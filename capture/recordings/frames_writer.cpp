@@ -1,4 +1,4 @@
-#include "capture/frames_writer.h"
+#include "capture/recordings/frames_writer.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "capture/progress.h"
+#include "capture/recordings/progress.h"
 
 #include <unistd.h>
 

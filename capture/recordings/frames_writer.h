@@ -5,7 +5,7 @@
 #include <string>
 
 #include "capture/frames.h"
-#include "capture/recording.h"
+#include "capture/recordings/recording.h"
 #include "files/output_file.h"
 
 namespace capture {

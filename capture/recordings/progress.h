@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording.h"
+#include "capture/recordings/recording.h"
 #include "platform/pc/machine.h"
 
 namespace capture {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording.h"
+#include "capture/recordings/recording.h"
 #include "files/output_file.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"

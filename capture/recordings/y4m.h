@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording.h"
+#include "capture/recordings/recording.h"
 #include "files/output_file.h"
 #include "picture/picture.h"
 

@@ -1,4 +1,4 @@
-#include "capture/y4m.h"
+#include "capture/recordings/y4m.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "capture/png.h"
+#include "capture/recordings/png.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "capture/gif.h"
+#include "capture/recordings/gif.h"
 
 #include <algorithm>
 #include <cstring>
