@@ -37,7 +37,7 @@ void RunObserver::Retrace(const pc::RetraceSample& sample) {
   EndIfInterrupted();
   if (takesFrames_) {
     picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros},
+                     sample.startMicros, sample.sameVram, sample.sameDac},
                     gathered_ ? frame_.get() : nullptr, {}, *frame_);
     gathered_ = true;
   }

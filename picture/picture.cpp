@@ -163,12 +163,20 @@ void Gather(const Scanout& scanout, const Frame* previous, RowSpan stale,
   const Source source(scanout.vram, scanout.start);
   Changes changes = Everything;
   if (previous != nullptr) {
-    const int first = FirstChangedRow(source, previous->pixels);
-    changes.rows =
-        first == Height
-            ? RowSpan{}
-            : RowSpan{first, ChangedRowsEnd(source, previous->pixels, first)};
-    changes.dac = std::memcmp(previous->Dac(), scanout.dac, DacBytes) != 0;
+    // The flags speak of the retrace just before this one, and of the
+    // picture at the same address.
+    const bool follows = previous->retrace + 1 == scanout.retrace;
+    if (follows && scanout.sameVram && previous->start == scanout.start) {
+      changes.rows = {};
+    } else {
+      const int first = FirstChangedRow(source, previous->pixels);
+      changes.rows =
+          first == Height
+              ? RowSpan{}
+              : RowSpan{first, ChangedRowsEnd(source, previous->pixels, first)};
+    }
+    changes.dac = !(follows && scanout.sameDac) &&
+                  std::memcmp(previous->Dac(), scanout.dac, DacBytes) != 0;
   }
   RowSpan copied = changes.rows;
   copied.Add(stale);

@@ -169,12 +169,19 @@ struct Scanout {
   const uint8_t* dac;    // DacBytes 6-bit components
   uint64_t retrace;
   int64_t startMicros;
+  // Whether video memory, and the DAC, had no write since the retrace
+  // before this one was read (pc::RetraceSample's flags). When `previous`
+  // is that retrace's frame, at the same start address, Gather takes what
+  // they say instead of comparing.
+  bool sameVram = false;
+  bool sameDac = false;
 };
 
 // Gathers the shown picture into `frame`: pixel (x, y) is plane x mod 4 of
 // word (start + 80 y + x div 4) mod 65,536. `previous` is the frame gathered
 // just before (null for none; `frame` itself to gather in place), and
-// frame.changes becomes what differs from it, found by comparing rows.
+// frame.changes becomes what differs from it, found by comparing rows
+// (none compared when the scanout's flags say nothing can differ).
 // `stale`: the rows in which `frame` may differ from `previous` besides
 // those; only the rows of either are copied (AllRows when `frame` holds
 // nothing known). The colours are made only for a DAC that `frame` and

@@ -44,7 +44,7 @@ void FrameMailbox::Retrace(const pc::RetraceSample& sample) {
   picture::Frame& frame = *gathering_;
   const size_t mine = static_cast<size_t>(&frame - frames_.get());
   picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                   sample.startMicros},
+                   sample.startMicros, sample.sameVram, sample.sameDac},
                   last_, stale_[mine], frame);
   for (size_t k = 0; k < 3; ++k) {
     if (k == mine) {

@@ -68,7 +68,7 @@ struct SampleObserver final : pc::Observer {
     ++retraces;
     if (!writing) return;
     picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros},
+                     sample.startMicros, sample.sameVram, sample.sameDac},
                     gathered ? &frame : nullptr, {}, frame);
     gathered = true;
     frames += lines.Line(frame);

@@ -49,7 +49,7 @@ struct PageObserver final : pc::Observer {
   void PlanarMode(bool active) override { web_planar(active ? 1 : 0); }
   void Retrace(const pc::RetraceSample& sample) override {
     picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros},
+                     sample.startMicros, sample.sameVram, sample.sameDac},
                     shown.gathered ? &shown.frame : nullptr, {}, shown.frame);
     shown.gathered = true;
     shown.undrawn.Add(shown.frame.changes);

@@ -266,8 +266,9 @@ void Machine::EndRetrace() {
   const uint64_t n = nextRetrace_ - 1;
   inRetrace_ = false;
   if (!planar_ || n < planarFirst_) return;
-  const RetraceSample sample{n - planarFirst_, latchedStart_, vram, dac,
-                             startMicros_};
+  const RetraceSample sample{n - planarFirst_, latchedStart_, vram,       dac,
+                             startMicros_,     !vramWritten,  !dacWritten};
+  vramWritten = dacWritten = false;
   observer_.Retrace(sample);
   ++samples_;
   if (options_.maxRetraces && samples_ >= *options_.maxRetraces) {

@@ -91,6 +91,11 @@ struct RetraceSample {
   // On a paced run, the microseconds measured on the wall clock from the
   // mode set to the moment this retrace began; 0 on the virtual clock alone.
   int64_t startMicros;
+  // Whether video memory, and the DAC, are as they were at the previous
+  // sample: nothing written to them since. A mode set counts as a write of
+  // both, so the first sample of the planar mode has both false.
+  bool sameVram = false;
+  bool sameDac = false;
 };
 
 // How the program looks for a keystroke (int 16h).

@@ -22,6 +22,8 @@ VgaRegisters vgaRegisters;
 MemoryPath memoryPath;
 uint8_t dac[768];
 DacPorts dacPorts;
+bool vramWritten = true;
+bool dacWritten = true;
 
 void VgaReset() {
   std::memset(vram, 0, sizeof vram);
@@ -30,6 +32,7 @@ void VgaReset() {
   memoryPath = {};
   std::memset(dac, 0, sizeof dac);
   dacPorts = {};
+  vramWritten = dacWritten = true;
   VgaSetTextMode();
 }
 
@@ -75,6 +78,7 @@ void VgaSetMode13h() {
   // program uploads its own palette, so the default colours are not kept.
   std::memset(dac, 0, sizeof dac);
   dacPorts = {};
+  vramWritten = dacWritten = true;
   Derive();
 }
 

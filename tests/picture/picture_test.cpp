@@ -168,6 +168,42 @@ TEST(PictureGather, InPlaceTheChangedRowsFromFirstToLast) {
   }
 }
 
+// The machine's flags that nothing was written since the retrace before
+// stand for the comparison only when `previous` is that retrace's frame (and,
+// for the picture, at the same start address): then a picture and a DAC
+// that did change (written behind the flags' back here) count as unchanged;
+// otherwise the rows and the DAC are compared as ever.
+TEST(PictureGather, TheUnchangedFlagsOnlyForTheRetraceJustBefore) {
+  const struct {
+    uint64_t retrace;  // the previous frame's is 4
+    uint16_t start;    // the previous frame's is 0
+    bool sameVram, sameDac;
+    bool rowsTaken, dacTaken;  // whether Gather takes the flags' word
+  } cases[] = {
+      {5, 0, true, true, true, true},      {5, 0, true, false, true, false},
+      {5, 0, false, true, false, true},    {6, 0, true, true, false, false},
+      {5, 16128, true, true, false, true}, {4, 0, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> vram = Planes(3);
+    std::vector<uint8_t> dac(picture::DacBytes, 1);
+    const auto frame = std::make_unique<picture::Frame>();
+    picture::Gather({vram.data(), 0, dac.data(), 4, 0}, nullptr,
+                    picture::AllRows, *frame);
+    vram[c.start + 80 * 50] ^= 0x1;
+    dac[30] = 2;
+    picture::Gather(
+        {vram.data(), c.start, dac.data(), c.retrace, 0, c.sameVram, c.sameDac},
+        frame.get(), {}, *frame);
+    EXPECT_EQ(frame->changes.rows.Empty(), c.rowsTaken)
+        << c.retrace << " " << c.start;
+    EXPECT_EQ(frame->changes.dac, !c.dacTaken) << c.retrace << " " << c.start;
+    if (!c.rowsTaken) {
+      EXPECT_TRUE(Shows(*frame, ByTheRule(vram, c.start)));
+    }
+  }
+}
+
 // A new DAC with the same pixels changes the colours and nothing else; the
 // same DAC again changes nothing. The colours are always the DAC's.
 TEST(PictureGather, ADacThatChangedWithoutThePixels) {

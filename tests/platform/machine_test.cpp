@@ -121,6 +121,62 @@ TEST_F(Planar, AStartAddressTakesEffectFromTheRetraceAfterItIsWritten) {
   EXPECT_EQ(samples[1].start, 0x3F00);
 }
 
+// Each sample says whether video memory and the DAC were written since the
+// sample before: by a byte, a latch copy, a completed DAC entry, a mode set.
+// Only a DAC entry's last component stores it. WaitRetrace returns at a
+// retrace's start; its sample follows at its end, in the next wait.
+TEST_F(Planar, ASampleSaysWhetherAnythingWasWrittenSinceTheOneBefore) {
+  const struct {
+    const char* what;
+    std::function<void()> write;
+    bool sameVram, sameDac;
+  } cases[] = {
+      {"nothing", [] {}, true, true},
+      {"a byte", [] { VideoWrite(PageB + 7, 1); }, false, true},
+      {"a latch copy", [] { CopyVideo(PageA, PageB, 16000); }, false, true},
+      {"a copy of nothing", [] { CopyVideo(PageA, PageB, 0); }, true, true},
+      {"a word", [] { VideoWrite16(0xFFFF, 0x0102); }, false, true},
+      {"a DAC entry",
+       [] {
+         PortOut(DacWriteIndex, 9);
+         for (uint8_t v : {1, 2, 3}) PortOut(DacData, v);
+       },
+       true, false},
+      {"a DAC entry's first two components",
+       [] {
+         PortOut(DacWriteIndex, 9);
+         for (uint8_t v : {1, 2}) PortOut(DacData, v);
+       },
+       true, true},
+      {"its last", [] { PortOut(DacData, 3); }, true, false},
+      {"register writes", [] { ShowPage(PageB); }, true, true},
+  };
+  WaitRetrace();
+  WaitRetrace();  // the first sample: everything new
+  ASSERT_EQ(machine.Samples().size(), 1u);
+  EXPECT_FALSE(machine.Samples()[0].sameVram);
+  EXPECT_FALSE(machine.Samples()[0].sameDac);
+  for (const auto& c : cases) {
+    c.write();
+    WaitRetrace();
+    WaitRetrace();  // the sample after the writes, then one after nothing
+    const auto& samples = machine.Samples();
+    ASSERT_GE(samples.size(), 2u) << c.what;
+    const pc::RetraceSample& written = samples[samples.size() - 2];
+    EXPECT_EQ(written.sameVram, c.sameVram) << c.what;
+    EXPECT_EQ(written.sameDac, c.sameDac) << c.what;
+    EXPECT_TRUE(samples.back().sameVram) << c.what << ", then nothing";
+    EXPECT_TRUE(samples.back().sameDac) << c.what << ", then nothing";
+  }
+  // After a mode set the retrace under way is not sampled: the next one is
+  // the planar mode's first again.
+  EnterPlanarMode();
+  WaitRetrace();
+  WaitRetrace();
+  EXPECT_FALSE(machine.Samples().back().sameVram);
+  EXPECT_FALSE(machine.Samples().back().sameDac);
+}
+
 TEST_F(Planar, ARetraceWaitReturnsAtTheStartOfTheNextRetrace) {
   // From active display, and from inside a retrace already under way.
   WaitRetrace();

@@ -27,8 +27,8 @@ struct RecordingObserver final : Observer {
   }
   void Retrace(const RetraceSample& sample) override {
     if (hook) hook(sample);
-    samples.push_back(
-        {sample.retrace, sample.start, nullptr, nullptr, sample.startMicros});
+    samples.push_back({sample.retrace, sample.start, nullptr, nullptr,
+                       sample.startMicros, sample.sameVram, sample.sameDac});
   }
   void NoKeystrokeWaiting(KeyLook look, bool canCome) override {
     keyLooks.push_back({look, canCome});
@@ -54,6 +54,9 @@ uint64_t TestMachine::Now() const {
   return M().now();
 }
 uint32_t* TestMachine::Vram() {
+  // A test may write through it: the next sample must not say that nothing
+  // was written.
+  vramWritten = true;
   return vram;
 }
 const uint8_t* TestMachine::Dac() const {

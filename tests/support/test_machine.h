@@ -33,8 +33,8 @@ class TestMachine {
   TestMachine(const TestMachine&) = delete;
   TestMachine& operator=(const TestMachine&) = delete;
 
-  uint64_t Now() const;         // the virtual clock, in dot clocks
-  uint32_t* Vram();             // the four planes, plane-packed
+  uint64_t Now() const;  // the virtual clock, in dot clocks
+  uint32_t* Vram();      // the four planes, plane-packed; counts as a write
   const uint8_t* Dac() const;   // 768 bytes
   uint16_t ShownStart() const;  // start address latched last
   uint8_t Sequencer(uint8_t index) const;

@@ -56,6 +56,14 @@ extern MemoryPath memoryPath;
 // The DAC: 256 entries of 6-bit red, green, blue.
 extern uint8_t dac[768];
 
+// Whether video memory, and the DAC's entries, may have changed since the
+// display's last sample: set by every write to them, cleared by the machine
+// as it makes a sample, so that the display can tell a picture that cannot
+// have changed without comparing it. Objects of their own, so that a drawing
+// loop's setting of one is a single store after the loop.
+extern bool vramWritten;
+extern bool dacWritten;
+
 // The DAC's port state.
 struct DacPorts {
   // The components written to the entry at the write index so far, red in
@@ -194,6 +202,7 @@ inline void VgaPortOut(uint16_t port, uint8_t value) {
         entry[0] = static_cast<uint8_t>(collected);
         entry[1] = static_cast<uint8_t>(collected >> 8);
         entry[2] = static_cast<uint8_t>(component);
+        dacWritten = true;
         dacPorts.collected = 0;
         ++dacPorts.writeIndex;
       }
@@ -231,6 +240,7 @@ inline uint8_t VideoRead(uint16_t offset) {
 
 inline void VideoWrite(uint16_t offset, uint8_t value) {
   using pc::memoryPath;
+  pc::vramWritten = true;
   // One plane enabled (the stretcher, the composite): that plane's byte of
   // the word, which is byte p of it in memory.
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
