@@ -7,14 +7,15 @@
 // same modules build against any backend that implements it: the emulated PC
 // under platform/pc, and later a real-mode DOS or a browser backend.
 //
-// The calls a drawing loop makes for every byte (PortIn, PortOut, VideoRead,
-// VideoWrite, VideoWrite16) are defined by each backend in its own
-// "platform_inline.h", which ends this header: the backend's include folder
-// (platform/pc/include for the emulated PC) is on the modules' include path,
-// so the modules compile those calls inline with no conditionals of their
-// own. The header is compiled in the modules' dialect: C++17, freestanding
-// headers only, no exceptions, no RTTI. A backend that keeps the calls out
-// of line gives it no definitions. Every other call here is out of line.
+// The calls a drawing loop makes for every byte (PortIn, PortOut,
+// PortOutBytes, VideoRead, VideoWrite, VideoWrite16, VideoCopy) are defined by
+// each backend in its own "platform_inline.h", which ends this header: the
+// backend's include folder (platform/pc/include for the emulated PC) is on the
+// modules' include path, so the modules compile those calls inline with no
+// conditionals of their own. The header is compiled in the modules' dialect:
+// C++17, freestanding headers only, no exceptions, no RTTI. A backend that
+// keeps the calls out of line gives it no definitions. Every other call here is
+// out of line.
 #pragma once
 
 #include <stdint.h>
@@ -26,6 +27,10 @@ uint8_t PortIn(uint16_t port);
 
 // Writes one byte to an I/O port (OUT DX, AL).
 void PortOut(uint16_t port, uint8_t value);
+
+// Writes `count` bytes to one I/O port in turn, as REP OUTSB does: the same
+// as a PortOut of each.
+void PortOutBytes(uint16_t port, const uint8_t* bytes, uint16_t count);
 
 // ------------------------------------------------- video memory at A000:0000
 
@@ -41,6 +46,13 @@ void VideoWrite(uint16_t offset, uint8_t value);
 // the high byte at offset + 1 (wrapping within the window), as one 8086 word
 // store does.
 void VideoWrite16(uint16_t offset, uint16_t value);
+
+// Copies `count` bytes of the window forward, as REP MOVSB within it does:
+// for k from 0 to count - 1 in turn, the byte read at source + k is written
+// at destination + k, both wrapping within the window. Each read loads the
+// latches and each write goes through the write mode and Map Mask, so in
+// write mode 1 this is the latch copy of all four planes.
+void VideoCopy(uint16_t source, uint16_t destination, uint16_t count);
 
 // ---------------------------------------------------------------- BIOS calls
 

@@ -108,10 +108,7 @@ static void LatchCopy(uint16_t source, uint16_t destination, uint16_t count) {
   PortOut(SequencerIndex, SeqMapMask);
   PortOut(SequencerData, 0x0F);
   ChangeRegister(GraphicsIndex, GcGraphicsMode, 0x03, 0x01);
-  for (uint16_t k = 0; k < count; ++k) {
-    const uint8_t value = VideoRead(static_cast<uint16_t>(source + k));
-    VideoWrite(static_cast<uint16_t>(destination + k), value);
-  }
+  VideoCopy(source, destination, count);
   ChangeRegister(GraphicsIndex, GcGraphicsMode, 0x01, 0x00);
 }
 

@@ -79,8 +79,7 @@ Palette WorkPalette;
 // write.
 void SetPalette(uint8_t first, uint16_t count, const uint8_t* data) {
   PortOut(DacWriteIndex, first);
-  const uint16_t bytes = static_cast<uint16_t>(count * 3);
-  for (uint16_t i = 0; i < bytes; i++) PortOut(DacData, data[i]);
+  PortOutBytes(DacData, data, static_cast<uint16_t>(count * 3));
 }
 
 // Reads count entries from the DAC from entry first on into buffer.

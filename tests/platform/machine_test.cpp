@@ -149,6 +149,13 @@ TEST_F(Planar, ASampleSaysWhetherAnythingWasWrittenSinceTheOneBefore) {
        },
        true, true},
       {"its last", [] { PortOut(DacData, 3); }, true, false},
+      {"DAC entries in one go",
+       [] {
+         const uint8_t entries[6] = {4, 5, 6, 7, 8, 9};
+         PortOut(DacWriteIndex, 0);
+         PortOutBytes(DacData, entries, 6);
+       },
+       true, false},
       {"register writes", [] { ShowPage(PageB); }, true, true},
   };
   WaitRetrace();

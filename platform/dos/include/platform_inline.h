@@ -17,6 +17,10 @@ inline void PortOut(uint16_t port, uint8_t value) {
   asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
 }
 
+inline void PortOutBytes(uint16_t port, const uint8_t* bytes, uint16_t count) {
+  for (uint16_t k = 0; k < count; ++k) PortOut(port, bytes[k]);
+}
+
 // Volatile, so that a read that loads the latches is never dropped and no
 // access is moved across a port access.
 inline uint8_t VideoRead(uint16_t offset) {
@@ -44,4 +48,11 @@ inline void VideoWrite16(uint16_t offset, uint16_t value) {
   asm volatile("movw %0, %%fs:(%1)"
                :
                : "r"(value), "r"(static_cast<uint32_t>(offset)));
+}
+
+inline void VideoCopy(uint16_t source, uint16_t destination, uint16_t count) {
+  for (uint16_t k = 0; k < count; ++k) {
+    VideoWrite(static_cast<uint16_t>(destination + k),
+               VideoRead(static_cast<uint16_t>(source + k)));
+  }
 }

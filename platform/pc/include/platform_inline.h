@@ -160,6 +160,44 @@ inline void WriteGraphics(uint8_t index, uint8_t value) {
   }
 }
 
+// Writes to the DAC's data port, `count` of them in turn, as that many
+// writes of VgaPortOut do, with the port's state kept in registers between
+// them. Whole entries are copied as they are.
+inline void WriteDacData(const uint8_t* bytes, uint16_t count) {
+  uint32_t collected = dacPorts.collected;
+  uint8_t index = dacPorts.writeIndex;
+  bool stored = false;
+  uint16_t k = 0;
+  // From an entry's start, whole entries up to the last one of the DAC go
+  // straight in, three components each.
+  if (collected == 0) {
+    const uint32_t entries =
+        count / 3u < 256u - index ? count / 3u : 256u - index;
+    uint8_t* entry = &dac[3 * index];
+    for (uint32_t i = 0; i < 3 * entries; ++i) entry[i] = bytes[i] & 0x3F;
+    k = static_cast<uint16_t>(3 * entries);
+    index = static_cast<uint8_t>(index + entries);
+    stored = entries != 0;
+  }
+  for (; k < count; ++k) {
+    const uint32_t component = bytes[k] & 0x3Fu;
+    if (collected < 2 * DacStep) {
+      collected = (collected | component << (collected >> 21)) + DacStep;
+    } else {
+      uint8_t* entry = &dac[3 * index];
+      entry[0] = static_cast<uint8_t>(collected);
+      entry[1] = static_cast<uint8_t>(collected >> 8);
+      entry[2] = static_cast<uint8_t>(component);
+      collected = 0;
+      ++index;
+      stored = true;
+    }
+  }
+  dacPorts.collected = collected;
+  dacPorts.writeIndex = index;
+  if (stored) dacWritten = true;
+}
+
 // A port write; Input Status 1's address takes none.
 inline void VgaPortOut(uint16_t port, uint8_t value) {
   switch (port) {
@@ -228,6 +266,20 @@ inline void PortOut(uint16_t port, uint8_t value) {
   pc::VgaPortOut(port, value);
 }
 
+// One Sync serves all the writes: the clock moves only in waits and no port
+// write makes an event due, so nothing falls due between the first write
+// and the last; what another thread sends meanwhile (a keystroke, a request
+// to end) is taken by the next port access or BIOS call, at the same
+// virtual moment.
+inline void PortOutBytes(uint16_t port, const uint8_t* bytes, uint16_t count) {
+  pc::Sync();
+  if (port == 0x3C9) {
+    pc::WriteDacData(bytes, count);
+    return;
+  }
+  for (uint16_t k = 0; k < count; ++k) pc::VgaPortOut(port, bytes[k]);
+}
+
 inline uint8_t VideoRead(uint16_t offset) {
   using pc::memoryPath;
   pc::latch = pc::vram[offset];
@@ -245,7 +297,8 @@ inline void VideoWrite(uint16_t offset, uint8_t value) {
   // the word, which is byte p of it in memory.
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
   if (memoryPath.bytePlane != pc::NoBytePlane) {
-    reinterpret_cast<uint8_t*>(&pc::vram[offset])[memoryPath.bytePlane] = value;
+    reinterpret_cast<uint8_t*>(pc::vram)[memoryPath.bytePlane + 4u * offset] =
+        value;
     return;
   }
   uint32_t mask = memoryPath.planeMask;
@@ -266,4 +319,29 @@ inline void VideoWrite16(uint16_t offset, uint16_t value) {
   VideoWrite(offset, static_cast<uint8_t>(value));
   VideoWrite(static_cast<uint16_t>(offset + 1),
              static_cast<uint8_t>(value >> 8));
+}
+
+inline void VideoCopy(uint16_t source, uint16_t destination, uint16_t count) {
+  using pc::memoryPath;
+  // The latch copy of all four planes (write mode 1, every plane enabled,
+  // chain-4 off) within the window, where no byte is written before it is
+  // read (the destination below the source, or apart from it): each word is
+  // replaced by its source's, which a memmove does at once. The latches end
+  // with the last source word, which no write reaches before its read.
+  const uint32_t sourceEnd = uint32_t{source} + count;
+  const uint32_t destinationEnd = uint32_t{destination} + count;
+  if (count != 0 && memoryPath.writeMode == 1 &&
+      memoryPath.planeMask == 0xFFFFFFFFu && !memoryPath.chain4 &&
+      sourceEnd <= 65536 && destinationEnd <= 65536 &&
+      (destination <= source || destination >= sourceEnd)) {
+    pc::latch = pc::vram[sourceEnd - 1];
+    __builtin_memmove(&pc::vram[destination], &pc::vram[source],
+                      4 * static_cast<uint32_t>(count));
+    pc::vramWritten = true;
+    return;
+  }
+  for (uint16_t k = 0; k < count; ++k) {
+    VideoWrite(static_cast<uint16_t>(destination + k),
+               VideoRead(static_cast<uint16_t>(source + k)));
+  }
 }

@@ -1,11 +1,12 @@
 // What every backend of platform.h must do as a PC does, checked through the
 // interface alone: the planar video memory with its Map Mask, Read Map
-// Select, write mode 1 and word writes; the DAC's auto-increment; the mode
-// query of int 10h; the heap; the processor class. Written as the intro's
-// modules are (freestanding, no exceptions), so that each backend's own build
-// runs it: the emulated PC, the browser build under node, INTRO.COM's build in
-// DOSBox. It writes one line for each check that fails and a last line with the
-// count, and ends with exit code 0 when all passed, 1 otherwise.
+// Select, write mode 1, word writes and block copies; the DAC's
+// auto-increment, by single writes and by blocks; the mode query of int 10h;
+// the heap; the processor class. Written as the intro's modules are
+// (freestanding, no exceptions), so that each backend's own build runs it:
+// the emulated PC, the browser build under node, INTRO.COM's build in
+// DOSBox. It writes one line for each check that fails and a last line with
+// the count, and ends with exit code 0 when all passed, 1 otherwise.
 #include "tests/platform/conformance/conformance.h"
 
 #include "platform/platform.h"
@@ -114,6 +115,73 @@ void CheckLatchCopy() {
   Check(copied, "write mode 1: the latches of all four planes are copied");
 }
 
+// Sets write mode `mode` (0 or 1), keeping the other Graphics Mode bits.
+void SetWriteMode(uint8_t mode) {
+  PortOut(GraphicsIndex, GcGraphicsMode);
+  const uint8_t value = PortIn(GraphicsData);
+  PortOut(GraphicsData, static_cast<uint8_t>((value & ~0x03) | mode));
+}
+
+// Writes `bytes` at `offset` on, wrapping, in all four planes (write mode 0).
+void Fill(uint16_t offset, const uint8_t* bytes, uint16_t count) {
+  SetRegister(SequencerIndex, SeqMapMask, 0x0F);
+  for (uint16_t k = 0; k < count; ++k)
+    VideoWrite(static_cast<uint16_t>(offset + k), bytes[k]);
+}
+
+// Whether plane `plane` holds `bytes` from `offset` on, wrapping.
+bool Holds(uint8_t plane, uint16_t offset, const uint8_t* bytes,
+           uint16_t count) {
+  for (uint16_t k = 0; k < count; ++k) {
+    if (PlaneByte(plane, static_cast<uint16_t>(offset + k)) != bytes[k])
+      return false;
+  }
+  return true;
+}
+
+void CheckBlockCopy() {
+  // A copy goes forward byte by byte: onto its own source one byte on, the
+  // first byte repeats; one byte back, the bytes move down.
+  const uint8_t four[4] = {1, 2, 3, 4};
+  Fill(0x0400, four, 4);
+  SetWriteMode(1);
+  VideoCopy(0x0400, 0x0401, 3);
+  SetWriteMode(0);
+  const uint8_t repeated[4] = {1, 1, 1, 1};
+  Check(Holds(3, 0x0400, repeated, 4),
+        "VideoCopy: one byte on, the first byte repeats");
+  Fill(0x0500, four, 4);
+  SetWriteMode(1);
+  VideoCopy(0x0501, 0x0500, 3);
+  SetWriteMode(0);
+  const uint8_t moved[4] = {2, 3, 4, 4};
+  Check(Holds(0, 0x0500, moved, 4), "VideoCopy: one byte back, bytes move");
+  // Both ends wrap within the window; the latches end with the last byte
+  // read, as a write in write mode 1 after the copy shows.
+  Fill(0xFFFE, four, 4);
+  SetWriteMode(1);
+  VideoCopy(0xFFFE, 0x7FFE, 4);
+  VideoWrite(0x0600, 0);
+  SetWriteMode(0);
+  Check(Holds(1, 0x7FFE, four, 4), "VideoCopy: the source wraps at 64 KB");
+  Check(PlaneByte(2, 0x0600) == 4, "VideoCopy: the latches hold the last byte");
+  Fill(0x0700, four, 4);
+  SetWriteMode(1);
+  VideoCopy(0x0700, 0xFFFE, 4);
+  SetWriteMode(0);
+  Check(Holds(2, 0xFFFE, four, 4), "VideoCopy: the destination wraps at 64 KB");
+  // In write mode 0 each byte read (the plane Read Map Select names) is
+  // written through the Map Mask.
+  const uint8_t other[4] = {9, 9, 9, 9};
+  Fill(0x0800, other, 4);
+  SetRegister(SequencerIndex, SeqMapMask, 0x04);
+  SetRegister(GraphicsIndex, GcReadMapSelect, 0);
+  VideoCopy(0x0700, 0x0800, 4);
+  SetRegister(SequencerIndex, SeqMapMask, 0x0F);
+  Check(Holds(2, 0x0800, four, 4) && Holds(1, 0x0800, other, 4),
+        "VideoCopy: in write mode 0, through the Map Mask");
+}
+
 void CheckDac() {
   // Three components an entry, the index moving on after the third.
   PortOut(DacWriteIndex, 5);
@@ -123,6 +191,34 @@ void CheckDac() {
   bool same = true;
   for (uint8_t v : written) same = same && PortIn(DacData) == v;
   Check(same, "DAC: entries 5 and 6 read back as written");
+}
+
+// Whether the DAC's entries from `first` on (wrapping) hold `components`.
+bool DacHolds(uint8_t first, const uint8_t* components, uint16_t count) {
+  PortOut(DacReadIndex, first);
+  bool same = true;
+  for (uint16_t k = 0; k < count; ++k)
+    same = PortIn(DacData) == components[k] && same;
+  return same;
+}
+
+void CheckDacBlock() {
+  // Blocks of writes, as that many single writes: from an entry's start
+  // past entry 255 to entry 0; from where single writes left an entry to
+  // the middle of another, which single writes complete.
+  const uint8_t whole[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  PortOut(DacWriteIndex, 253);
+  PortOutBytes(DacData, whole, 12);
+  Check(DacHolds(253, whole, 12),
+        "PortOutBytes: DAC entries 253 to 0, from an entry's start");
+  PortOut(DacWriteIndex, 254);
+  PortOut(DacData, 20);
+  const uint8_t middle[7] = {21, 22, 30, 31, 32, 40, 41};
+  PortOutBytes(DacData, middle, 7);
+  PortOut(DacData, 42);
+  const uint8_t entries[9] = {20, 21, 22, 30, 31, 32, 40, 41, 42};
+  Check(DacHolds(254, entries, 9),
+        "PortOutBytes: DAC entries 254 to 0, from an entry's middle");
 }
 
 // Function 0Fh of int 10h: the mode in AL and its columns in AH, 40 in
@@ -188,7 +284,9 @@ void RunConformance(uint16_t heapBytes) {
   CheckWordWrites();
   CheckPlanes();
   CheckLatchCopy();
+  CheckBlockCopy();
   CheckDac();
+  CheckDacBlock();
   CheckModeQuery(Mode13h, 40, "int 10h 0Fh: mode 13h, 40 columns");
   CheckModeQuery(0x03, 80, "int 10h 0Fh: mode 03h, 80 columns");
   SetMode(savedMode);
