@@ -43,10 +43,10 @@ int Print(const std::string& text) {
   return exit_code::OutputFailed;
 }
 
-// Opens the recordings that `inv` asks for into `recorder`. Returns 0, or
+// Opens the recordings that `inv` asks for into `observer`. Returns 0, or
 // the exit code with a message in `error`.
 int OpenRecordings(const capture::Invocation& inv,
-                   capture::RunObserver& recorder, std::string& error) {
+                   capture::RunObserver& observer, std::string& error) {
   auto failed = [&error](const char* option) {
     const int reason = errno;
     error = option + (": " + error);
@@ -55,11 +55,11 @@ int OpenRecordings(const capture::Invocation& inv,
   if (!inv.outDir.empty()) {
     auto frames = capture::FramesWriter::Open(inv.outDir, inv.realtime, error);
     if (!frames) return failed("--out");
-    recorder.Add(std::move(frames));
+    observer.Add(std::move(frames));
   }
   const capture::PngWriter* png = nullptr;
   if (inv.png) {
-    png = &recorder.Add(std::make_unique<capture::PngWriter>(
+    png = &observer.Add(std::make_unique<capture::PngWriter>(
         inv.outDir, *inv.png, inv.scale, inv.aspect));
   }
   const capture::GifWriter* gif = nullptr;
@@ -68,22 +68,22 @@ int OpenRecordings(const capture::Invocation& inv,
         capture::GifWriter::Open(inv.gifPath, inv.gifFrom, inv.gifTo,
                                  inv.gifFps, inv.scale, inv.aspect, error);
     if (!opened) return failed("--gif");
-    gif = &recorder.Add(std::move(opened));
+    gif = &observer.Add(std::move(opened));
   }
   const capture::Y4mWriter* y4m = nullptr;
   if (!inv.y4mPath.empty()) {
     auto opened = capture::Y4mWriter::Open(inv.y4mPath, inv.scale, error);
     if (!opened) return failed("--y4m");
-    y4m = &recorder.Add(std::move(opened));
+    y4m = &observer.Add(std::move(opened));
   }
   capture::Progress& progress =
-      recorder.Add(std::make_unique<capture::Progress>(
+      observer.Add(std::make_unique<capture::Progress>(
           inv.Records() && isatty(STDERR_FILENO) == 1));
   if (png) progress.Count("PNG", [png] { return png->Written(); });
   if (gif) progress.Count("GIF frames", [gif] { return gif->Frames(); });
   if (y4m) progress.Count("y4m frames", [y4m] { return y4m->Frames(); });
   if (inv.StreamsToStandardOutput())
-    recorder.SendOutputTo(STDERR_FILENO, [&progress] { progress.Clear(); });
+    observer.SendOutputTo(STDERR_FILENO, [&progress] { progress.Clear(); });
   return 0;
 }
 
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
     return exit_code::Usage;
   }
   capture::TakeInterrupts();
-  capture::RunObserver recorder;
-  if (const int code = OpenRecordings(inv, recorder, error)) {
+  capture::RunObserver observer;
+  if (const int code = OpenRecordings(inv, observer, error)) {
     Complain(error);
     return code;
   }
@@ -125,25 +125,25 @@ int main(int argc, char** argv) {
   // complete, or else at the first look for a key that cannot come.
   capture::StopPolicy policy(inv.machine.maxRetraces.has_value(),
                              inv.png || inv.gifTo);
-  recorder.StopBy(policy);
+  observer.StopBy(policy);
 
   pc::ThreadWallClock wall;
   if (inv.realtime) inv.machine.pacedBy = &wall;
-  const pc::Outcome outcome = pc::Run(inv.machine, recorder, [&recorder] {
-    recorder.EndIfInterrupted();
+  const pc::Outcome outcome = pc::Run(inv.machine, observer, [&observer] {
+    observer.EndIfInterrupted();
     RunIntro();
   });
-  const std::vector<capture::Closing> closings = recorder.Close();
+  const std::vector<capture::Closing> closings = observer.Close();
 
   int exitCode = outcome.exitCode;
   const int signal = capture::Interrupted();
   if (signal != 0) {
     Complain(
         "stopped by " + capture::SignalName(signal) + " after " +
-        std::to_string(recorder.Retraces()) + " retraces" +
+        std::to_string(observer.Retraces()) + " retraces" +
         (inv.Records() ? "; what was recorded until then is complete" : ""));
   } else if (const std::string line = capture::StopLine(
-                 outcome, recorder.Retraces(), recorder.ReachedPlanarMode(),
+                 outcome, observer.Retraces(), observer.ReachedPlanarMode(),
                  policy.Stopped());
              !line.empty()) {
     Complain(line);
@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
     if (!closing.note.empty() && (closing.failed || signal == 0))
       Complain(closing.note);
   }
-  if (!recorder.OutputError().empty()) {
-    Complain(recorder.OutputError());
+  if (!observer.OutputError().empty()) {
+    Complain(observer.OutputError());
     exitCode = exit_code::OutputFailed;
   }
   return signal != 0 ? exit_code::ForSignal(signal) : exitCode;
