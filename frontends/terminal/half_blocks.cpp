@@ -4,7 +4,7 @@
 
 namespace player {
 
-void HalfBlocks::Place(Size terminal, double cellAspect) {
+void HalfBlocks::FitTo(Size terminal, double cellAspect) {
   cells_ = TerminalPictureCells(terminal, cellAspect);
   left_ = (terminal.width - cells_.width) / 2;
   top_ = (terminal.height - cells_.height) / 2;

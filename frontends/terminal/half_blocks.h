@@ -19,10 +19,10 @@ class HalfBlocks {
  public:
   explicit HalfBlocks(ColourDepth depth) : depth_(depth) {}
 
-  // Places the picture in a terminal of `terminal` cells, each
+  // Fits the picture to a terminal of `terminal` cells, each
   // `cellAspect` times as tall as wide, and forgets what it showed: the
   // next update draws every cell.
-  void Place(Size terminal, double cellAspect);
+  void FitTo(Size terminal, double cellAspect);
   // The bytes that bring the terminal from what it shows to `frame`:
   // for each changed cell, the cursor's move where it is not already
   // there, the colours that differ from the last ones sent, and the block;

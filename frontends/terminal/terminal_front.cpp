@@ -185,7 +185,7 @@ void TerminalFront::Measure() {
     aspect = (static_cast<double>(ws.ws_ypixel) / ws.ws_row) /
              (static_cast<double>(ws.ws_xpixel) / ws.ws_col);
   }
-  blocks_.Place({ws.ws_col, ws.ws_row}, aspect);
+  blocks_.FitTo({ws.ws_col, ws.ws_row}, aspect);
   Send("\x1b[0m\x1b[2J");
 }
 

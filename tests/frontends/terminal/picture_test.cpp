@@ -98,7 +98,7 @@ size_t Count(const std::string& text, const std::string& part) {
 TEST(PlayerHalfBlocks, OnlyTheCellsThatChangedAreSent) {
   const std::string block = "\xe2\x96\x80";
   player::HalfBlocks blocks(player::ColourDepth::Full);
-  blocks.Place({80, 24}, 2.0);
+  blocks.FitTo({80, 24}, 2.0);
   const player::Size cells = player::TerminalPictureCells({80, 24}, 2.0);
   const auto frame = std::make_unique<picture::Frame>();
   picture::Frame& picture = *frame;
@@ -118,7 +118,7 @@ TEST(PlayerHalfBlocks, OnlyTheCellsThatChangedAreSent) {
             first.substr(0, first.find('H') + 1));
   EXPECT_TRUE(one.ends_with(block + "\x1b[0m")) << one;
 
-  blocks.Place({100, 30}, 2.0);
+  blocks.FitTo({100, 30}, 2.0);
   const player::Size larger = player::TerminalPictureCells({100, 30}, 2.0);
   EXPECT_EQ(Count(blocks.Update(picture), block),
             static_cast<size_t>(larger.width) * larger.height);
@@ -128,7 +128,7 @@ TEST(PlayerHalfBlocks, OnlyTheCellsThatChangedAreSent) {
 // colour, (63, 32, 0) in the DAC, is that colour widened, above and below.
 TEST(PlayerHalfBlocks, CellsInTheFramesColours) {
   player::HalfBlocks blocks(player::ColourDepth::Full);
-  blocks.Place({80, 24}, 2.0);
+  blocks.FitTo({80, 24}, 2.0);
   const auto frame = std::make_unique<picture::Frame>();
   uint8_t dac[picture::DacBytes] = {};
   dac[3 * 7] = 63;
