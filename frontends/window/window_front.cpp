@@ -214,6 +214,9 @@ void WindowFront::HandleKeyDown(const SDL_KeyboardEvent& key,
     case keys::KeyAction::Interrupt:
       RequestEnd(*this, exit_code::Interrupted, "interrupted");
       break;
+    case keys::KeyAction::Pause:
+      pc::PressPause();
+      break;
     case keys::KeyAction::Suspend:
       // As a suspend from the terminal the intro was started in: only
       // where a shell can let it go on.
