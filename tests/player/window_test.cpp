@@ -353,6 +353,32 @@ TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
   EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted);
 }
 
+// A second SIGINT while the first is still being handled (the X server is
+// stopped, so the window cannot close and the process cannot end) waits for
+// it: only once the first has had a second does a further one end the
+// process at once, as a second Ctrl+C does in a terminal.
+TEST_F(WindowUnderX, ASecondInterruptEndsAStuckRunOnlyAfterASecond) {
+  auto intro = StartIntro();
+  ASSERT_FALSE(AwaitWindow(server_->display()).empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(kill(server_->pid(), SIGSTOP), 0);
+  struct GoOn {
+    pid_t pid;
+    ~GoOn() { kill(pid, SIGCONT); }
+  } goOn{server_->pid()};
+  const auto first = std::chrono::steady_clock::now();
+  kill(intro->pid(), SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(intro->pid(), SIGINT);
+  EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(700)))
+      << "ended " << MillisecondsSince(first) << " ms after the first";
+  std::this_thread::sleep_until(first + std::chrono::milliseconds(1200));
+  kill(intro->pid(), SIGINT);
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(2000)));
+  EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted);
+  EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");
+}
+
 // In the window, Ctrl+C breaks off as in a terminal; Ctrl+Z, with no shell
 // to let the run go on (this one has no terminal at all), does nothing.
 TEST_F(WindowUnderX, CtrlCBreaksOffAndCtrlZWithoutAShellDoesNothing) {
