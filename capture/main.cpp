@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
   }
 
   // The files named for recordings are checked before anything is made, so
-  // that a bad one leaves no trace of the others.
+  // that a bad one leaves no trace of the others. Standard output is "-"
+  // by whatever name it is given.
+  capture::NameStandardOutput(inv);
   if (!capture::CheckOutputs(inv, isatty(STDOUT_FILENO) == 1, error)) {
     Complain(error);
     return exit_code::Usage;
