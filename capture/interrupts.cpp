@@ -34,6 +34,13 @@ extern "C" void Take(int signal) {
     constexpr char Line[] =
         "intro-capture: a second signal: what was not complete is removed\n";
     files::RemoveTemporaries();
+    // The line is not worth waiting for: a standard error that blocks is
+    // broken off by the next tick.
+    StartTimer(TickMicros);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
     const ssize_t unused = write(STDERR_FILENO, Line, sizeof Line - 1);
     static_cast<void>(unused);
     _exit(exit_code::ForSignal(taken));
