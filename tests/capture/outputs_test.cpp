@@ -150,8 +150,9 @@ TEST(ReplacedFiles, KeepTheirPermissions) {
 // ------------------------------------------------------------ symbolic links
 
 // A symbolic link to what does not exist yet is followed as the system
-// follows it for a new file: --out makes the folder it names (with its
-// parents, as for a missing --out), --gif the file; the link stays, and
+// follows it for a new file: --out and --dump-resources make the folder it
+// names (with its parents, as for a missing one), --gif the file; the
+// link stays, and
 // the file through it is the same file as by its own name. A link into a
 // folder that does not exist is refused as that folder's path would be.
 TEST(SymbolicLinks, ToWhatDoesNotExistYet) {
@@ -165,6 +166,10 @@ TEST(SymbolicLinks, ToWhatDoesNotExistYet) {
   EXPECT_EQ(made.exitCode, 0) << made.err;
   EXPECT_GT(ReadRows(dir / "newdir/frames.tsv").size(), 100u);
   EXPECT_TRUE(fs::is_symlink(dir / "L"));
+  fs::create_symlink("res", dir / "R");
+  const child::Ended dumped = RunIn(dir, {"--dump-resources", "@/R"});
+  EXPECT_EQ(dumped.exitCode, 0) << dumped.err;
+  EXPECT_EQ(fs::file_size(dir / "res/BuiltInPalette.pal"), 768u);
 
   const child::Ended deep =
       RunIn(dir, {"--key-at", "300", "--out", "@/D/run", "--gif", "@/G"});
