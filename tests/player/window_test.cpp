@@ -653,9 +653,29 @@ TEST_F(WindowUnderWayland, APictureThatCannotBeDrawnIsNotCountedAsPresented) {
   EXPECT_EQ(PicturesPresented(err), 0) << err;
 }
 
+// Whether a plugin of libdecor is installed, which draws a title bar for
+// SDL's Wayland windows (in /usr/lib/<architecture>/libdecor/plugins-1).
+bool HasDecorations() {
+  std::error_code error;
+  for (const auto& lib :
+       std::filesystem::directory_iterator("/usr/lib", error)) {
+    const std::filesystem::path plugins = lib.path() / "libdecor/plugins-1";
+    if (!std::filesystem::is_directory(plugins, error)) continue;
+    for (const auto& plugin :
+         std::filesystem::directory_iterator(plugins, error)) {
+      if (plugin.path().extension() == ".so") return true;
+    }
+  }
+  return false;
+}
+
 // The close button of the window's title bar (drawn by libdecor's plugin,
 // just above the picture at its right end) ends the run as a close does.
 TEST_F(WindowUnderWayland, TheCloseButtonEndsTheRun) {
+  if (!HasDecorations()) {
+    GTEST_SKIP() << "no libdecor plugin is installed (Debian package: "
+                    "libdecor-0-plugin-1-cairo): the window has no title bar";
+  }
   auto intro = StartIntro();
   Found found;
   ASSERT_TRUE(AwaitPicture(40000, 0, found));
