@@ -221,13 +221,17 @@ class DosBox {
 
   // Sends keys to the window: "F13" or "space", the two the key map has.
   // DOSBox may open its window anew (with OpenGL it does, early on): when
-  // the keys cannot go, the window is looked up again for the next call.
-  bool Key(const std::string& keys) {
-    const bool sent =
-        Xdotool(display_, {"windowfocus", "--sync", Window(), "key", keys})
-            .Succeeded();
-    if (!sent) window_.clear();
-    return sent;
+  // the keys cannot go, the window is looked up again and they go again,
+  // for up to `tries` times.
+  bool Key(const std::string& keys, int tries = 1) {
+    for (int n = 0; n < tries; ++n) {
+      if (Xdotool(display_, {"windowfocus", "--sync", Window(), "key", keys})
+              .Succeeded())
+        return true;
+      window_.clear();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
   // F13 makes DOSBox write its picture into the captures folder, under
@@ -401,7 +405,7 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
                        << seenOrder << ")";
 
   // A key ends the scroller: the fade, the closing text, exit code 0.
-  ASSERT_TRUE(dosbox->Key("space"));
+  ASSERT_TRUE(dosbox->Key("space", 20));
   ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
   EXPECT_EQ(dosbox->ExitCode(0), 0) << dosbox->Log();
   EXPECT_EQ(dosbox->Output(0), reference.out);
@@ -666,7 +670,7 @@ TEST_F(InDosBox, PlaysFromTheUnpackedArchive) {
     planar = IsPlanarPicture(shot);
   }
   ASSERT_TRUE(planar) << "no picture of the intro";
-  ASSERT_TRUE(dosbox->Key("space"));
+  ASSERT_TRUE(dosbox->Key("space", 20)) << dosbox->Log();
   ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
   EXPECT_EQ(dosbox->ExitCode(0), 0) << dosbox->Log();
   EXPECT_EQ(dosbox->Output(0), reference.out);
