@@ -1,5 +1,6 @@
-// The emulated VGA's mode sets and port reads; the memory path and the port
-// writes are inline, in include/platform_inline.h.
+// The emulated VGA's mode sets, port reads and the writes of more than one
+// plane's byte; the rest of the memory path and the port writes are inline,
+// in include/platform_inline.h.
 //
 // What is modelled is what the intro relies on: write modes 0 and 1 through
 // the Map Mask, read mode 0 through Read Map Select, the latches, chain-4
@@ -80,6 +81,20 @@ void VgaSetMode13h() {
   dacPorts = {};
   vramWritten = dacWritten = true;
   Derive();
+}
+
+void WriteMasked(uint16_t offset, uint8_t value) {
+  uint32_t mask = memoryPath.planeMask;
+  if (memoryPath.chain4) mask &= 0xFFu << (8 * (offset & 3));
+  const uint32_t data = memoryPath.writeMode == 1 ? latch : value * 0x01010101u;
+  uint32_t& word = vram[offset];
+  // With all four planes enabled (clears) the word is simply replaced: no
+  // read of the old planes is needed.
+  if (mask == 0xFFFFFFFFu) {
+    word = data;
+  } else {
+    word = (word & ~mask) | (data & mask);
+  }
 }
 
 uint8_t VgaPortIn(uint16_t port) {

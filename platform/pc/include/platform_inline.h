@@ -251,6 +251,13 @@ inline void VgaPortOut(uint16_t port, uint8_t value) {
   }
 }
 
+// A write of any kind but a single plane's byte store: several planes
+// through the Map Mask, write mode 1, chain-4. Out of line, so that a loop
+// that stores to one plane (the stretcher, the composite) stays small enough
+// for the compiler to unroll and to specialise for its plane; the other
+// writes are few (the backdrop, clears, text) or latch copies (VideoCopy).
+[[gnu::noinline, gnu::cold]] void WriteMasked(uint16_t offset, uint8_t value);
+
 }  // namespace pc
 
 // ------------------------------------------------------- the platform calls
@@ -297,22 +304,13 @@ inline void VideoWrite(uint16_t offset, uint8_t value) {
   // the word, which is byte p of it in memory.
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
   if (memoryPath.bytePlane != pc::NoBytePlane) {
-    reinterpret_cast<uint8_t*>(pc::vram)[memoryPath.bytePlane + 4u * offset] =
-        value;
+    uint8_t* const plane =
+        reinterpret_cast<uint8_t*>(pc::vram) + memoryPath.bytePlane;
+    plane[uintptr_t{4} * offset] = value;
     return;
   }
-  uint32_t mask = memoryPath.planeMask;
-  if (memoryPath.chain4) mask &= 0xFFu << (8 * (offset & 3));
-  const uint32_t data =
-      memoryPath.writeMode == 1 ? pc::latch : value * 0x01010101u;
-  uint32_t& word = pc::vram[offset];
-  // With all four planes enabled (latch copies, clears) the word is simply
-  // replaced: no read of the old planes is needed.
-  if (mask == 0xFFFFFFFFu) {
-    word = data;
-  } else {
-    word = (word & ~mask) | (data & mask);
-  }
+  // Any other write, out of line.
+  pc::WriteMasked(offset, value);
 }
 
 inline void VideoWrite16(uint16_t offset, uint16_t value) {
