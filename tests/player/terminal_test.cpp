@@ -331,6 +331,19 @@ TEST_F(TerminalUnderTmux, CtrlCEndsTheRunAndPutsTheTerminalBack) {
   ExpectTerminalBack("Ctrl-C");
 }
 
+// Ctrl+C within an escape sequence ends the sequence and breaks the run
+// off as a lone one does, instead of standing as its final byte (a key
+// that would end the scroller with 0).
+TEST_F(TerminalUnderTmux, CtrlCWithinAnEscapeSequenceBreaksOff) {
+  StartIntro();
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Call({"send-keys", "-t", "t", "-H", "1b", "5b", "03"});
+  ASSERT_TRUE(tmux_->Await("exit=")) << tmux_->Pane(false);
+  EXPECT_NE(tmux_->Pane(false).find("exit=130"), std::string::npos)
+      << tmux_->Pane(false);
+  ExpectTerminalBack("ESC [ Ctrl-C");
+}
+
 // Ctrl+Z suspends the run as the shell's job, the terminal put back (the
 // shell reports the stop with 128 + SIGTSTP); fg draws the picture again,
 // and a key ends the run as ever.
