@@ -8,15 +8,18 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/capture_child.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/files.h"
@@ -329,6 +332,46 @@ TEST_F(TerminalUnderTmux, CtrlCEndsTheRunAndPutsTheTerminalBack) {
   tmux_->Press("C-c");
   ASSERT_TRUE(tmux_->Await("exit=130")) << tmux_->Pane(false);
   ExpectTerminalBack("Ctrl-C");
+}
+
+// The closing text that cannot be written (standard output a full device,
+// or closed) fails the run with 74 and one line on standard error, worded
+// as intro-capture words it; it never reaches the terminal instead.
+TEST_F(TerminalUnderTmux, ALostClosingTextFailsTheRun) {
+  child::Command capture = CaptureCommand({"--key-at", "0"});
+  capture.stdoutPath = "/dev/full";
+  const child::Ended captured = child::Run(capture);
+  ASSERT_EQ(captured.exitCode, 74) << captured.err;
+  const std::string full = std::string("writing standard output failed: ") +
+                           std::strerror(ENOSPC) + "\n";
+  ASSERT_EQ(captured.err, "intro-capture: " + full);
+  struct Case {
+    const char* redirect;
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"> /dev/full", "full", "intro: " + full},
+      {">&-", "closed",
+       std::string("intro: writing standard output failed: ") +
+           std::strerror(EBADF) + "\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_ / "err");
+    StartIntro(std::string("--terminal ") + c.redirect + " 2> err");
+    ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << c.redirect << "\n"
+                                                    << tmux_->Pane(false);
+    tmux_->Press("Space");
+    ASSERT_TRUE(tmux_->Await("exit=")) << c.redirect << "\n"
+                                       << tmux_->Pane(false);
+    const std::string pane = tmux_->Pane(false);
+    EXPECT_NE(pane.find("exit=74"), std::string::npos) << c.redirect << "\n"
+                                                       << pane;
+    EXPECT_EQ(pane.find(LongestClosingLine()), std::string::npos)
+        << c.redirect << "\n"
+        << pane;
+    EXPECT_EQ(ReadFile(dir_ / "err"), c.line) << c.redirect;
+    ExpectTerminalBack(c.what);
+  }
 }
 
 // Ctrl+C within an escape sequence ends the sequence and breaks the run
