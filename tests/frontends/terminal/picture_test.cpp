@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontends/terminal/half_blocks.h"
 #include "frontends/terminal/terminal_colours.h"
+#include "tests/support/capture_child.h"
+#include "tests/support/files.h"
+#include "tests/support/png_file.h"
 
 namespace {
 
@@ -139,6 +144,137 @@ TEST(PlayerHalfBlocks, CellsInTheFramesColours) {
   EXPECT_NE(cells.find("\x1b[38;2;255;130;0m"), std::string::npos) << cells;
   EXPECT_NE(cells.find("\x1b[48;2;255;130;0m"), std::string::npos) << cells;
   EXPECT_EQ(Count(cells, "38;"), 1u);  // one colour, sent once
+}
+
+// ------------------------------------------- 24-bit bytes, independently
+
+// A retrace's picture as intro-capture's PNG holds it: the colour indexes,
+// and the palette as the 8-bit colours the DAC shows.
+struct Recorded {
+  std::vector<uint8_t> indexes;
+  std::vector<uint8_t> palette;  // RGB triples
+};
+
+// The pictures of `retraces` ("A-B") of a run with a key at retrace 900,
+// recorded by intro-capture into `dir`.
+std::vector<Recorded> RecordPictures(const ScratchDir& dir, int first,
+                                     int last) {
+  const child::Ended ended =
+      Capture({"--key-at", "900", "--out", dir.path(), "--png",
+               std::to_string(first) + "-" + std::to_string(last)});
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  std::vector<Recorded> pictures;
+  for (int r = first; r <= last; ++r) {
+    const DecodedPng png = ReadPng(dir / PngName(r));
+    EXPECT_TRUE(png.ok && png.width == 320 && png.height == 200 &&
+                png.palette.size() == picture::DacBytes)
+        << r;
+    pictures.push_back({png.pixels, png.palette});
+  }
+  return pictures;
+}
+
+// The frame of a recorded picture: its indexes, and the DAC whose widened
+// components are the palette's colours.
+std::unique_ptr<picture::Frame> FrameOf(const Recorded& recorded) {
+  auto frame = std::make_unique<picture::Frame>();
+  uint8_t dac[picture::DacBytes];
+  for (int i = 0; i < picture::DacBytes; ++i) {
+    dac[i] = static_cast<uint8_t>((recorded.palette[i] * 63 + 127) / 255);
+    EXPECT_EQ(picture::WidenComponent(dac[i]), recorded.palette[i]) << i;
+  }
+  frame->SetDac(dac);
+  std::memcpy(frame->pixels, recorded.indexes.data(), picture::Pixels);
+  return frame;
+}
+
+// What a terminal of `terminal` cells is sent in 24-bit colour to go from
+// showing `drawn` (its cells' colours; empty for nothing yet) to showing
+// `recorded`, made here from the PNG's colours: each half block's colour is
+// the mean of the pixels it covers, rounded, for every cell whose colours
+// changed the cursor is moved there unless the cell before was just drawn,
+// the foreground and background are set where they differ from the last
+// ones set, then the upper half block; at the end the colours are reset.
+std::string TrueColourBytes(const Recorded& recorded, player::Size terminal,
+                            std::vector<std::pair<uint32_t, uint32_t>>& drawn) {
+  const player::Size cells = player::TerminalPictureCells(terminal, 2.0);
+  const int left = (terminal.width - cells.width) / 2;
+  const int top = (terminal.height - cells.height) / 2;
+  const auto mean = [&](int col, int row) {
+    const int xa = col * 320 / cells.width;
+    const int xb = std::max((col + 1) * 320 / cells.width, xa + 1);
+    const int ya = row * 200 / (2 * cells.height);
+    const int yb = std::max((row + 1) * 200 / (2 * cells.height), ya + 1);
+    uint32_t sum[3] = {0, 0, 0};
+    for (int y = ya; y < yb; ++y) {
+      for (int x = xa; x < xb; ++x) {
+        const uint8_t* rgb =
+            &recorded.palette[3 * recorded.indexes[320 * y + x]];
+        for (int k = 0; k < 3; ++k) sum[k] += rgb[k];
+      }
+    }
+    const uint32_t n = static_cast<uint32_t>((yb - ya) * (xb - xa));
+    uint32_t colour = 0;
+    for (int k = 0; k < 3; ++k) colour = colour << 8 | (sum[k] + n / 2) / n;
+    return colour;
+  };
+  const auto sgr = [](int layer, uint32_t c) {
+    return "\x1b[" + std::to_string(layer) + ";2;" + std::to_string(c >> 16) +
+           ";" + std::to_string(c >> 8 & 0xFF) + ";" +
+           std::to_string(c & 0xFF) + "m";
+  };
+  drawn.resize(static_cast<size_t>(cells.width) * cells.height,
+               {0xFFFFFFFFu, 0xFFFFFFFFu});
+  std::string out;
+  uint32_t fg = 0xFFFFFFFFu, bg = 0xFFFFFFFFu;
+  for (int y = 0; y < cells.height; ++y) {
+    bool follows = false;  // the cursor stands on this cell
+    for (int x = 0; x < cells.width; ++x) {
+      const std::pair<uint32_t, uint32_t> cell{mean(x, 2 * y),
+                                               mean(x, 2 * y + 1)};
+      auto& was = drawn[static_cast<size_t>(y) * cells.width + x];
+      if (was == cell) {
+        follows = false;
+        continue;
+      }
+      if (!follows) {
+        out += "\x1b[" + std::to_string(top + y + 1) + ";" +
+               std::to_string(left + x + 1) + "H";
+      }
+      if (cell.first != fg) out += sgr(38, fg = cell.first);
+      if (cell.second != bg) out += sgr(48, bg = cell.second);
+      out += "\xe2\x96\x80";
+      was = cell;
+      follows = true;
+    }
+  }
+  if (!out.empty()) out += "\x1b[0m";
+  return out;
+}
+
+// In 24-bit colour the terminal is sent exactly the PNG's colours: the
+// whole picture of the baked logo and the scroller, then the cells of the
+// next retraces that changed, in two sizes of terminal.
+TEST(PlayerHalfBlocks, TrueColourBytesFromTheRecordedPictures) {
+  ScratchDir dir;
+  const std::vector<Recorded> pictures = RecordPictures(dir, 480, 483);
+  ASSERT_EQ(pictures.size(), 4u);
+  for (const player::Size terminal :
+       {player::Size{100, 30}, player::Size{137, 41}}) {
+    player::HalfBlocks blocks(player::ColourDepth::Full);
+    blocks.Place(terminal, 2.0);
+    std::vector<std::pair<uint32_t, uint32_t>> drawn;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      const std::string expected =
+          TrueColourBytes(pictures[i], terminal, drawn);
+      EXPECT_EQ(blocks.Update(*FrameOf(pictures[i])), expected)
+          << terminal.width << " x " << terminal.height << ", retrace "
+          << 480 + i;
+      if (i == 0) {
+        EXPECT_GT(expected.size(), 10000u);  // the whole picture
+      }
+    }
+  }
 }
 
 }  // namespace
