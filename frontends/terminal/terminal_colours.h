@@ -1,8 +1,8 @@
 // The colours the terminal front end sends: 24-bit where the terminal says
-// it has them (COLORTERM is truecolor or 24bit), else the nearest of the
-// 256-colour palette that nearly every terminal has, its 6 x 6 x 6 cube and
-// its 24 greys (the 16 system colours before them vary by terminal and are
-// never used), dithered. INTRO_COLORS (24bit or 256) forces either.
+// it has them (COLORTERM is truecolor or 24bit), else the 256-colour
+// palette that nearly every terminal has, its 6 x 6 x 6 cube and its 24
+// greys (the 16 system colours before them vary by terminal and are never
+// used), dithered. INTRO_COLORS (24bit or 256) forces either.
 #pragma once
 
 #include <cstdint>

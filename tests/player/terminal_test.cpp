@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -205,6 +206,27 @@ class TerminalUnderTmux : public ::testing::Test {
                 std::string(INTRO_PATH) + " " + args +
                 "; echo \"exit=$?\"; stty -g > after");
   }
+  // The exit code the shell reports for intro, once it has ("exit=" and
+  // digits: the command line itself shows "exit=$?"); empty if it does
+  // not within 10 s.
+  std::string AwaitExit() {
+    std::string code;
+    tmux_->AwaitPane(false, [&](const std::string& pane) {
+      for (size_t at = pane.find("exit="); at != std::string::npos;
+           at = pane.find("exit=", at + 1)) {
+        size_t end = at + 5;
+        while (end < pane.size() &&
+               std::isdigit(static_cast<unsigned char>(pane[end])))
+          ++end;
+        if (end > at + 5) {
+          code = pane.substr(at + 5, end - at - 5);
+          return true;
+        }
+      }
+      return false;
+    });
+    return code;
+  }
   pid_t IntroPid() {
     std::string pid;
     Eventually(
@@ -361,11 +383,8 @@ TEST_F(TerminalUnderTmux, ALostClosingTextFailsTheRun) {
     ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << c.redirect << "\n"
                                                     << tmux_->Pane(false);
     tmux_->Press("Space");
-    ASSERT_TRUE(tmux_->Await("exit=")) << c.redirect << "\n"
-                                       << tmux_->Pane(false);
+    EXPECT_EQ(AwaitExit(), "74") << c.redirect << "\n" << tmux_->Pane(false);
     const std::string pane = tmux_->Pane(false);
-    EXPECT_NE(pane.find("exit=74"), std::string::npos) << c.redirect << "\n"
-                                                       << pane;
     EXPECT_EQ(pane.find(LongestClosingLine()), std::string::npos)
         << c.redirect << "\n"
         << pane;
@@ -381,9 +400,7 @@ TEST_F(TerminalUnderTmux, CtrlCWithinAnEscapeSequenceBreaksOff) {
   StartIntro();
   ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
   tmux_->Call({"send-keys", "-t", "t", "-H", "1b", "5b", "03"});
-  ASSERT_TRUE(tmux_->Await("exit=")) << tmux_->Pane(false);
-  EXPECT_NE(tmux_->Pane(false).find("exit=130"), std::string::npos)
-      << tmux_->Pane(false);
+  EXPECT_EQ(AwaitExit(), "130") << tmux_->Pane(false);
   ExpectTerminalBack("ESC [ Ctrl-C");
 }
 
