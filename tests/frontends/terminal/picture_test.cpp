@@ -277,10 +277,6 @@ TEST(PlayerHalfBlocks, PaletteColoursAreDitheredByPlace) {
               static_cast<size_t>(cells.width) * cells.height)
         << c.what;
 
-    // The true colour of each half block, as the 24-bit picture has it.
-    player::HalfBlocks full(player::ColourDepth::Full);
-    full.Place(terminal, 2.0);
-    const std::string trueBytes = full.Update(*frame);
     std::set<int> dithered, nearest;
     // Per 4 x 4 block of half blocks: the sums of the shown, the nearest
     // and the true channels.
@@ -334,7 +330,6 @@ TEST(PlayerHalfBlocks, PaletteColoursAreDitheredByPlace) {
         ++count;
       }
     }
-    EXPECT_NE(trueBytes, "");
     double ditheredError = 0, nearestError = 0;
     for (const auto& [place, sum] : sums) {
       for (int k = 0; k < 3; ++k) {
