@@ -145,20 +145,22 @@ TEST(RunsThatEnd, NotWhileAKeystrokeCanStillCome) {
   }
 }
 
-// Every example of the README's capture section ends, as a user runs it:
-// the lines that start with build/intro-capture, in a fresh folder where
-// build/ holds the tool, each run twice with the same exit code (a second
-// run finds the files of the first).
+// Every example of the README's recordings and of docs/capture.md ends, as
+// a user runs it: the lines of their code blocks that start with
+// build/intro-capture, in a fresh folder where build/ holds the tool, each
+// run twice with the same exit code (a second run finds the files of the
+// first).
 TEST(RunsThatEnd, EveryReadmeExample) {
-  const std::string readme = ReadFile(SOURCE_DIR "/README.md");
-  std::istringstream lines(readme);
   std::vector<std::string> examples;
-  std::string line;
-  bool inCode = false;
-  while (std::getline(lines, line)) {
-    if (line.starts_with("```")) inCode = !inCode;
-    if (inCode && line.starts_with("build/intro-capture")) {
-      examples.push_back(line.substr(0, line.find("  #")));
+  for (const char* doc : {"/README.md", "/docs/capture.md"}) {
+    std::istringstream lines(ReadFile(std::string(SOURCE_DIR) + doc));
+    std::string line;
+    bool inCode = false;
+    while (std::getline(lines, line)) {
+      if (line.starts_with("```")) inCode = !inCode;
+      if (inCode && line.starts_with("build/intro-capture")) {
+        examples.push_back(line.substr(0, line.find("  #")));
+      }
     }
   }
   ASSERT_GE(examples.size(), 10u);
