@@ -99,36 +99,59 @@ bool Y4mWriter::WriteDue(uint64_t end) {
 void Y4mWriter::Convert(const picture::Frame& frame) {
   // A picture already in yuvFrame_ is not made again.
   if (haveFrame_ && converted_.SamePicture(frame)) return;
-  converted_ = frame;
-  haveFrame_ = true;
-  // The frame's colours in YUV, made again only for other colours.
-  if (!haveYuv_ || std::memcmp(yuvOf_, frame.Colours(), sizeof yuvOf_) != 0) {
+  // The frame's colours in YUV, made again only for other colours; with
+  // the same colours only the picture rows that differ are made again.
+  const bool allRows =
+      !haveFrame_ || std::memcmp(yuvOf_, frame.Colours(), sizeof yuvOf_) != 0;
+  if (allRows) {
     std::memcpy(yuvOf_, frame.Colours(), sizeof yuvOf_);
     for (int i = 0; i < picture::DacEntries; ++i) {
       const picture::Rgb c = frame.ColourRgb(static_cast<uint8_t>(i));
       yuv_[i] = ToYuv(c.red, c.green, c.blue);
     }
-    haveYuv_ = true;
   }
+  bool redraw[picture::Height];
+  for (int y = 0; y < picture::Height; ++y) {
+    const int at = picture::Width * y;
+    redraw[y] = allRows || std::memcmp(converted_.pixels + at,
+                                       frame.pixels + at, picture::Width) != 0;
+  }
+  converted_ = frame;
+  haveFrame_ = true;
   const Yuv* colours = yuv_;
 
   const int w = layout_.width, h = layout_.height;
   uint8_t* luma = yuvFrame_.data() + FrameMarkerBytes;
   uint8_t* cb = luma + w * h;
   uint8_t* cr = cb + (w / 2) * (h / 2);
+  // An image row of the same picture row as the one above is a copy of it.
+  const std::vector<uint16_t>& row = layout_.row;
   for (int y = 0; y < h; ++y) {
     uint8_t* line = luma + w * y;
+    if (!redraw[row[y]]) continue;
+    if (y > 0 && row[y] == row[y - 1]) {
+      std::memcpy(line, line - w, static_cast<size_t>(w));
+      continue;
+    }
     layout_.DrawRow(frame.pixels, y, 0, w, line);
     for (int x = 0; x < w; ++x) line[x] = colours[line[x]].y;
   }
   // Each chroma sample stands for a 2 x 2 block of image pixels, centred
   // between them: the mean of their four values, rounded to the nearest
-  // (halves up).
+  // (halves up). A row of blocks over the same two picture rows as the one
+  // above is a copy of it.
+  const int cw = w / 2;
   for (int cy = 0; cy < h / 2; ++cy) {
-    const uint8_t* rows[2] = {
-        frame.pixels + picture::Width * layout_.row[2 * cy],
-        frame.pixels + picture::Width * layout_.row[2 * cy + 1]};
-    for (int cx = 0; cx < w / 2; ++cx) {
+    if (!redraw[row[2 * cy]] && !redraw[row[2 * cy + 1]]) continue;
+    if (cy > 0 && row[2 * cy] == row[2 * cy - 2] &&
+        row[2 * cy + 1] == row[2 * cy - 1]) {
+      std::memcpy(cb + cw * cy, cb + cw * (cy - 1), static_cast<size_t>(cw));
+      std::memcpy(cr + cw * cy, cr + cw * (cy - 1), static_cast<size_t>(cw));
+      continue;
+    }
+    const uint8_t* rows[2] = {frame.pixels + picture::Width * row[2 * cy],
+                              frame.pixels + picture::Width * row[2 * cy + 1]};
+    for (int cx = 0; cx < cw; ++cx) {
       int sumB = 0, sumR = 0;
       for (const uint8_t* row : rows) {
         for (int dx = 0; dx < 2; ++dx) {
@@ -137,8 +160,8 @@ void Y4mWriter::Convert(const picture::Frame& frame) {
           sumR += c.cr;
         }
       }
-      cb[(w / 2) * cy + cx] = static_cast<uint8_t>((sumB + 2) / 4);
-      cr[(w / 2) * cy + cx] = static_cast<uint8_t>((sumR + 2) / 4);
+      cb[cw * cy + cx] = static_cast<uint8_t>((sumB + 2) / 4);
+      cr[cw * cy + cx] = static_cast<uint8_t>((sumR + 2) / 4);
     }
   }
 }

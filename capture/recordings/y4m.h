@@ -73,10 +73,9 @@ class Y4mWriter : public Recording {
   picture::ImageLayout layout_;
   uint64_t frames_ = 0;
   // The colours of the frame the YUV table was made for, and the table.
-  bool haveYuv_ = false;
   uint32_t yuvOf_[picture::DacEntries]{};
   Yuv yuv_[picture::DacEntries]{};
-  // With --y4m-fps: the picture in yuvFrame_.
+  // The picture in yuvFrame_, once there is one.
   bool haveFrame_ = false;
   picture::Frame converted_;
   std::vector<uint8_t> yuvFrame_;  // "FRAME\n", Y, Cb, Cr

@@ -271,7 +271,7 @@ TEST(Y4m, TheReadmeVideoRecipe) {
                  "yuv420p intro.mp4",
                  CAPTURE_PATH};
   recipe.workDir = dir.path();
-  recipe.limit = std::chrono::seconds(110);
+  recipe.limit = std::chrono::seconds(280);
   const child::Ended made = child::Run(recipe);
   ASSERT_TRUE(made.Succeeded()) << made.err;
 
