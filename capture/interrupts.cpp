@@ -1,34 +1,85 @@
 #include "capture/interrupts.h"
 
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include "files/output_file.h"
+#include "files/write_all.h"
 #include "process/exit_codes.h"
 
 namespace capture {
 namespace {
 
+// The timer's period, and how many of its ticks a blocked write or open
+// still gets after the signal.
+constexpr suseconds_t TickMicros = 20000;
+constexpr int GraceTicks = 25;
+
 volatile std::sig_atomic_t taken = 0;
+volatile std::sig_atomic_t ticks = 0;
+
+// Arms the timer (0: stops it); a plain system call, so a handler may too.
+void StartTimer(suseconds_t micros) {
+  itimerval timer{};
+  timer.it_interval.tv_usec = micros;
+  timer.it_value.tv_usec = micros;
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
 
 extern "C" void Take(int signal) {
-  if (taken != 0) _exit(exit_code::ForSignal(signal));
+  if (taken != 0) {
+    constexpr char Line[] =
+        "intro-capture: a second signal: what was not complete is removed\n";
+    files::RemoveTemporaries();
+    // The line is not worth waiting for: a standard error that blocks is
+    // broken off by the next tick.
+    StartTimer(TickMicros);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+    const ssize_t unused = write(STDERR_FILENO, Line, sizeof Line - 1);
+    static_cast<void>(unused);
+    _exit(exit_code::ForSignal(taken));
+  }
   taken = signal;
+  StartTimer(TickMicros);
+}
+
+extern "C" void Tick(int) {
+  if (ticks < GraceTicks) ticks = ticks + 1;
+}
+
+bool GraceIsOver() {
+  return ticks >= GraceTicks;
 }
 
 }  // namespace
 
 void TakeInterrupts() {
   struct sigaction action {};
-  action.sa_handler = Take;
-  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
+  // Each handler holds off the others while it runs, so the first signal is
+  // noted whole before a second one is looked at.
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGALRM})
+    sigaddset(&action.sa_mask, s);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked call returns EINTR
+  action.sa_handler = Take;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  action.sa_handler = Tick;
+  sigaction(SIGALRM, &action, nullptr);
+  files::GiveUpInterruptedWhen(GraceIsOver);
 }
 
 int Interrupted() {
   return taken;
+}
+
+void StopInterrupting() {
+  StartTimer(0);
 }
 
 std::string SignalName(int signal) {

@@ -111,7 +111,9 @@ int main(int argc, char** argv) {
   }
 
   // The files named for recordings are checked before anything is made, so
-  // that a bad one leaves no trace of the others.
+  // that a bad one leaves no trace of the others. Standard output is "-"
+  // by whatever name it is given.
+  capture::NameStandardOutput(inv);
   if (!capture::CheckOutputs(inv, isatty(STDOUT_FILENO) == 1, error)) {
     Complain(error);
     return exit_code::Usage;
@@ -119,6 +121,13 @@ int main(int argc, char** argv) {
   capture::TakeInterrupts();
   capture::RunObserver recorder;
   if (const int code = OpenRecordings(inv, recorder, error)) {
+    // An open that blocked (a FIFO without a reader) and a signal gave up:
+    // the run never began, and what was opened goes with `recorder`.
+    if (const int signal = capture::Interrupted()) {
+      Complain("stopped by " + capture::SignalName(signal) +
+               " before the run began; " + error);
+      return exit_code::ForSignal(signal);
+    }
     Complain(error);
     return code;
   }
@@ -135,14 +144,19 @@ int main(int argc, char** argv) {
     RunIntro();
   });
   const std::vector<capture::Closing> closings = recorder.Close();
+  capture::StopInterrupting();
 
   int exitCode = outcome.exitCode;
   const int signal = capture::Interrupted();
+  bool anyFailed = false;
+  for (const capture::Closing& closing : closings)
+    anyFailed = anyFailed || closing.failed;
   if (signal != 0) {
-    Complain(
-        "stopped by " + capture::SignalName(signal) + " after " +
-        std::to_string(recorder.Retraces()) + " retraces" +
-        (inv.Records() ? "; what was recorded until then is complete" : ""));
+    Complain("stopped by " + capture::SignalName(signal) + " after " +
+             std::to_string(recorder.Retraces()) + " retraces" +
+             (inv.Records() && !anyFailed
+                  ? "; what was recorded until then is complete"
+                  : ""));
   } else if (const std::string line = capture::StopLine(
                  outcome, recorder.Retraces(), recorder.ReachedPlanarMode(),
                  policy.Stopped());

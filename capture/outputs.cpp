@@ -13,6 +13,7 @@
 
 #include "capture/frames.h"
 #include "capture/recordings/png.h"
+#include "files/output_file.h"
 
 namespace capture {
 namespace {
@@ -23,15 +24,18 @@ std::string Quoted(const std::string& path) {
   return "\"" + path + "\"";
 }
 
-// The absolute path with ".", ".." and the symbolic links of the part that
-// exists resolved, and no trailing separator.
+// The absolute path with ".", ".." and the symbolic links followed (see
+// files::FollowLinks), and no trailing separator.
 fs::path Normal(const std::string& path) {
-  std::error_code ec;
-  fs::path normal = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  if (ec) normal = fs::absolute(path, ec).lexically_normal();
+  fs::path normal = files::FollowLinks(path);
   if (!normal.has_filename() && normal.has_parent_path())
     normal = normal.parent_path();
   return normal;
+}
+
+// Whether two files are one: the same inode of the same device.
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Whether `path` is `dir` or one of the directories it lies in.
@@ -47,7 +51,7 @@ bool SameFile(const std::string& a, const std::string& b) {
   struct stat infoA {
   }, infoB{};
   return stat(a.c_str(), &infoA) == 0 && stat(b.c_str(), &infoB) == 0 &&
-         infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+         SameInode(infoA, infoB);
 }
 
 // The retrace of a --png file name (retrace-NNNNNN.png), if it is one.
@@ -67,29 +71,35 @@ std::optional<uint64_t> PngRetrace(const std::string& name) {
   return retrace;
 }
 
+// Whether the file `info` is one of the pictures --png writes into `dir`
+// that exists there already.
+bool IsPngThere(const struct stat& info, const std::string& dir,
+                const RetraceRange& range) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::optional<uint64_t> retrace =
+        PngRetrace(entry.path().filename().string());
+    struct stat other {};
+    if (retrace && *retrace >= range.first && *retrace <= range.last &&
+        stat(entry.path().c_str(), &other) == 0 && SameInode(other, info))
+      return true;
+  }
+  return false;
+}
+
 // Whether `path` is one of the pictures --png writes into `dir`: by its
 // name, or as another name of one that exists there.
 bool IsPngOfRange(const std::string& path, const std::string& dir,
                   const RetraceRange& range) {
-  auto inRange = [&](const std::string& name) {
-    const std::optional<uint64_t> retrace = PngRetrace(name);
-    return retrace && *retrace >= range.first && *retrace <= range.last;
-  };
   const fs::path normal = Normal(path);
-  if (normal.parent_path() == Normal(dir) &&
-      inRange(normal.filename().string()))
+  const std::optional<uint64_t> retrace =
+      PngRetrace(normal.filename().string());
+  if (normal.parent_path() == Normal(dir) && retrace &&
+      *retrace >= range.first && *retrace <= range.last)
     return true;
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || info.st_nlink < 2) return false;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    struct stat other {};
-    if (inRange(entry.path().filename().string()) &&
-        stat(entry.path().c_str(), &other) == 0 &&
-        other.st_dev == info.st_dev && other.st_ino == info.st_ino)
-      return true;
-  }
-  return false;
+  return stat(path.c_str(), &info) == 0 && info.st_nlink >= 2 &&
+         IsPngThere(info, dir, range);
 }
 
 // Whether `path` can be made or replaced as a file; `made` is the --out
@@ -101,8 +111,8 @@ bool CheckWritable(const std::string& path, const std::string& made,
     error = cannot + "--out makes it a directory";
     return false;
   }
-  std::string parent = fs::path(path).parent_path().string();
-  if (parent.empty()) parent = ".";
+  // Through a dangling symbolic link, the file is made where it points.
+  std::string parent = Normal(path).parent_path().string();
   struct stat info {};
   if (stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
@@ -141,6 +151,20 @@ struct Named {
 
 }  // namespace
 
+bool IsStandardOutput(const std::string& path) {
+  if (path == StandardOutputPath) return true;
+  struct stat out {
+  }, info{};
+  return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &info) == 0 &&
+         SameInode(out, info);
+}
+
+void NameStandardOutput(Invocation& inv) {
+  for (std::string* path : {&inv.gifPath, &inv.y4mPath}) {
+    if (!path->empty() && IsStandardOutput(*path)) *path = StandardOutputPath;
+  }
+}
+
 bool CheckOutputs(const Invocation& inv, bool terminalOut, std::string& error) {
   std::vector<Named> files;
   if (!inv.gifPath.empty()) files.push_back({"--gif", inv.gifPath});
@@ -148,6 +172,23 @@ bool CheckOutputs(const Invocation& inv, bool terminalOut, std::string& error) {
   const std::string frames =
       inv.outDir.empty() ? ""
                          : (fs::path(inv.outDir) / FramesFileName).string();
+  // frames.tsv and the pictures are files of --out's folder, written under
+  // their names: standard output, sent to one of them, would be lost.
+  struct stat out {
+  }, info{};
+  if (!frames.empty() && fstat(STDOUT_FILENO, &out) == 0) {
+    if (stat(frames.c_str(), &info) == 0 && SameInode(info, out)) {
+      error = "--out: " + Quoted(frames) +
+              " is standard output; send standard output elsewhere";
+      return false;
+    }
+    if (inv.png && IsPngThere(out, inv.outDir, *inv.png)) {
+      error =
+          "--png: one of its pictures is standard output; send standard "
+          "output elsewhere";
+      return false;
+    }
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string option = files[i].option;
     const std::string& path = files[i].path;

@@ -35,8 +35,9 @@ const ResourceFile Resources[] = {
 }  // namespace
 
 int DumpResources(const std::string& dir, std::string& error) {
+  // Through a symbolic link to a folder not made yet, as --out.
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::filesystem::create_directories(files::FollowLinks(dir), ec);
   if (ec) {
     error = "cannot create directory \"" + dir + "\": " + ec.message();
     return exit_code::ForFailedOpen(ec.value());

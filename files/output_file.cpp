@@ -1,6 +1,7 @@
 #include "files/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <system_error>
 
@@ -16,9 +18,49 @@
 namespace files {
 namespace {
 
+// The temporary files open now, for RemoveTemporaries: the names of the
+// OutputFiles that hold them (a name stays put while its file exists).
+// Signals are held off while a file is made, renamed or removed and its
+// slot changes, so that a handler never finds a name without its file, nor
+// a file without its name. A run has a handful open at once; past the
+// slots a file is simply not found by RemoveTemporaries.
+constexpr size_t TemporarySlots = 64;
+std::atomic<const char*> temporaries[TemporarySlots];
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+void Remember(const char* name) {
+  for (auto& slot : temporaries) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, name)) return;
+  }
+}
+
+void Forget(const char* name) {
+  for (auto& slot : temporaries) {
+    const char* held = name;
+    if (slot.compare_exchange_strong(held, nullptr)) return;
+  }
+}
+
 // Opens a new file with a name no other file has, ".NAME.XXXXXX" beside
-// `target`, with the permissions a new file gets (0666 less the umask).
-int CreateTemporary(const std::string& target, std::string& temporary) {
+// `target`, with permissions `mode` less the umask, and remembers it.
+int CreateTemporary(const std::string& target, mode_t mode,
+                    std::string& temporary) {
   static std::atomic<unsigned> serial{0};
   const std::filesystem::path path(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -29,14 +71,76 @@ int CreateTemporary(const std::string& target, std::string& temporary) {
                       0xFFFFFF);
     temporary = (path.parent_path() / ("." + path.filename().string() + suffix))
                     .string();
+    const SignalsHeld held;
     const int fd =
-        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) Remember(temporary.c_str());
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
+// Opens a file that is not a regular one (a device, a FIFO) as it is. A
+// FIFO blocks here until a reader comes, or a signal gives it up.
+int OpenDirect(const std::string& path) {
+  for (;;) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != EINTR || GivingUp()) return fd;
+  }
+}
+
+// strerror, and for a write or open that a signal broke off, what it means.
+std::string Reason(int error) {
+  if (error == EINTR) return "it still blocked after the signal to stop";
+  return std::strerror(error);
+}
+
 }  // namespace
+
+std::string FollowLinks(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return path;
+  // The parts still to follow, and the path followed so far, which exists
+  // up to the first part that does not.
+  std::deque<fs::path> parts(absolute.begin(), absolute.end());
+  fs::path done = absolute.root_path();
+  if (!parts.empty() && parts.front() == absolute.root_path())
+    parts.pop_front();
+  for (int links = 0; !parts.empty();) {
+    const fs::path part = parts.front();
+    parts.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      done = done.parent_path();
+      continue;
+    }
+    const fs::path next = done / part;
+    struct stat info {};
+    if (links < 40 && lstat(next.c_str(), &info) == 0 &&
+        S_ISLNK(info.st_mode)) {
+      const fs::path target = fs::read_symlink(next, ec);
+      if (!ec) {
+        ++links;
+        parts.insert(parts.begin(), target.begin(), target.end());
+        if (target.is_absolute()) {
+          done = target.root_path();
+          parts.pop_front();
+        }
+        continue;
+      }
+    }
+    done = next;
+  }
+  return done.string();
+}
+
+void RemoveTemporaries() {
+  for (auto& slot : temporaries) {
+    if (const char* name = slot.load()) unlink(name);
+  }
+}
 
 OutputFile::~OutputFile() {
   if (IsOpen()) Discard();
@@ -44,6 +148,7 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::Open(const std::string& path, std::string& error,
                       size_t bufferBytes) {
+  if (IsOpen()) Discard();
   path_ = path;
   temporary_.clear();
   errno_ = 0;
@@ -56,22 +161,25 @@ bool OutputFile::Open(const std::string& path, std::string& error,
     return false;
   }
   if (exists && !S_ISREG(info.st_mode)) {
-    fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    fd = OpenDirect(path);
   } else {
-    // An existing file keeps its place (through any symbolic links) and
-    // its permissions.
-    target_ = path;
-    std::error_code ec;
-    if (exists) {
-      const auto real = std::filesystem::canonical(path, ec);
-      if (!ec) target_ = real.string();
+    // The file named is made or replaced where it is, through any symbolic
+    // links; one replaced keeps its permissions and owner. The temporary
+    // file never has more permissions than the file it replaces.
+    target_ = FollowLinks(path);
+    fd = CreateTemporary(target_, exists ? info.st_mode & 0777 : 0666,
+                         temporary_);
+    if (fd >= 0 && exists) {
+      // The owner only where the process may give the file away (as root);
+      // then the permissions, which a change of owner may clear.
+      const bool owned = fchown(fd, info.st_uid, info.st_gid) == 0;
+      static_cast<void>(owned);
+      fchmod(fd, info.st_mode & 07777);
     }
-    fd = CreateTemporary(target_, temporary_);
-    if (fd >= 0 && exists) fchmod(fd, info.st_mode & 07777);
   }
   if (fd < 0) {
     const int reason = errno;
-    error = "cannot write \"" + path + "\": " + std::strerror(reason);
+    error = "cannot write \"" + path + "\": " + Reason(reason);
     temporary_.clear();
     errno = reason;
     return false;
@@ -125,9 +233,14 @@ bool OutputFile::Commit(std::string& error) {
     fd_ = -1;
     if (::close(fd) != 0) {
       Fail(errno);
-    } else if (!temporary_.empty() &&
-               std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      Fail(errno);
+    } else if (!temporary_.empty()) {
+      const SignalsHeld held;
+      if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        Fail(errno);
+      } else {
+        Forget(temporary_.c_str());
+        temporary_.clear();
+      }
     }
   }
   fd_ = -1;
@@ -141,7 +254,11 @@ bool OutputFile::Commit(std::string& error) {
 
 void OutputFile::Discard() {
   Close();
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (!temporary_.empty()) {
+    const SignalsHeld held;
+    unlink(temporary_.c_str());
+    Forget(temporary_.c_str());
+  }
   temporary_.clear();
 }
 
@@ -152,7 +269,7 @@ void OutputFile::Close() {
 }
 
 std::string OutputFile::Error() const {
-  return "writing " + Name() + " failed: " + std::strerror(errno_);
+  return "writing " + Name() + " failed: " + Reason(errno_);
 }
 
 std::string OutputFile::Name() const {

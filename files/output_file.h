@@ -12,6 +12,18 @@
 
 namespace files {
 
+// The file that writing `path` creates or replaces, as an absolute path
+// with ".", ".." and every symbolic link followed, as the system follows
+// them when it opens a path to create a file: a link whose target does
+// not exist yet (a dangling one) included, and the parts that do not exist
+// kept as they are.
+std::string FollowLinks(const std::string& path);
+
+// Removes every temporary file that an OutputFile has open and not yet
+// committed or discarded. Only unlink() is called, so a signal handler may
+// call it (the capture tool's, on a second signal, before it exits).
+void RemoveTemporaries();
+
 class OutputFile {
  public:
   OutputFile() = default;
@@ -22,7 +34,10 @@ class OutputFile {
 
   // Opens `path` to be written from its start, with a buffer of
   // `bufferBytes`. False with "cannot write "PATH": REASON" in `error`, and
-  // the reason in errno.
+  // the reason in errno. A file that it replaces keeps its permissions
+  // (and its owner, where the process may give it). Opening a FIFO blocks
+  // until it has a reader, unless a signal breaks it off (see
+  // GiveUpInterruptedWhen).
   bool Open(const std::string& path, std::string& error,
             size_t bufferBytes = 65536);
   // Standard output, which is never renamed or removed.

@@ -12,4 +12,13 @@ namespace files {
 // called from a signal handler.
 bool WriteAll(int fd, const void* bytes, size_t count);
 
+// From now on, a write or open that a signal interrupts asks `giveUp`
+// whether to go on: when it answers true, it fails with EINTR instead of
+// trying again. Null (the default) always goes on. The capture tool gives
+// up on what still blocks a moment after it was told to stop.
+void GiveUpInterruptedWhen(bool (*giveUp)());
+
+// Whether an interrupted write or open is to fail now (see above).
+bool GivingUp();
+
 }  // namespace files

@@ -19,6 +19,9 @@ KeyAction Keyboard::Press(std::string_view place, Modifiers mods,
   mods_ = mods;
   OtherKey(place);
   const Key key = KeyFromPosition(place, mods, own_);
+  // Pause has no repeat, and as the key pressed last it ends the one of
+  // the key held before.
+  if (key.action == KeyAction::Pause) typematic_.Release();
   if (key.action != KeyAction::Keystroke) return key.action;
   if (IsModifierPosition(place)) {
     lone_.Press(place, key);

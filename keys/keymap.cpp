@@ -159,6 +159,11 @@ Key KeyFromPosition(std::string_view position, Modifiers mods,
     return Key{KeyAction::SaveScreenshot, 0, 0};
   }
 
+  if (position == "Pause") {
+    // With Ctrl it is Break, for which the BIOS puts a word of zero into
+    // the buffer.
+    return mods.ctrl ? Press(0, 0) : Key{KeyAction::Pause, 0, 0};
+  }
   for (const TypingKey& key : TypingKeys) {
     if (key.position == position) {
       // Ctrl+C and Ctrl+Z do in the window what they do in a terminal.

@@ -21,6 +21,7 @@ enum class KeyAction {
   SaveScreenshot,    // PrintScreen, Ctrl+F5: handled by the window itself
   Interrupt,         // Ctrl+C: ends the run at once
   Suspend,           // Ctrl+Z: suspends the run as a shell's job
+  Pause,             // Pause: holds the machine (pc::PressPause)
   None,              // nothing at all (a key the window ignores)
 };
 

@@ -82,6 +82,9 @@ std::string Usage() {
          "  Alt+Enter, F11        fullscreen and back (the window)\n"
          "  PrintScreen, Ctrl+F5  save the picture as intro-NNN.png in the\n"
          "                        current directory (the window)\n"
+         "  Pause                 hold, as a PC does, until a key other\n"
+         "                        than Shift, Ctrl, Alt or a lock key,\n"
+         "                        which only ends the hold (the window)\n"
          "  Ctrl+C                break off at once (exit code 130)\n"
          "  Ctrl+Z                suspend, as a shell's job (fg goes on);\n"
          "                        only where a shell with job control\n"
@@ -101,7 +104,9 @@ std::string Usage() {
          "  COLORTERM      truecolor or 24bit: the terminal draws in 24-bit\n"
          "                 colour, else in the 256-colour palette\n"
          "  INTRO_COLORS   24bit or 256: that, whatever COLORTERM says\n"
-         "  INTRO_STATS    set: timings on standard error at the end\n";
+         "  INTRO_STATS    set: timings on standard error at the end\n"
+         "  SDL_VIDEODRIVER  wayland or x11: the window system to use where\n"
+         "                 both are (SDL takes X11 then)\n";
 }
 
 }  // namespace player

@@ -24,7 +24,7 @@ set -e
 toolchain="cmake ninja-build g++"
 # The programs' man pages, written from their --help at build time.
 man="help2man"
-player="pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev"
+player="pkg-config libsdl2-dev libx11-dev libwayland-dev libpng-dev zlib1g-dev"
 capture="pkg-config zlib1g-dev libpng-dev libgif-dev libisal-dev"
 programs="$toolchain $man $player $capture"
 emscripten="emscripten node-acorn"
@@ -42,7 +42,8 @@ for use in "$@"; do
   case $use in
     build) packages="$packages $programs" ;;
     test) packages="$packages $programs libgtest-dev clang-format ffmpeg
-            valgrind xvfb xdotool imagemagick tmux openbox groff-base
+            valgrind xvfb xdotool imagemagick tmux openbox weston
+            libdecor-0-plugin-1-cairo groff-base
             $emscripten $chromium dosbox $release unzip"
           npm_packages=yes ;;
     bench) packages="$packages $programs libbenchmark-dev" ;;

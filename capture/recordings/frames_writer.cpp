@@ -15,8 +15,10 @@ constexpr size_t StreamBufferBytes = 1 << 20;
 std::unique_ptr<FramesWriter> FramesWriter::Open(const std::string& dir,
                                                  bool realtime,
                                                  std::string& error) {
+  // A symbolic link to a folder that does not exist yet makes that folder,
+  // as a link to a file that does not exist makes the file.
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::filesystem::create_directories(files::FollowLinks(dir), ec);
   if (ec) {
     error = "cannot create directory \"" + dir + "\": " + ec.message();
     errno = ec.value();

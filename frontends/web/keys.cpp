@@ -52,6 +52,10 @@ EMSCRIPTEN_KEEPALIVE int WebKey(int mods, int down) {
   }
   const keys::KeyAction action =
       web::keyboard.Press(web::keyName, state, web::Millis());
+  if (action == keys::KeyAction::Pause) {
+    pc::PressPause();
+    return 0;
+  }
   return action == keys::KeyAction::Keystroke || action == keys::KeyAction::None
              ? 0
              : 1;

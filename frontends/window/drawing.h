@@ -19,8 +19,10 @@ class Drawing {
  public:
   virtual ~Drawing() = default;
   // Shows `frame` in the window; `changes` says what differs from the
-  // frame of the Draw before (everything at the first).
-  virtual void Draw(const picture::Frame& frame,
+  // frame of the Draw before (everything at the first). False when nothing
+  // reached the window (SDL_GetError says why where SDL knows): the next
+  // Draw draws everything anew.
+  virtual bool Draw(const picture::Frame& frame,
                     const picture::Changes& changes) = 0;
   // The window's contents were lost or its size changed: the next Draw
   // draws everything anew.

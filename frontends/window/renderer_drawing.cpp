@@ -56,7 +56,7 @@ class RendererDrawing final : public Drawing {
     return true;
   }
 
-  void Draw(const picture::Frame& frame,
+  bool Draw(const picture::Frame& frame,
             const picture::Changes& changes) override;
   // The window is drawn whole from the textures at every Draw.
   void Invalidate() override {}
@@ -86,9 +86,9 @@ class RendererDrawing final : public Drawing {
   std::string describe_;
 };
 
-void RendererDrawing::Draw(const picture::Frame& frame,
+bool RendererDrawing::Draw(const picture::Frame& frame,
                            const picture::Changes& changes) {
-  if (!frameTexture_ && !MakeFrameTexture()) return;
+  if (!frameTexture_ && !MakeFrameTexture()) return false;
   // Only the rows whose colours changed go into the texture: a locked
   // rectangle is the texture's to write whole, and the rest keeps what it
   // has.
@@ -100,7 +100,7 @@ void RendererDrawing::Draw(const picture::Frame& frame,
     int pitch = 0;
     if (SDL_LockTexture(frameTexture_, &band, &pixels, &pitch) != 0) {
       textureFilled_ = false;  // these rows are still to be drawn
-      return;
+      return false;
     }
     const uint32_t* colours = frame.Colours();
     for (int y = rows.first; y < rows.end; ++y) {
@@ -141,6 +141,7 @@ void RendererDrawing::Draw(const picture::Frame& frame,
     }
   }
   SDL_RenderPresent(renderer_);
+  return true;
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ constexpr SdlKeyPlace SdlPlaces[] = {
     {SDLK_F11, "F11"},
     {SDLK_F12, "F12"},
     {SDLK_PRINTSCREEN, "PrintScreen"},
+    {SDLK_PAUSE, "Pause"},
     {SDLK_UP, "ArrowUp"},
     {SDLK_DOWN, "ArrowDown"},
     {SDLK_LEFT, "ArrowLeft"},

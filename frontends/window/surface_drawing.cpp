@@ -16,7 +16,7 @@ class SurfaceDrawing final : public Drawing {
     if (staging_) SDL_FreeSurface(staging_);
   }
 
-  void Draw(const picture::Frame& frame,
+  bool Draw(const picture::Frame& frame,
             const picture::Changes& changes) override;
   void Invalidate() override {
     surface_ = nullptr;  // the window makes a new one
@@ -41,17 +41,17 @@ class SurfaceDrawing final : public Drawing {
   Scaler scaler_;
 };
 
-void SurfaceDrawing::Draw(const picture::Frame& frame,
+bool SurfaceDrawing::Draw(const picture::Frame& frame,
                           const picture::Changes& changes) {
   if (!surface_) {
     surface_ = SDL_GetWindowSurface(window_);
     full_ = true;
-    if (!surface_) return;
+    if (!surface_) return false;
   }
   const Rect rect = FitFourByThree({surface_->w, surface_->h});
   if (rect.width <= 0 || rect.height <= 0) {
     full_ = true;
-    return;
+    return false;
   }
   if (scaler_.size().width != rect.width ||
       scaler_.size().height != rect.height) {
@@ -67,12 +67,12 @@ void SurfaceDrawing::Draw(const picture::Frame& frame,
                                               SDL_PIXELFORMAT_XRGB8888);
     if (!staging_) {
       full_ = true;
-      return;
+      return false;
     }
   }
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) {
     full_ = true;
-    return;
+    return false;
   }
   if (full_) SDL_FillRect(surface_, nullptr, 0);
   int first = 0, last = 0;
@@ -92,13 +92,15 @@ void SurfaceDrawing::Draw(const picture::Frame& frame,
     SDL_Rect to{rect.x, rect.y + first, rect.width, last - first};
     SDL_BlitSurface(staging_, &from, surface_, &to);
   }
+  int updated = 0;
   if (full_) {
-    SDL_UpdateWindowSurface(window_);
+    updated = SDL_UpdateWindowSurface(window_);
   } else if (last > first) {
     const SDL_Rect band{rect.x, rect.y + first, rect.width, last - first};
-    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    updated = SDL_UpdateWindowSurfaceRects(window_, &band, 1);
   }
-  full_ = false;
+  full_ = updated != 0;
+  return updated == 0;
 }
 
 }  // namespace

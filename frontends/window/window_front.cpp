@@ -23,6 +23,7 @@
 #include "frontends/window/drawing.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/window/sdl_keys.h"
+#include "frontends/window/wayland.h"
 #include "frontends/window/x11.h"
 #include "keys/keyboard.h"
 #include "process/exit_codes.h"
@@ -69,7 +70,7 @@ class WindowFront final : public Front {
   void Handle(const SDL_Event& event, FrameMailbox& mailbox);
   void HandleKeyDown(const SDL_KeyboardEvent& key, FrameMailbox& mailbox);
   void PostDueKeys();
-  void Draw();
+  bool Draw();
   void UpdateCursor(int x, int y);
   void Screenshot(FrameMailbox& mailbox);
   void LoseWindow(FrameMailbox& mailbox, const std::string& why);
@@ -89,6 +90,7 @@ class WindowFront final : public Front {
   // It went away under the run, and SDL is left alone from then on.
   bool lost_ = false;
   std::unique_ptr<Drawing> drawing_;
+  bool drawFailed_ = false;  // a Draw failed, and it was said
   // The window can be seen (it is neither minimised nor hidden): frames are
   // taken from the mailbox and drawn only then.
   bool visible_ = false;
@@ -151,10 +153,22 @@ void WindowFront::Close() {
   keyboard_.FocusLost();
 }
 
-void WindowFront::Draw() {
-  drawing_->Draw(*frame_, undrawn_);
+// Only a picture that reached the window counts as presented; one that did
+// not stays to be drawn, and the first such failure is reported.
+bool WindowFront::Draw() {
+  if (!drawing_->Draw(*frame_, undrawn_)) {
+    if (!drawFailed_) {
+      const char* error = SDL_GetError();
+      std::fprintf(stderr, "intro: cannot draw into the window: %s\n",
+                   error && *error ? error : "SDL gave no surface");
+      drawFailed_ = true;
+    }
+    undrawn_ = picture::Everything;
+    return false;
+  }
   undrawn_ = {};
   stats.Presented(*frame_);
+  return true;
 }
 
 void WindowFront::UpdateCursor(int x, int y) {
@@ -214,6 +228,9 @@ void WindowFront::HandleKeyDown(const SDL_KeyboardEvent& key,
     case keys::KeyAction::Interrupt:
       RequestEnd(*this, exit_code::Interrupted, "interrupted");
       break;
+    case keys::KeyAction::Pause:
+      pc::PressPause();
+      break;
     case keys::KeyAction::Suspend:
       // As a suspend from the terminal the intro was started in: only
       // where a shell can let it go on.
@@ -253,6 +270,12 @@ void WindowFront::Handle(const SDL_Event& event, FrameMailbox& mailbox) {
   }
   switch (event.type) {
     case SDL_QUIT:
+      // What SDL makes of a lost Wayland connection, too.
+      if (WaylandGone(window_)) {
+        LoseWindow(mailbox,
+                   "the Wayland compositor is gone or closed the connection");
+        break;
+      }
       RequestEnd(*this, exit_code::Interrupted, "the window was closed");
       break;
     case SDL_WINDOWEVENT:
@@ -325,6 +348,10 @@ void WindowFront::Loop(FrameMailbox& mailbox) {
       PostDueKeys();
       const std::string error = TakeXError();
       if (!error.empty()) LoseWindow(mailbox, error);
+      if (window_ && WaylandGone(window_)) {
+        LoseWindow(mailbox,
+                   "the Wayland compositor is gone or closed the connection");
+      }
     } else {
       std::unique_lock<std::mutex> lock(idleMutex_);
       idle_.wait(lock, [this] { return woken_; });
@@ -365,8 +392,8 @@ void WindowFront::Loop(FrameMailbox& mailbox) {
         visible_ = false;
         mailbox.WantFrames(false);
       } else if (dirty_ && frame_) {
-        Draw();
-        dirty_ = false;
+        // One that failed is tried again at the next wake.
+        dirty_ = !Draw();
       }
     }
     pc::Outcome outcome;
@@ -408,9 +435,6 @@ const char* EnvironmentValue(const char* name) {
 std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-  // The window's surface is written by the processor and shown as it is;
-  // a texture behind it would only add work.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const char* x = EnvironmentValue("DISPLAY");
   const char* wayland = EnvironmentValue("WAYLAND_DISPLAY");
   if (!EnvironmentValue("SDL_VIDEODRIVER")) {
@@ -443,6 +467,13 @@ std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
   }
   // SDL falls back on drivers that draw where no one sees it.
   const char* driver = SDL_GetCurrentVideoDriver();
+  // On X11 the window's surface is written by the processor and shown as it
+  // is (through shared memory); a texture behind it would only add work.
+  // Other drivers (Wayland, KMS) have no surface of their own: there SDL
+  // makes it a texture, and refused that, it gives none at all.
+  if (driver && std::strcmp(driver, "x11") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   for (const char* unseen : {"offscreen", "dummy", "evdev"}) {
     if (driver && std::strcmp(driver, unseen) == 0) {
       why = std::string("SDL found only its \"") + driver + "\" video driver";

@@ -33,6 +33,11 @@ class Pacer {
   // by the rest: it runs late rather than racing, and never catches up by
   // more than one frame at a time.
   void Reached(int64_t late);
+  // The run was held for `nanos` (the Pause key): every moment from the
+  // present on is due that much later.
+  void Hold(int64_t nanos) {
+    if (nanos > 0) origin_ += nanos;
+  }
 
  private:
   int64_t origin_;  // the start of the run, plus what it has fallen behind

@@ -32,9 +32,15 @@
 // sleep wakes it and becomes an event at the moment that matches its
 // posting, where a key read's wait ends; one posted while the program runs
 // enters at once. A request to end wakes the sleep and ends the run.
+//
+// The Pause key reaches the machine as a keystroke does, and holds it in the
+// BIOS's keyboard interrupt: no event comes and the virtual clock stands
+// still until a key that is not a shift or lock key is pressed, which ends
+// the hold and is discarded. A paced run adds the time held to its pace.
 #include "platform/pc/machine.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -65,11 +71,10 @@ uint64_t RetraceEnd(uint64_t n) {
 // What other threads hand to the run under way.
 struct Inbox {
   std::mutex mutex;
-  struct PostedKey {
-    uint16_t key;
-    int64_t wall;  // the wall clock when it was posted; 0 when not paced
-  };
+  // Keystrokes and presses of Pause, in the order they were made.
   std::deque<PostedKey> keys;
+  // Woken at every post, for a hold on the virtual clock alone.
+  std::condition_variable posted;
   bool haltRequested = false;
   int haltCode = 0;
   std::string haltReason;
@@ -97,7 +102,40 @@ void Lower(uint8_t bit) {
 void NotifyRun() {
   Raise(InboxBit);
   if (inbox.wall != nullptr) inbox.wall->Wake();
+  inbox.posted.notify_all();
 }
+
+// The keys whose press does not end a hold: Shift, Ctrl, Alt, Caps Lock,
+// Num Lock and Scroll Lock, by scan code.
+bool IsShiftOrLock(uint16_t key) {
+  switch (key >> 8) {
+    case 0x2A:
+    case 0x36:
+    case 0x1D:
+    case 0x38:
+    case 0x3A:
+    case 0x45:
+    case 0x46:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Takes from the front of `keys`, made after a press of Pause, up to the
+// first key that ends the hold; whether one did. What it takes is
+// discarded, as the BIOS does while it holds.
+bool EndsHold(std::deque<PostedKey>& keys) {
+  while (!keys.empty()) {
+    const PostedKey key = keys.front();
+    keys.pop_front();
+    if (!key.pause && !IsShiftOrLock(key.key)) return true;
+  }
+  return false;
+}
+
+// How long a hold sleeps at a time; a post wakes it.
+constexpr int64_t HoldSleepNanos = 1000000000;
 
 }  // namespace
 
@@ -186,8 +224,13 @@ void Machine::ProcessDueEvents() {
       timerActive_ = false;
       *timerFlag_ = static_cast<uint8_t>(*timerFlag_ | 0x80);
     } else {
-      PushKey(arrivals_.front().key);
+      const PostedKey arrival = arrivals_.front();
       arrivals_.pop_front();
+      if (arrival.pause) {
+        Hold(arrival.wall, arrivals_);
+      } else {
+        PushKey(arrival.key);
+      }
     }
   }
   Lower(DueBit);
@@ -227,26 +270,77 @@ uint64_t Machine::Pace(uint64_t moment) {
   }
 }
 
-// Takes what other threads have sent. Keystrokes enter the buffer now, or,
-// taken during a sleep, become events at the moments of their posting (none
-// before the present). A request to end ends the run, after them.
+// Takes what other threads have sent. Keystrokes enter the buffer now (a
+// press of Pause holds the machine now), or, taken during a sleep, become
+// events at the moments of their posting (none before the present). A
+// request to end ends the run, after them, and holds nothing.
 void Machine::TakeInbox(bool sleeping) {
-  std::lock_guard<std::mutex> lock(inbox.mutex);
-  Lower(InboxBit);
-  for (const Inbox::PostedKey& posted : inbox.keys) {
-    if (sleeping) {
-      const uint64_t moment = std::max(pacer_.MomentAt(posted.wall), now_);
-      arrivals_.push_back({moment, posted.key});
-    } else {
-      PushKey(posted.key);
+  std::deque<PostedKey> posted;
+  Halt halt{0, ""};
+  bool halting = false;
+  {
+    std::lock_guard<std::mutex> lock(inbox.mutex);
+    Lower(InboxBit);
+    posted.swap(inbox.keys);
+    if (inbox.haltRequested) {
+      inbox.haltRequested = false;
+      halting = true;
+      halt = Halt{inbox.haltCode, inbox.haltReason};
     }
   }
-  inbox.keys.clear();
-  SetDueAt(std::min(dueAt_, NextEventTime()));
-  if (inbox.haltRequested) {
-    inbox.haltRequested = false;
-    throw Halt{inbox.haltCode, inbox.haltReason};
+  while (!posted.empty()) {
+    PostedKey key = posted.front();
+    posted.pop_front();
+    if (sleeping) {
+      key.moment = std::max(pacer_.MomentAt(key.wall), now_);
+      arrivals_.push_back(key);
+    } else if (!key.pause) {
+      PushKey(key.key);
+    } else if (!halting) {
+      Hold(key.wall, posted);
+    }
   }
+  SetDueAt(std::min(dueAt_, NextEventTime()));
+  if (halting) throw halt;
+}
+
+// Holds the machine for the Pause key, pressed at `pressed` on the wall
+// clock (0 when not paced): the keys in `after`, made after it, are looked
+// at first, then every one posted until one ends the hold; the ones made
+// after that are left for the run to take. A request to end ends the run
+// from the hold. The virtual clock stands still, and a paced run's pace goes
+// on from where it stood: the time held is added to it.
+void Machine::Hold(int64_t pressed, std::deque<PostedKey>& after) {
+  bool ended = EndsHold(after);
+  while (!ended) {
+    std::deque<PostedKey> posted;
+    {
+      std::unique_lock<std::mutex> lock(inbox.mutex);
+      Lower(InboxBit);
+      if (inbox.haltRequested) {
+        inbox.haltRequested = false;
+        throw Halt{inbox.haltCode, inbox.haltReason};
+      }
+      posted.swap(inbox.keys);
+      if (posted.empty() && wall_ == nullptr) {
+        inbox.posted.wait(lock);
+        continue;
+      }
+    }
+    if (posted.empty()) {
+      wall_->SleepUntil(wall_->Now() + HoldSleepNanos);
+      continue;
+    }
+    ended = EndsHold(posted);
+    if (!posted.empty()) {
+      // Made after the key that ended the hold: back to the inbox, in
+      // order, ahead of anything posted since.
+      std::lock_guard<std::mutex> lock(inbox.mutex);
+      inbox.keys.insert(inbox.keys.begin(), posted.begin(), posted.end());
+      Raise(InboxBit);
+    }
+  }
+  if (wall_ != nullptr) pacer_.Hold(wall_->Now() - pressed);
 }
 
 void Machine::BeginRetrace() {
@@ -316,7 +410,15 @@ void MachineFault(const std::string& what) {
 void PostKeystroke(uint8_t code, uint8_t scan) {
   std::lock_guard<std::mutex> lock(inbox.mutex);
   const int64_t wall = inbox.wall != nullptr ? inbox.wall->Now() : 0;
-  inbox.keys.push_back({static_cast<uint16_t>(scan << 8 | code), wall});
+  inbox.keys.push_back(
+      {static_cast<uint16_t>(scan << 8 | code), wall, false, 0});
+  NotifyRun();
+}
+
+void PressPause() {
+  std::lock_guard<std::mutex> lock(inbox.mutex);
+  const int64_t wall = inbox.wall != nullptr ? inbox.wall->Now() : 0;
+  inbox.keys.push_back({0, wall, true, 0});
   NotifyRun();
 }
 

@@ -150,6 +150,14 @@ Outcome Run(const Options& options, Observer& observer,
 // of the wall clock, ending a key read that waits; while the program runs
 // between waits (it is behind the wall clock then), at once.
 void PostKeystroke(uint8_t code, uint8_t scan);
+// The Pause key was pressed now: the machine holds, as a PC's BIOS does,
+// until the next keystroke posted whose key is not a shift or lock key
+// (Shift, Ctrl, Alt, Caps Lock, Num Lock, Scroll Lock), which ends the hold
+// and is discarded, as are the shift and lock keys' keystrokes meanwhile.
+// While held, no retrace comes and the virtual clock stands still. On a
+// paced run the hold begins where a keystroke posted now would enter, and
+// the pace goes on afterwards from where it stood.
+void PressPause();
 // Ends the run at its next platform call, or at once when it waits, with
 // this exit code.
 void RequestHalt(int exitCode, const std::string& reason);

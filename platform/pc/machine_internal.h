@@ -34,6 +34,16 @@ constexpr int FaultExitCode = exit_code::Fault;
 
 constexpr uint64_t Never = std::numeric_limits<uint64_t>::max();
 
+// A keystroke (character code low, scan code high) or a press of Pause, as
+// another thread posted it: the wall clock at its posting (0 when not
+// paced), and, once taken during a sleep, the virtual moment it arrives at.
+struct PostedKey {
+  uint16_t key;
+  int64_t wall;
+  bool pause;
+  uint64_t moment;
+};
+
 class Machine {
  public:
   // Powers the machine on and makes it the current one.
@@ -78,6 +88,7 @@ class Machine {
   void AdvanceTo(uint64_t target, bool untilKey = false);
   uint64_t Pace(uint64_t moment);
   void TakeInbox(bool sleeping);
+  void Hold(int64_t pressed, std::deque<PostedKey>& after);
   void BeginRetrace();
   void EndRetrace();
 
@@ -123,16 +134,12 @@ class Machine {
   volatile uint8_t* timerFlag_ = nullptr;
 
   // The keyboard buffer, the scheduled keystrokes still to arrive, and the
-  // keystrokes a person posted during a sleep, each due at the virtual
-  // moment that matches its posting.
-  struct Arrival {
-    uint64_t moment;
-    uint16_t key;
-  };
+  // keystrokes (and presses of Pause) a person posted during a sleep, each
+  // due at the virtual moment that matches its posting.
   std::deque<uint16_t> keys_;
   std::vector<ScheduledKey> schedule_;
   size_t nextKey_ = 0;
-  std::deque<Arrival> arrivals_;
+  std::deque<PostedKey> arrivals_;
 
   // Events processed so far.
   uint64_t events_ = 0;

@@ -426,13 +426,17 @@ TEST(CommandLine, RefusedBeforeAnythingIsDone) {
       // Two outputs that are one file: by the same name, by names spelt
       // apart (relative to the folder the tool starts in, with "." and
       // "..", through a symbolic link), as another name (a hard link) of the
-      // same file, and the one standard output.
+      // same file, and the one standard output by any of its names.
       {{"--gif", "@/same", "--y4m", "@/same"}, "--y4m: the same file as --gif"},
       {{"--gif", "@/kept.gif", "--y4m", "kept.gif"}, "--y4m"},
       {{"--gif", "x.gif", "--y4m", "@/./od/../x.gif"}, "--y4m"},
       {{"--gif", "@/kept.gif", "--y4m", "@/alias/kept.gif"}, "--y4m"},
       {{"--gif", "@/kept.gif", "--y4m", "@/hard.gif"}, "--y4m"},
       {{"--gif", "-", "--y4m", "-"}, "--y4m: the same file as --gif"},
+      {{"--gif", "-", "--y4m", "/dev/stdout"},
+       "--y4m: the same file as --gif: standard output"},
+      {{"--gif", "/dev/fd/1", "--y4m", "/proc/self/fd/1"},
+       "--y4m: the same file as --gif: standard output"},
       {{"--out", "@/od", "--gif", "@/od/frames.tsv"}, "--gif: the same file"},
       {{"--out", "@/od", "--y4m", "@/od/frames.tsv"}, "--y4m: the same file"},
       {{"--out", "od", "--gif", "@/od/./frames.tsv"}, "--gif"},

@@ -2,15 +2,20 @@
 // when no option can end them, on a signal, and at a write that fails. Every
 // file a run leaves is whole, or absent, and the exit code says which way it
 // ended.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/capture_child.h"
@@ -257,6 +262,133 @@ TEST(Interrupted, AStreamOnStandardOutputEndsWhole) {
   }
 }
 
+// Whether process `pid` sleeps: on the virtual clock a run only does so
+// when it blocks, in an open or a write.
+bool Sleeping(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name = line.rfind(')');
+  return name != std::string::npos && line.size() > name + 2 &&
+         line[name + 2] == 'S';
+}
+
+// A FIFO's read end that is open and never read, so that a writer to it
+// blocks once the pipe is full; closed when this goes.
+class StalledReader {
+ public:
+  explicit StalledReader(const std::string& fifo)
+      : fd_(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~StalledReader() {
+    if (fd_ >= 0) close(fd_);
+  }
+  StalledReader(const StalledReader&) = delete;
+  StalledReader& operator=(const StalledReader&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// One signal ends a run that blocks, wherever it blocks: opening a FIFO
+// that no one reads, writing to standard output (a pipe) or to a FIFO
+// whose reader stalls. It ends within the five seconds allowed here
+// (half a second after the signal, by its own rule), with 128 + the
+// signal and a line that names it; what could be finished is (frames.tsv,
+// whole), and a run stopped before it began leaves nothing.
+TEST(Interrupted, OneSignalEndsARunThatBlocks) {
+  struct Case {
+    std::string where;
+    std::vector<std::string> args;
+    bool stalledStdout;          // standard output a FIFO, not read
+    bool stalledFifo;            // @/ff has a reader that reads nothing
+    std::set<std::string> left;  // what o/ then holds
+  };
+  const std::vector<Case> cases = {
+      {"opening a FIFO without a reader",
+       {"--out", "@/o", "--key-at", "10", "--gif", "@/ff"},
+       false,
+       false,
+       {}},
+      {"writing to standard output",
+       {"--out", "@/o", "--key-at", "900", "--y4m", "-"},
+       true,
+       false,
+       {"frames.tsv"}},
+      {"writing to a FIFO",
+       {"--out", "@/o", "--key-at", "900", "--gif", "@/ff"},
+       false,
+       true,
+       {"frames.tsv"}},
+  };
+  for (const Case& c : cases) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      const std::string what = c.where + ", signal " + std::to_string(signal);
+      ScratchDir dir;
+      ASSERT_EQ(mkfifo((dir / "ff").c_str(), 0600), 0);
+      ASSERT_EQ(mkfifo((dir / "stdout").c_str(), 0600), 0);
+      const StalledReader fifoReader(dir / (c.stalledFifo ? "ff" : "none"));
+      const StalledReader stdoutReader(dir / "stdout");
+      ASSERT_TRUE(stdoutReader.ok());
+      child::Command command =
+          CaptureCommand(ExpandFolderMark(c.args, dir.path()));
+      command.workDir = dir.path();
+      if (c.stalledStdout) command.stdoutPath = dir / "stdout";
+      child::Process run(command);
+      ASSERT_GT(run.pid(), 0);
+      ASSERT_TRUE(Eventually([&] { return Sleeping(run.pid()); },
+                             std::chrono::seconds(30)))
+          << what;
+      kill(run.pid(), signal);
+      ASSERT_TRUE(run.Wait(std::chrono::seconds(5))) << what << ": still runs";
+      const child::Ended& done = run.ended();
+      EXPECT_EQ(done.exitCode, 128 + signal) << what;
+      EXPECT_TRUE(done.err.starts_with("intro-capture: stopped by SIG"))
+          << what << ": " << done.err;
+      EXPECT_EQ(Names(dir / "o"), c.left) << what;
+      if (c.left.count("frames.tsv") != 0) {
+        EXPECT_GT(FrameRows(dir / "o/frames.tsv"), 0) << what;
+      }
+    }
+  }
+}
+
+// A second signal cuts the finishing short: the process ends at once with
+// 128 + the first signal, and no temporary file is left (frames.tsv, the
+// GIF, the y4m stream, a picture that was being written); what is left is
+// whole. SIGINT, then SIGTERM a millisecond later or at once, while large
+// pictures are written at every retrace (two signals pending together
+// come lowest first, so SIGINT is the first either way).
+TEST(Interrupted, ASecondSignalLeavesNoTemporaryFile) {
+  for (const int apart : {1, 0}) {
+    ScratchDir dir;
+    child::Command command;
+    command.whileRunning = [&dir, apart](pid_t pid) {
+      Eventually([&] { return fs::exists(dir / "s/retrace-000005.png"); },
+                 std::chrono::seconds(30), std::chrono::milliseconds(2));
+      kill(pid, SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(apart));
+      kill(pid, SIGTERM);
+    };
+    const child::Ended done =
+        RunIn(dir,
+              {"--key-at", "900", "--scale", "4", "--out", "@/s", "--png",
+               "0-900", "--gif", "@/s/a.gif", "--y4m", "@/s/b.y4m"},
+              command);
+    EXPECT_EQ(done.exitCode, 128 + SIGINT) << apart << " ms: " << done.err;
+    for (const std::string& name : Names(dir / "s")) {
+      EXPECT_NE(name[0], '.') << apart << " ms: " << name << " left";
+      if (name.starts_with("retrace-")) {
+        EXPECT_TRUE(ReadPng(dir / ("s/" + name)).ok) << name;
+      }
+    }
+    const std::set<std::string> names = Names(dir / "s");
+    if (names.count("a.gif") != 0) {
+      EXPECT_GT(WholeGifFrames(dir / "s/a.gif"), 0);
+    }
+  }
+}
+
 // ------------------------------------------------------ writes that fail
 
 // Past a file size limit (RLIMIT_FSIZE, as a full disk would stop it),
@@ -273,6 +405,9 @@ TEST(FailedWrites, PastTheFileSizeLimit) {
   };
   const std::vector<Case> cases = {
       {{"--out", "@/o", "--key-at", "3000"}, 20000, "o/frames.tsv", {}},
+      // frames.tsv fails in the middle of the run (its first write comes
+      // at a megabyte): the run ends there, not at --max-retraces.
+      {{"--out", "@/o", "--max-retraces", "100000"}, 20000, "o/frames.tsv", {}},
       {{"--out", "@/o", "--png", "480", "--aspect", "--key-at", "500"},
        20000,
        "o/retrace-000480.png",
@@ -308,6 +443,31 @@ TEST(FailedWrites, PastTheFileSizeLimit) {
       EXPECT_GT(FrameRows(dir / "o/frames.tsv"), 0) << what;
     }
   }
+}
+
+// frames.tsv into a FIFO whose reader leaves after a few bytes: the write
+// that finds it gone ends the run there, with exit code 74 and one line
+// (not the --max-retraces line of a run that went on).
+TEST(FailedWrites, AReaderOfFramesTsvThatLeaves) {
+  ScratchDir dir;
+  fs::create_directories(dir / "o");
+  ASSERT_EQ(mkfifo((dir / "o/frames.tsv").c_str(), 0600), 0);
+  child::Command command = CaptureCommand(
+      {"--out", dir / "o", "--max-retraces", "100000", "--key-at", "99999"});
+  child::Process run(command);
+  const int reader = open((dir / "o/frames.tsv").c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  char header[16];
+  EXPECT_EQ(read(reader, header, sizeof header),
+            static_cast<ssize_t>(sizeof header));
+  close(reader);
+  ASSERT_TRUE(run.Wait(std::chrono::seconds(60)));
+  const child::Ended& done = run.ended();
+  EXPECT_EQ(done.exitCode, 74);
+  EXPECT_TRUE(OneLine(done.err)) << done.err;
+  EXPECT_NE(done.err.find("frames.tsv\" failed: Broken pipe"),
+            std::string::npos)
+      << done.err;
 }
 
 // A disk that is full: a small tmpfs, mounted in a mount namespace of the

@@ -121,6 +121,9 @@ const SdlCase SdlCases[] = {
     {"Ctrl+F5", SDLK_F5, KMOD_RCTRL, KeyAction::SaveScreenshot, 0, 0},
     {"F5", SDLK_F5, KMOD_NONE, KeyAction::Keystroke, 0, 0x3F},
     {"Shift+F5", SDLK_F5, KMOD_LSHIFT, KeyAction::Keystroke, 0, 0x3F},
+    {"Pause", SDLK_PAUSE, KMOD_NONE, KeyAction::Pause, 0, 0},
+    {"Shift+Pause", SDLK_PAUSE, KMOD_LSHIFT, KeyAction::Pause, 0, 0},
+    {"Ctrl+Pause: Break", SDLK_PAUSE, KMOD_LCTRL, KeyAction::Keystroke, 0, 0},
 };
 
 TEST(PlayerKeys, SdlKeysGiveTheBiosCodesOfAUsKeyboard) {
@@ -255,6 +258,27 @@ TEST(PlayerKeys, AHeldKeyRepeatsAtTheTypematicPace) {
   keyboard.FocusLost();
   keyboard.PostDue(5000);
   EXPECT_TRUE(posting.Take().empty());
+}
+
+// Pause posts nothing (the front end holds the machine) and does not
+// repeat; as the key pressed last it ends the repeat of the key held, and
+// a modifier let go alone before it still counts.
+TEST(PlayerKeys, PauseEndsTheRepeatAndPostsNothing) {
+  Posting posting;
+  keys::Keyboard& keyboard = posting.keyboard;
+  keyboard.Press("KeyA", NoMods, 0);
+  keyboard.PostDue(600);  // the press, and repeats at 500 and 592 ms
+  EXPECT_EQ(posting.Take().size(), 3u);
+  EXPECT_EQ(keyboard.Press("Pause", NoMods, 650), KeyAction::Pause);
+  EXPECT_TRUE(posting.Take().empty());
+  keyboard.PostDue(5000);
+  EXPECT_TRUE(posting.Take().empty());
+  EXPECT_EQ(keyboard.MillisToNext(5000), -1);
+  keyboard.Release("KeyA", NoMods, 5001);
+  keyboard.Press("ShiftLeft", ShiftMods, 6000);
+  keyboard.Release("ShiftLeft", NoMods, 6010);
+  EXPECT_EQ(keyboard.Press("Pause", NoMods, 6020), KeyAction::Pause);
+  EXPECT_EQ(Scans(posting.Take()), (std::vector<uint8_t>{0x2A}));
 }
 
 // A modifier let go alone is a keystroke once the focus has stayed for the

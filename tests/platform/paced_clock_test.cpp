@@ -8,11 +8,14 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "intro/intro.h"
 #include "pacing/keyboard.h"
+#include "picture/picture.h"
 #include "platform/platform.h"
 #include "tests/support/capture_child.h"
 #include "tests/support/files.h"
@@ -173,6 +176,152 @@ TEST(PacedClock, AKeyReadWaitsForAPersonOnlyWhenThereIsOne) {
             [] { pc::PostKeystroke('n', 0x31); });
   EXPECT_EQ(GetKey(), 'n');
   EXPECT_GT(wall.sleeps.size(), 30u);  // a sleep for every retrace edge
+}
+
+// ------------------------------------------------------- the Pause key
+
+// Pause in the sleep before retrace 1, 5 ms in: the machine holds there until
+// a key that is not a shift or lock key, whose keystroke, like theirs, is
+// discarded. No retrace comes meanwhile, and afterwards the pace goes on
+// from where it stood: retrace 1 comes as long after the end of the hold as
+// it was still due when Pause was pressed.
+TEST(PauseKey, HoldsUntilAKeyThatIsNotAShiftOrLockKey) {
+  SteppedWallClock wall;
+  pc::TestMachine machine(PacedBy(wall, true));
+  EnterPlanarMode();
+  WaitRetrace();  // retrace 0 has begun, at 14.204 ms
+  const int64_t pressed = 20 * Millisecond;
+  const int64_t ended = pressed + 1500 * Millisecond;
+  wall.Plan(pressed, [] { pc::PressPause(); });
+  // Each of the shift and lock keys alone, and Pause again: none ends it.
+  const uint8_t shiftsAndLocks[] = {0x2A, 0x36, 0x1D, 0x38, 0x3A, 0x45, 0x46};
+  int64_t at = pressed;
+  for (const uint8_t scan : shiftsAndLocks) {
+    at += 100 * Millisecond;
+    wall.Plan(at, [scan] { pc::PostKeystroke(0, scan); });
+  }
+  wall.Plan(at + 50 * Millisecond, [] { pc::PressPause(); });
+  wall.Plan(ended, [] { pc::PostKeystroke('a', 0x1E); });
+  std::vector<int64_t> begun;  // the wall clock at each sample
+  machine.OnRetrace(
+      [&](const pc::RetraceSample&) { begun.push_back(wall.now); });
+  WaitRetrace();
+  WaitRetrace();
+  WaitRetrace();
+  // The virtual clock as without the hold, and nothing reached the buffer.
+  EXPECT_EQ(machine.Now(), FirstRetrace + 3 * 359200);
+  EXPECT_EQ(machine.KeysWaiting(), 0u);
+  EXPECT_TRUE(wall.plans.empty());
+  // Retraces 0, 1 and 2 ended (3 has begun): 0 before the press, none while
+  // held.
+  ASSERT_EQ(begun.size(), 3u);
+  EXPECT_LT(begun[0] - wall.start, pressed);
+  EXPECT_GT(begun[1] - wall.start, ended);
+  const auto& samples = machine.Samples();
+  ASSERT_EQ(samples.size(), 3u);
+  EXPECT_EQ(samples[0].startMicros, 14204);
+  // Retrace 1 began 28.472 ms from the start, 8.472 ms after the press:
+  // after the hold, just as long.
+  EXPECT_NEAR(samples[1].startMicros, (ended / 1000) + 8472, 1);
+  EXPECT_NEAR(samples[2].startMicros - samples[1].startMicros, 14268, 1);
+}
+
+// A request to end reaches the machine while it holds; so does a key read
+// that waits, whose wait the key that ends the hold does not answer.
+TEST(PauseKey, ARequestToEndEndsTheHoldAndTheKeyEndingItIsNoKeystroke) {
+  {
+    SteppedWallClock wall;
+    pc::TestMachine machine(PacedBy(wall, true));
+    wall.Plan(2 * Millisecond, [] { pc::PressPause(); });
+    wall.Plan(3000 * Millisecond, [] { pc::RequestHalt(130, "interrupted"); });
+    EXPECT_EQ(machine.Call([] { GetKey(); }), 130);
+    EXPECT_EQ(machine.Now(), 50350u);  // 2 ms: where it was held
+  }
+  SteppedWallClock wall;
+  pc::TestMachine machine(PacedBy(wall, true));
+  wall.Plan(2 * Millisecond, [] { pc::PressPause(); });
+  wall.Plan(900 * Millisecond, [] { pc::PostKeystroke('q', 0x10); });
+  wall.Plan(950 * Millisecond, [] { pc::PostKeystroke('w', 0x11); });
+  EXPECT_EQ(GetKey(), 'w');
+  // 'w' came 50 ms after the hold ended, 2 ms into the run's own time.
+  EXPECT_EQ(machine.Now(), 52 * 25175u);
+}
+
+// While the program runs between waits (behind the wall clock), Pause
+// holds it at once; a keystroke made after the key that ended the hold
+// enters as ever.
+TEST(PauseKey, HoldsAtOnceWhileTheProgramRuns) {
+  SteppedWallClock wall;
+  pc::TestMachine machine(PacedBy(wall, true));
+  EnterPlanarMode();
+  WaitRetrace();
+  wall.now += 2 * Millisecond;
+  pc::PressPause();
+  pc::PostKeystroke(0, 0x2A);
+  pc::PostKeystroke('x', 0x2D);
+  pc::PostKeystroke('y', 0x15);
+  EXPECT_EQ(KeyAvailable(), 1);
+  EXPECT_EQ(GetKey(), 'y');
+  EXPECT_EQ(machine.KeysWaiting(), 0u);
+  EXPECT_EQ(machine.Now(), FirstRetrace);
+}
+
+// The intro itself, held during the scroller for 1.5 s with Shift alone
+// pressed meanwhile, and let go with a letter: it goes on, and every
+// retrace shows what the virtual run without a hold shows.
+TEST(PauseKey, TheIntroHeldShowsTheFramesOfARunWithoutIt) {
+  constexpr uint64_t Retraces = 400;
+  ScratchDir dir;
+  const child::Ended unheld = Capture(
+      {"--max-retraces", std::to_string(Retraces), "--out", dir / "run"});
+  ASSERT_EQ(unheld.exitCode, pc::StoppedExitCode) << unheld.err;
+  const FramesTable expected = ReadFrames(dir / "run/frames.tsv");
+  ASSERT_TRUE(expected.ok);
+  ASSERT_EQ(expected.rows.size(), Retraces);
+
+  SteppedWallClock wall;
+  pc::Options options = PacedBy(wall, true);
+  options.maxRetraces = Retraces;
+  pc::TestMachine machine(options);
+  std::vector<FrameRow> rows;
+  std::vector<int64_t> begun;
+  int64_t pressed = 0;
+  const auto frame = std::make_unique<picture::Frame>();
+  machine.OnRetrace([&](const pc::RetraceSample& sample) {
+    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace, 0},
+                    nullptr, picture::AllRows, *frame);
+    FrameRow row;
+    row.retrace = sample.retrace;
+    row.start = sample.start;
+    row.pixels = CrcHex(frame->pixels, picture::Pixels);
+    row.dac = CrcHex(sample.dac, picture::DacBytes);
+    rows.push_back(row);
+    begun.push_back(wall.now - wall.start);
+    if (sample.retrace == 250) {
+      pressed = wall.now - wall.start + 3 * Millisecond;
+      wall.Plan(pressed, [] { pc::PressPause(); });
+      wall.Plan(pressed + 700 * Millisecond,
+                [] { pc::PostKeystroke(0, 0x2A); });  // Shift alone
+      wall.Plan(pressed + 1500 * Millisecond,
+                [] { pc::PostKeystroke('k', 0x25); });
+    }
+  });
+  EXPECT_EQ(machine.Call(RunIntro), pc::StoppedExitCode);
+  EXPECT_TRUE(wall.plans.empty());
+  ASSERT_EQ(rows.size(), Retraces);
+  for (size_t i = 0; i < Retraces; ++i) {
+    ASSERT_EQ(rows[i], expected.rows[i]) << "retrace " << i;
+  }
+  // No retrace while held; one frame apart on either side of it.
+  ASSERT_GT(pressed, 0);
+  for (size_t i = 0; i < Retraces; ++i) {
+    EXPECT_FALSE(begun[i] > pressed && begun[i] < pressed + 1500 * Millisecond)
+        << "retrace " << i << " at " << begun[i];
+  }
+  EXPECT_NEAR(static_cast<double>(begun[251] - begun[250]),
+              1500.0 * Millisecond + Nanos(359200), 2000.0);
+  EXPECT_NEAR(static_cast<double>(begun[252] - begun[251]), Nanos(359200),
+              2000.0);
 }
 
 // ------------------------------------------------ intro-capture --realtime

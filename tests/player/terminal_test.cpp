@@ -348,6 +348,35 @@ TEST_F(TerminalUnderTmux, CtrlZSuspendsAndFgGoesOn) {
   ExpectTerminalBack("fg");
 }
 
+// The window started from a shell: Ctrl+Z typed in that shell's terminal
+// stops the run as the shell's job (the process stopped, not ended: the
+// shell says 148 either way); fg lets it go on, and a key in the window
+// ends it with 0.
+TEST_F(TerminalUnderTmux, CtrlZInTheTerminalSuspendsTheWindowsRun) {
+  const std::string missing =
+      NotInstalled({"Xvfb", "xdotool"}, "xvfb, xdotool");
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  XServer server(dir_.path());
+  ASSERT_FALSE(server.display().empty());
+  StartIntro("",
+             "DISPLAY=" + server.display() + " ASAN_OPTIONS=" + NoLeakCheck());
+  const std::string id = AwaitWindow(server.display());
+  ASSERT_FALSE(id.empty()) << tmux_->Pane(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux_->Press("C-z");
+  ASSERT_TRUE(tmux_->Await("exit=148")) << tmux_->Pane(false);
+  const pid_t pid = IntroPid();
+  EXPECT_TRUE(Eventually([&] { return Stopped(pid); }, std::chrono::seconds(2)))
+      << "state " << (ProcessStat(pid).empty() ? "gone" : ProcessStat(pid)[0]);
+  tmux_->Type("fg; echo \"fg=$?\"");
+  Eventually([&] { return !Stopped(pid); }, std::chrono::seconds(5));
+  EXPECT_FALSE(Stopped(pid));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(PressKeys(server.display(), id, "space"));
+  ASSERT_TRUE(tmux_->Await("fg=0")) << tmux_->Pane(false);
+  EXPECT_TRUE(tmux_->Await(LongestClosingLine())) << tmux_->Pane(false);
+}
+
 // The window started from a shell: Ctrl+Z in the window suspends the run as
 // the shell's job, as Ctrl+Z in that shell's terminal would.
 TEST_F(TerminalUnderTmux, CtrlZInAWindowFromAShellSuspendsIt) {

@@ -5,11 +5,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "tests/support/files.h"
 #include "tests/support/player_session.h"
 #include "tests/support/png_file.h"
+#include "tests/support/wayland_compositor.h"
 #include "tests/support/x_server.h"
 
 // Last, and its macros that clash with GoogleTest's names undone.
@@ -118,18 +121,26 @@ long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-bool IsGrey(uint32_t c) {
-  for (int i = 1; i <= 8; ++i) {
-    if (c == PaletteColour(i)) return true;
+// Whether `c` is one of the palette's entries `first` to `last`, as a
+// window shows them.
+bool InPalette(uint32_t c, int first, int last) {
+  static const std::vector<uint32_t> colours = [] {
+    std::vector<uint32_t> all;
+    for (int i = 0; i < 256; ++i) all.push_back(PaletteColour(i));
+    return all;
+  }();
+  for (int i = first; i <= last; ++i) {
+    if (c == colours[i]) return true;
   }
   return false;
 }
 
+bool IsGrey(uint32_t c) {
+  return InPalette(c, 1, 8);
+}
+
 bool IsLogo(uint32_t c) {
-  for (int i = 101; i <= 132; ++i) {
-    if (c == PaletteColour(i)) return true;
-  }
-  return false;
+  return InPalette(c, 101, 132);
 }
 
 // intro with `args` on `display`, without a terminal, its output into
@@ -141,6 +152,54 @@ child::Command WindowCommand(const std::string& display, const ScratchDir& dir,
   command.stdoutPath = dir / "intro.out";
   command.stderrPath = dir / "intro.err";
   return command;
+}
+
+// Pause during the scroller (the picture changes every few retraces):
+// screenshots (`snap`) for 1.5 s all show one picture, also after a press of
+// Shift alone; a letter then ends the hold and, no keystroke, leaves the
+// run going: the picture moves on. `press` types xdotool's key names.
+void ExpectHeldUntilALetter(
+    const std::function<bool(Image&)>& snap,
+    const std::function<bool(const std::string&)>& press,
+    child::Process& intro) {
+  Image before, held, after;
+  // The scroller moves: two screenshots apart differ.
+  ASSERT_TRUE(snap(before));
+  ASSERT_TRUE(Eventually([&] { return snap(after) && after.rgb != before.rgb; },
+                         std::chrono::seconds(3),
+                         std::chrono::milliseconds(50)))
+      << "the picture does not move before the hold";
+  ASSERT_TRUE(press("Pause"));
+  // The picture drawn at the press may still reach the screen.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(snap(held));
+  const auto heldFor = [&](std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    int taken = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      Image now;
+      if (!snap(now)) return -1;
+      if (now.rgb != held.rgb) return -1;
+      ++taken;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return taken;
+  };
+  EXPECT_GE(heldFor(std::chrono::milliseconds(1500)), 2)
+      << "the picture moved while held";
+  ASSERT_TRUE(press("shift"));
+  EXPECT_GE(heldFor(std::chrono::milliseconds(700)), 1)
+      << "Shift alone ended the hold";
+  EXPECT_FALSE(intro.Wait(std::chrono::milliseconds(1)));
+  ASSERT_TRUE(press("k"));
+  EXPECT_TRUE(Eventually([&] { return snap(after) && after.rgb != held.rgb; },
+                         std::chrono::seconds(3),
+                         std::chrono::milliseconds(50)))
+      << "the picture did not move after the letter";
+  // The letter was no keystroke: the run goes on (the fade and closing
+  // text would end it within about a second).
+  EXPECT_FALSE(intro.Wait(std::chrono::milliseconds(1500)))
+      << "the letter that ended the hold reached the intro";
 }
 
 class WindowUnderX : public WithXServer {
@@ -294,6 +353,32 @@ TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
   EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted);
 }
 
+// A second SIGINT while the first is still being handled (the X server is
+// stopped, so the window cannot close and the process cannot end) waits for
+// it: only once the first has had a second does a further one end the
+// process at once, as a second Ctrl+C does in a terminal.
+TEST_F(WindowUnderX, ASecondInterruptEndsAStuckRunOnlyAfterASecond) {
+  auto intro = StartIntro();
+  ASSERT_FALSE(AwaitWindow(server_->display()).empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(kill(server_->pid(), SIGSTOP), 0);
+  struct GoOn {
+    pid_t pid;
+    ~GoOn() { kill(pid, SIGCONT); }
+  } goOn{server_->pid()};
+  const auto first = std::chrono::steady_clock::now();
+  kill(intro->pid(), SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(intro->pid(), SIGINT);
+  EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(700)))
+      << "ended " << MillisecondsSince(first) << " ms after the first";
+  std::this_thread::sleep_until(first + std::chrono::milliseconds(1200));
+  kill(intro->pid(), SIGINT);
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(2000)));
+  EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted);
+  EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");
+}
+
 // In the window, Ctrl+C breaks off as in a terminal; Ctrl+Z, with no shell
 // to let the run go on (this one has no terminal at all), does nothing.
 TEST_F(WindowUnderX, CtrlCBreaksOffAndCtrlZWithoutAShellDoesNothing) {
@@ -392,6 +477,261 @@ TEST_F(WindowUnderX, AnUnreachableDisplayGivesOneLine) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("DISPLAY=" + display), std::string::npos) << err;
   EXPECT_EQ(ReadFile(dir / "intro.out"), "");
+}
+
+// Pause holds the machine: during the scroller, whose picture changes
+// every few retraces, the window shows one picture for 1.5 s and for a
+// press of Shift alone; a letter ends the hold and is no keystroke (the
+// scroller goes on), and a key then ends the run as ever.
+TEST_F(WindowUnderX, PauseHoldsThePictureUntilALetter) {
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display());
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // scroller
+  int shots = 0;
+  const auto snap = [&](Image& image) {
+    return Screenshot(server_->display(), id,
+                      dir_ / ("hold-" + std::to_string(shots++ % 2) + ".png"),
+                      image);
+  };
+  ExpectHeldUntilALetter(
+      snap,
+      [&](const std::string& keys) {
+        return PressKeys(server_->display(), id, keys);
+      },
+      *intro);
+  ASSERT_TRUE(PressKeys(server_->display(), id, "space"));
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
+  EXPECT_EQ(intro->ended().Status(), 0) << ReadFile(dir_ / "intro.err");
+  EXPECT_EQ(ReadFile(dir_ / "intro.out"), ClosingText());
+}
+
+// ------------------------------------------------------ under Wayland
+
+// Where the intro's picture is in a screenshot of weston's X display: the
+// bounding box of the backdrop's greys; false when there are fewer than
+// `least`.
+struct Found {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  int greys = 0;
+};
+Found FindPicture(const Image& image) {
+  Found found;
+  found.x0 = image.width;
+  found.y0 = image.height;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (!IsGrey(image.At(x, y))) continue;
+      ++found.greys;
+      found.x0 = std::min(found.x0, x);
+      found.y0 = std::min(found.y0, y);
+      found.x1 = std::max(found.x1, x);
+      found.y1 = std::max(found.y1, y);
+    }
+  }
+  return found;
+}
+
+// The intro on weston (nested on Xvfb), with no X display in its
+// environment: SDL's Wayland driver.
+class WindowUnderWayland : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing =
+        NotInstalled({"Xvfb", "weston", "xdotool", "import"},
+                     "xvfb, weston, xdotool, imagemagick");
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    weston_ = std::make_unique<WestonCompositor>(dir_.path());
+    ASSERT_TRUE(weston_->started()) << ReadFile(dir_ / "weston.err");
+  }
+  // Starts intro with `environment` added to its own.
+  std::unique_ptr<child::Process> StartIntro(
+      const child::Environment& environment = {}) {
+    child::Command command = WindowCommand("", dir_);
+    command.environment.push_back({"WAYLAND_DISPLAY", weston_->socket()});
+    command.environment.push_back({"XDG_RUNTIME_DIR", weston_->runtimeDir()});
+    command.environment.insert(command.environment.end(), environment.begin(),
+                               environment.end());
+    return std::make_unique<child::Process>(command);
+  }
+  // A screenshot of weston's whole output.
+  bool Snap(Image& image) {
+    return Screenshot(
+        weston_->xDisplay(), "root",
+        dir_ / ("screen-" + std::to_string(shots_++ % 2) + ".png"), image);
+  }
+  // Waits (at most 10 s) for the picture, with at least `greys` of the
+  // backdrop's grey pixels and `logo` of the logo's.
+  bool AwaitPicture(int greys, int logo, Found& found) {
+    std::string seen;
+    const bool shown = Eventually(
+        [&] {
+          Image image;
+          if (!Snap(image)) return false;
+          found = FindPicture(image);
+          int logos = 0;
+          for (int y = found.y0; y <= found.y1; ++y) {
+            for (int x = found.x0; x <= found.x1; ++x) {
+              logos += IsLogo(image.At(x, y));
+            }
+          }
+          seen = std::to_string(found.greys) + " greys, " +
+                 std::to_string(logos) + " of the logo";
+          return found.greys >= greys && logos >= logo;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(100));
+    if (!shown) {
+      ADD_FAILURE() << "last screenshot: " << seen
+                    << "\nintro's stderr: " << ReadFile(dir_ / "intro.err");
+    }
+    return shown;
+  }
+  bool Keys(const std::string& keys) {
+    return PressKeys(weston_->xDisplay(), "", keys);
+  }
+
+  ScratchDir dir_{"intro-wayland"};
+  std::unique_ptr<WestonCompositor> weston_;
+  int shots_ = 0;
+};
+
+// The number of pictures presented, as INTRO_STATS reports it; -1 when
+// it is not there.
+long long PicturesPresented(const std::string& err) {
+  const size_t at = err.rfind(" presented");
+  if (at == std::string::npos) return -1;
+  size_t from = at;
+  while (from > 0 && std::isdigit(static_cast<unsigned char>(err[from - 1]))) {
+    --from;
+  }
+  return from == at ? -1 : std::stoll(err.substr(from, at - from));
+}
+
+// On screen at once: the zoom over the backdrop, then the baked logo; a
+// key ends the run with the closing text.
+TEST_F(WindowUnderWayland, ShowsThePictureAndEndsOnAKey) {
+  auto intro = StartIntro({{"INTRO_STATS", "1"}});
+  Found found;
+  // A 640 x 480 window at least: the backdrop's text covers about a third.
+  ASSERT_TRUE(AwaitPicture(40000, 0, found));
+  EXPECT_GE(found.x1 - found.x0, 600) << found.x0 << ".." << found.x1;
+  EXPECT_GE(found.y1 - found.y0, 440) << found.y0 << ".." << found.y1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2400));
+  ASSERT_TRUE(AwaitPicture(40000, 20000, found));
+  ASSERT_TRUE(Keys("space"));
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)))
+      << "still running five seconds after the key";
+  const std::string err = ReadFile(dir_ / "intro.err");
+  EXPECT_EQ(intro->ended().Status(), 0) << err;
+  EXPECT_EQ(ReadFile(dir_ / "intro.out"), ClosingText());
+  EXPECT_NE(err.find("intro: wayland, "), std::string::npos) << err;
+  EXPECT_EQ(err.find("cannot draw"), std::string::npos) << err;
+  EXPECT_GT(PicturesPresented(err), 100) << err;
+}
+
+// Where SDL gives the window no surface (told not to make one of a texture,
+// which is all it has on Wayland), nothing is shown: that is said once, and
+// no picture counts as presented.
+TEST_F(WindowUnderWayland, APictureThatCannotBeDrawnIsNotCountedAsPresented) {
+  auto intro =
+      StartIntro({{"INTRO_STATS", "1"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return ReadFile(dir_ / "intro.err").find("cannot draw") !=
+               std::string::npos;
+      },
+      std::chrono::seconds(10)))
+      << ReadFile(dir_ / "intro.err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // A window never shown gets no keys.
+  kill(intro->pid(), SIGINT);
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
+  const std::string err = ReadFile(dir_ / "intro.err");
+  EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted) << err;
+  const std::string says = "intro: cannot draw into the window: ";
+  EXPECT_EQ(err.find(says), err.rfind(says)) << err;
+  EXPECT_EQ(PicturesPresented(err), 0) << err;
+}
+
+// Whether a plugin of libdecor is installed, which draws a title bar for
+// SDL's Wayland windows (in /usr/lib/<architecture>/libdecor/plugins-1).
+bool HasDecorations() {
+  std::error_code error;
+  for (const auto& lib :
+       std::filesystem::directory_iterator("/usr/lib", error)) {
+    const std::filesystem::path plugins = lib.path() / "libdecor/plugins-1";
+    if (!std::filesystem::is_directory(plugins, error)) continue;
+    for (const auto& plugin :
+         std::filesystem::directory_iterator(plugins, error)) {
+      if (plugin.path().extension() == ".so") return true;
+    }
+  }
+  return false;
+}
+
+// The close button of the window's title bar (drawn by libdecor's plugin,
+// just above the picture at its right end) ends the run as a close does.
+TEST_F(WindowUnderWayland, TheCloseButtonEndsTheRun) {
+  if (!HasDecorations()) {
+    GTEST_SKIP() << "no libdecor plugin is installed (Debian package: "
+                    "libdecor-0-plugin-1-cairo): the window has no title bar";
+  }
+  auto intro = StartIntro();
+  Found found;
+  ASSERT_TRUE(AwaitPicture(40000, 0, found));
+  const int x = found.x1 - 16, y = found.y0 - 12;
+  ASSERT_TRUE(Xdotool(weston_->xDisplay(), {"mousemove", std::to_string(x),
+                                            std::to_string(y), "click", "1"})
+                  .Succeeded());
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)))
+      << "still running after a click at " << x << "," << y;
+  EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted)
+      << ReadFile(dir_ / "intro.err");
+  EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");
+}
+
+// The compositor ends under the run: the player's own code and one line,
+// not what SDL makes of it (a request to quit, as a close).
+TEST_F(WindowUnderWayland, TheCompositorGoingAwayEndsTheRunWithOneLine) {
+  auto intro = StartIntro();
+  Found found;
+  ASSERT_TRUE(AwaitPicture(40000, 0, found));
+  weston_->Stop();
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
+  const std::string err = ReadFile(dir_ / "intro.err");
+  EXPECT_EQ(intro->ended().Status(), exit_code::NoDisplay) << err;
+  const std::string line =
+      "intro: lost the window: the Wayland compositor is gone or closed the "
+      "connection\n";
+  EXPECT_EQ(err, line);
+  EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");
+}
+
+TEST_F(WindowUnderWayland, PauseHoldsThePictureUntilALetter) {
+  auto intro = StartIntro();
+  Found found;
+  ASSERT_TRUE(AwaitPicture(40000, 0, found));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // scroller
+  // Only the picture: weston's panel shows a clock.
+  const auto snap = [&](Image& image) {
+    Image screen;
+    if (!Snap(screen)) return false;
+    image.width = found.x1 - found.x0 + 1;
+    image.height = found.y1 - found.y0 + 1;
+    image.rgb.clear();
+    for (int y = found.y0; y <= found.y1; ++y) {
+      const uint8_t* row =
+          &screen.rgb[3 * (static_cast<size_t>(y) * screen.width + found.x0)];
+      image.rgb.insert(image.rgb.end(), row, row + 3 * image.width);
+    }
+    return true;
+  };
+  ExpectHeldUntilALetter(
+      snap, [&](const std::string& keys) { return Keys(keys); }, *intro);
+  ASSERT_TRUE(Keys("space"));
+  ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
+  EXPECT_EQ(intro->ended().Status(), 0) << ReadFile(dir_ / "intro.err");
+  EXPECT_EQ(ReadFile(dir_ / "intro.out"), ClosingText());
 }
 
 // ------------------------------------------- under a window manager

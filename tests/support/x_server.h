@@ -23,6 +23,8 @@ class XServer {
 
   // ":N", or empty when it did not start.
   const std::string& display() const { return display_; }
+  // Its process id, -1 when it did not start (to stop and continue it).
+  pid_t pid() const { return server_ ? server_->pid() : -1; }
 
  private:
   std::unique_ptr<child::Process> server_;

@@ -293,6 +293,54 @@ test('a Shift alone is a key only when the focus stays its grace',
     }
   });
 
+// Pause holds the intro as a PC's does: no retrace for 1.5 s, nor after a
+// Shift pressed alone (past its grace); a letter ends the hold and is no
+// keystroke: the scroller goes on at its pace, not in a burst, and shows
+// the capture's pictures, those of a run without the hold.
+test('Pause holds the intro until a letter, which is no keystroke',
+  async () => {
+    const page = await openPage(browser);
+    const retrace = () => page.evaluate(() => window.intro.retrace);
+    try {
+      await page.goto(server.url);
+      await waitForRetrace(page, 300);
+      await page.keyboard.press('Pause');
+      // The picture due at the press may still be drawn.
+      await page.waitForTimeout(100);
+      const heldAt = await retrace();
+      await page.waitForTimeout(1500);
+      assert.equal(await retrace(), heldAt, 'a retrace came while held');
+      await page.keyboard.press('Shift');
+      await page.waitForTimeout(700);
+      assert.equal(await retrace(), heldAt, 'Shift alone ended the hold');
+      await page.keyboard.press('KeyK');
+      const goneOn = Date.now();
+      await waitForRetrace(page, heldAt + 1);
+      await page.waitForTimeout(500);
+      const after = await retrace();
+      const seconds = (Date.now() - goneOn) / 1000;
+      // At most the retraces of the time since, and a frame or two more.
+      assert.ok(after - heldAt <= seconds * RetraceHz + 3,
+        `${heldAt} then ${after} in ${seconds} s`);
+      const shown = await readCanvas(page);
+      assert.ok(Buffer.from(shown.pixels).equals(
+        capturedPicture(shown.retrace)),
+      `retrace ${shown.retrace} after the hold differs from the capture`);
+      // The letter reached no one: the scroller goes on.
+      await page.waitForTimeout(1500);
+      assert.equal(await page.evaluate(() => window.intro.done), false);
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => window.intro.done, null,
+        { timeout: 10000 });
+      const state = await page.evaluate(() => window.intro);
+      assert.equal(state.exitCode, 0);
+      assert.equal(state.output, capturedOutput());
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.context().close();
+    }
+  });
+
 // What a shared link shows of the page, and what the page says of itself.
 test('the page names itself, says what ends the scroller, and carries a '
   + 'link\'s metadata and preview', async () => {
