@@ -72,7 +72,8 @@ int OpenRecordings(const capture::Invocation& inv,
   }
   const capture::Y4mWriter* y4m = nullptr;
   if (!inv.y4mPath.empty()) {
-    auto opened = capture::Y4mWriter::Open(inv.y4mPath, inv.scale, error);
+    auto opened = capture::Y4mWriter::Open(
+        inv.y4mPath, {inv.scale, inv.aspect, inv.y4mFps}, error);
     if (!opened) return failed("--y4m");
     y4m = &recorder.Add(std::move(opened));
   }
