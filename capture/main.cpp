@@ -22,6 +22,7 @@
 #include "capture/run_observer.h"
 #include "capture/stop_line.h"
 #include "capture/stop_policy.h"
+#include "files/standard_streams.h"
 #include "files/write_all.h"
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
@@ -91,6 +92,9 @@ int OpenRecordings(const capture::Invocation& inv,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard output stays closed, so that no file the run opens
+  // (frames.tsv, a recording) takes descriptor 1 and the intro's text.
+  files::HoldClosedOutputs();
   capture::Invocation inv;
   std::string error;
   if (!capture::ParseOptions(argc, argv, inv, error)) {
