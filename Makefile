@@ -121,13 +121,15 @@ dos-archive: dos
 	@ls -l $(DIST)/$$(basename "$$(cat $(DOS_BUILD)/dos-archive.name)")
 
 # Benchmarks (figures for the README, never asserted): the per-frame
-# figures beside their floors, then whole runs of intro-capture.
+# figures beside their floors, whole runs of intro-capture, and the bytes
+# the terminal is sent per picture.
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target intro-capture frame_bench \
-	  run-stats
+	  run-stats terminal-bytes
 	$(BUILD)/bench/frame_bench --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
 	bench/whole-run.sh $(BUILD) 10
+	$(BUILD)/bench/terminal-bytes
 
 # The intro for the browser: a static folder, $(WEB_DIR), that any web
 # server can serve as it is and that plays opened from disk; and in

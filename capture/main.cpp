@@ -22,6 +22,7 @@
 #include "capture/run_observer.h"
 #include "capture/stop_line.h"
 #include "capture/stop_policy.h"
+#include "files/standard_streams.h"
 #include "files/write_all.h"
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
@@ -72,7 +73,8 @@ int OpenRecordings(const capture::Invocation& inv,
   }
   const capture::Y4mWriter* y4m = nullptr;
   if (!inv.y4mPath.empty()) {
-    auto opened = capture::Y4mWriter::Open(inv.y4mPath, inv.scale, error);
+    auto opened = capture::Y4mWriter::Open(
+        inv.y4mPath, {inv.scale, inv.aspect, inv.y4mFps}, error);
     if (!opened) return failed("--y4m");
     y4m = &observer.Add(std::move(opened));
   }
@@ -90,6 +92,9 @@ int OpenRecordings(const capture::Invocation& inv,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard output stays closed, so that no file the run opens
+  // (frames.tsv, a recording) takes descriptor 1 and the intro's text.
+  files::HoldClosedOutputs();
   capture::Invocation inv;
   std::string error;
   if (!capture::ParseOptions(argc, argv, inv, error)) {

@@ -1,5 +1,8 @@
 #include "capture/options.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "process/command_line.h"
 
 namespace capture {
@@ -7,6 +10,76 @@ namespace {
 
 using command_line::ParseNumber;
 using command_line::Takes;
+
+// Retrace k is due k x 359,200 dot clocks of 25.175 MHz after retrace 0: a
+// time t in seconds is t x RetracesPer / SecondsPer retraces, in lowest
+// terms (125,875 / 1,796, about 70.086 a second).
+constexpr uint64_t RetraceGcd = std::gcd(pc::DotClockHz, pc::FrameDots);
+constexpr uint64_t RetracesPer = pc::DotClockHz / RetraceGcd;
+constexpr uint64_t SecondsPer = pc::FrameDots / RetraceGcd;
+// Whole seconds beyond this are out of range for any retrace number (it is
+// about 61 million seconds).
+constexpr uint64_t MaxWholeSeconds =
+    (MaxRetrace + 1) * SecondsPer / RetracesPer + 1;
+
+// A time "S[.F]s" (decimal digits, any number of them after the point) as
+// the first retrace due at or after it, exactly: ceil(S.F x RetracesPer /
+// SecondsPer).
+bool ParseSeconds(std::string_view text, uint64_t min, uint64_t max,
+                  uint64_t& value, std::string& why) {
+  const std::string_view number = text.substr(0, text.size() - 1);
+  const size_t point = number.find('.');
+  const std::string_view whole = number.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos
+                                        ? std::string_view()
+                                        : number.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || !digits(whole) ||
+      (point != std::string_view::npos &&
+       (fraction.empty() || !digits(fraction)))) {
+    why = command_line::Join(
+        {"not a number or a time in seconds: \"", text, "\""});
+    return false;
+  }
+  const auto outOfRange = [&] {
+    why =
+        command_line::Join({"out of range (retrace ", std::to_string(min),
+                            " to ", std::to_string(max), "): \"", text, "\""});
+    return false;
+  };
+  uint64_t seconds = 0;
+  for (char c : whole) {
+    seconds = seconds * 10 + static_cast<uint64_t>(c - '0');
+    if (seconds > MaxWholeSeconds) return outOfRange();
+  }
+  // The fraction times RetracesPer, digit by digit from the last: its whole
+  // part (the carry, below RetracesPer) and whether anything is left over.
+  uint64_t carry = 0;
+  bool leftOver = false;
+  for (size_t i = fraction.size(); i-- > 0;) {
+    const uint64_t product =
+        static_cast<uint64_t>(fraction[i] - '0') * RetracesPer + carry;
+    leftOver = leftOver || product % 10 != 0;
+    carry = product / 10;
+  }
+  const uint64_t scaled = seconds * RetracesPer + carry;
+  const uint64_t retrace = leftOver ? scaled / SecondsPer + 1
+                                    : (scaled + SecondsPer - 1) / SecondsPer;
+  if (retrace < min || retrace > max) return outOfRange();
+  value = retrace;
+  return true;
+}
+
+// A retrace number, or a time in seconds ("10s", "1.5s") for the first
+// retrace due at or after it.
+bool ParseRetrace(std::string_view text, uint64_t min, uint64_t max,
+                  uint64_t& value, std::string& why) {
+  if (text.ends_with('s')) return ParseSeconds(text, min, max, value, why);
+  return ParseNumber(text, min, max, value, why);
+}
 
 bool ParseCode(std::string_view text, uint8_t& code, std::string& why) {
   uint64_t value = 0;
@@ -18,11 +91,11 @@ bool ParseCode(std::string_view text, uint8_t& code, std::string& why) {
 // A retrace range: "A-B" with A <= B, or one retrace "N".
 bool ParseRange(std::string_view text, RetraceRange& range, std::string& why) {
   const size_t dash = text.find('-');
-  if (!ParseNumber(text.substr(0, dash), 0, MaxRetrace, range.first, why))
+  if (!ParseRetrace(text.substr(0, dash), 0, MaxRetrace, range.first, why))
     return false;
   range.last = range.first;
   if (dash == std::string_view::npos) return true;
-  if (!ParseNumber(text.substr(dash + 1), 0, MaxRetrace, range.last, why))
+  if (!ParseRetrace(text.substr(dash + 1), 0, MaxRetrace, range.last, why))
     return false;
   if (range.last < range.first) {
     why =
@@ -55,8 +128,8 @@ constexpr Option Options[] = {
      [](std::string_view value, Invocation& inv, std::string& why) {
        const size_t colon = value.find(':');
        pc::ScheduledKey key{0, 32};
-       if (!ParseNumber(value.substr(0, colon), 0, MaxRetrace, key.retrace,
-                        why))
+       if (!ParseRetrace(value.substr(0, colon), 0, MaxRetrace, key.retrace,
+                         why))
          return false;
        if (colon != std::string_view::npos &&
            !ParseCode(value.substr(colon + 1), key.code, why))
@@ -74,7 +147,7 @@ constexpr Option Options[] = {
     {"--max-retraces", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
        uint64_t count = 0;
-       if (!ParseNumber(value, 1, MaxRetrace, count, why)) return false;
+       if (!ParseRetrace(value, 1, MaxRetrace, count, why)) return false;
        inv.machine.maxRetraces = count;
        return true;
      }},
@@ -128,12 +201,12 @@ constexpr Option Options[] = {
      }},
     {"--from", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
-       return ParseNumber(value, 0, MaxRetrace, inv.gifFrom, why);
+       return ParseRetrace(value, 0, MaxRetrace, inv.gifFrom, why);
      }},
     {"--to", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
        uint64_t last = 0;
-       if (!ParseNumber(value, 0, MaxRetrace, last, why)) return false;
+       if (!ParseRetrace(value, 0, MaxRetrace, last, why)) return false;
        inv.gifTo = last;
        return true;
      }},
@@ -147,6 +220,13 @@ constexpr Option Options[] = {
     {"--y4m", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
        return ParsePath(value, "file", inv.y4mPath, why);
+     }},
+    {"--y4m-fps", Takes::LastValue,
+     [](std::string_view value, Invocation& inv, std::string& why) {
+       uint64_t fps = 0;
+       if (!ParseNumber(value, 1, MaxY4mFps, fps, why)) return false;
+       inv.y4mFps = static_cast<unsigned>(fps);
+       return true;
      }},
     {"--scale", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
@@ -203,10 +283,12 @@ bool CheckCombinations(const Invocation& inv,
     error = "--scale: only with --png, --gif or --y4m";
     return false;
   }
-  if (inv.aspect && !inv.png && inv.gifPath.empty()) {
-    error =
-        "--aspect: only with --png or --gif (a --y4m stream says its "
-        "pixel aspect in its header)";
+  if (given.Has("--y4m-fps") && inv.y4mPath.empty()) {
+    error = "--y4m-fps: only with --y4m";
+    return false;
+  }
+  if (inv.aspect && !inv.png && inv.gifPath.empty() && inv.y4mPath.empty()) {
+    error = "--aspect: only with --png, --gif or --y4m";
     return false;
   }
   return true;
@@ -244,7 +326,13 @@ std::string Usage() {
          "                        (DIR is created if missing)\n"
          "  --key-at N[:CODE]     a keystroke with character code CODE\n"
          "                        (0 to 255, default 32) arrives at the start\n"
-         "                        of retrace N (0 to 4294967295); repeatable\n"
+         "                        of retrace N (0 to 4294967295); repeatable.\n"
+         "                        N may be a time in seconds, 10s or 1.5s:\n"
+         "                        the first retrace due at or after it, the\n"
+         "                        retraces 359200 dot clocks of 25.175 MHz\n"
+         "                        apart (70.086 a second) from retrace 0; so\n"
+         "                        may every retrace number below (--to 30s,\n"
+         "                        --png 2s-3s, --max-retraces 60s)\n"
          "  --type-ahead CODE     a keystroke (0 to 255) waiting before the\n"
          "                        start; repeatable, oldest first\n"
          "  --max-retraces N      end the run after N retraces of the planar\n"
@@ -285,14 +373,21 @@ std::string Usage() {
          "                        drift more than 1 from the retrace clock\n"
          "  --y4m FILE            a YUV4MPEG2 stream of every retrace at\n"
          "                        70.086 frames a second, pixel aspect 5:6\n"
+         "  --y4m-fps N           the stream at N frames a second instead, 1\n"
+         "                        to 1000: each frame the newest picture\n"
+         "                        complete at its time (k / N seconds after\n"
+         "                        retrace 0), as a display at N Hz shows it\n"
          "  --scale N             enlarge the pictures N times, 1 to 16\n"
-         "  --aspect              PNG and GIF at 4:3 with square pixels:\n"
+         "  --aspect              the pictures at 4:3 with square pixels:\n"
          "                        PNG 1600 x 1200 (each pixel 5 x 6), GIF\n"
-         "                        640 x 480 (rows repeated, nearest); times\n"
-         "                        --scale\n"
+         "                        640 x 480, y4m 320 x 240 (rows repeated,\n"
+         "                        nearest); times --scale\n"
          "A FILE of - is standard output (not a terminal), and the intro's\n"
-         "own text then goes to standard error:\n"
-         "  intro-capture --key-at 1000 --y4m - | ffmpeg -y -i - intro.mp4\n"
+         "own text then goes to standard error. A video of 1280 x 960 at 60\n"
+         "frames a second:\n"
+         "  intro-capture --key-at 30s --y4m - --y4m-fps 60 --aspect --scale 4 "
+         "|\n"
+         "    ffmpeg -y -i - -c:v libx264 -pix_fmt yuv420p intro.mp4\n"
          "\n"
          "Each file is written under a temporary name beside it and takes its\n"
          "name when complete: a file is whole or absent. A write that fails\n"

@@ -14,7 +14,8 @@ namespace capture {
 // Largest --heap the tool accepts: 16 MiB, far more than the intro can use.
 constexpr uint64_t MaxHeapBytes = 16777216;
 // Largest retrace number for --key-at and --max-retraces (about 700 days of
-// 70 Hz frames).
+// 70 Hz frames). Wherever a retrace number is taken, a time in seconds
+// ("10s", "1.5s") stands for the first retrace due at or after it.
 constexpr uint64_t MaxRetrace = 4294967295;
 
 // Largest --scale: 16 times 320 x 200 (5,120 x 3,200), or with --aspect a
@@ -24,6 +25,8 @@ constexpr unsigned MaxScale = 16;
 // shortest that browsers play as given.
 constexpr unsigned MaxGifFps = 50;
 constexpr unsigned DefaultGifFps = 35;
+// --y4m-fps: the rates of displays in use, and more.
+constexpr unsigned MaxY4mFps = 1000;
 // The --gif and --y4m path that stands for standard output.
 constexpr const char* StandardOutputPath = "-";
 
@@ -51,8 +54,9 @@ struct Invocation {
   std::optional<uint64_t> gifTo;    // --to; none for the end of the run
   unsigned gifFps = DefaultGifFps;  // --gif-fps
   std::string y4mPath;              // --y4m: empty for none, "-" for stdout
+  unsigned y4mFps = 0;              // --y4m-fps; 0 for every retrace
   unsigned scale = 1;               // --scale
-  bool aspect = false;              // --aspect: PNG and GIF drawn at 4:3
+  bool aspect = false;              // --aspect: the pictures drawn at 4:3
 
   // Lines for standard error about the command line that did not stop it
   // (an option given twice with different values).

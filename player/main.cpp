@@ -5,10 +5,13 @@
 // code is the intro's (or one of the front end's own, see front.h).
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
+#include "files/standard_streams.h"
 #include "frontends/common/ending.h"
 #include "frontends/common/front.h"
 #include "frontends/common/stats.h"
@@ -49,6 +52,10 @@ sigset_t HandledSignals() {
 
 int main(int argc, char** argv) {
   player::stats.start = std::chrono::steady_clock::now();
+  // Before anything opens a file: a closed standard output stays closed,
+  // so that the closing text cannot land in the terminal or the display's
+  // connection, and its loss is seen.
+  files::HoldClosedOutputs();
   player::PlayerOptions options;
   std::string error;
   if (!player::ParseOptions(argc, argv, options, error)) {
@@ -60,7 +67,10 @@ int main(int argc, char** argv) {
     std::fputs(
         options.help ? player::Usage().c_str() : "intro " INTRO_VERSION "\n",
         stdout);
-    return std::fflush(stdout) == 0 ? 0 : exit_code::OutputFailed;
+    if (std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "intro: writing standard output failed: %s\n",
+                 std::strerror(errno));
+    return exit_code::OutputFailed;
   }
 
   // Before any thread exists, so that every thread inherits the mask.
@@ -126,5 +136,12 @@ int main(int argc, char** argv) {
   mailbox.Finished(outcome);
   if (std::getenv("INTRO_STATS")) player::stats.Print(mailbox.Posted());
   front.reset();
-  return outcome.exitCode;
+  // Output that could not be written (the closing text into a full disk or
+  // a closed standard output) fails the run, as in intro-capture; a run
+  // broken off or ended by a signal keeps its code.
+  const std::string lost = mailbox.OutputError();
+  if (lost.empty()) return outcome.exitCode;
+  std::fprintf(stderr, "intro: %s\n", lost.c_str());
+  return outcome.exitCode < exit_code::ForSignal(0) ? exit_code::OutputFailed
+                                                    : outcome.exitCode;
 }

@@ -95,6 +95,8 @@ std::string Usage() {
          "  69             no display and no terminal to play in (or not\n"
          "                 the one asked for), or the display went away\n"
          "                 during the run\n"
+         "  74             standard output could not be written (full or\n"
+         "                 closed)\n"
          "  130            broken off: Ctrl+C, or the window was closed\n"
          "  128 + N        ended by signal N, any whose default ends a\n"
          "                 process (SIGHUP 129, SIGUSR1 138, SIGTERM 143,\n"

@@ -20,8 +20,8 @@ constexpr int NoDisplay = 69;
 // The emulated PC met something it cannot do, a fault of its own
 // (EX_SOFTWARE).
 constexpr int Fault = 70;
-// An output could not be written: a recording, the usage, the version
-// (EX_IOERR).
+// An output could not be written: a recording, the intro's text, the
+// usage, the version (EX_IOERR).
 constexpr int OutputFailed = 74;
 
 // A run ended by signal `signal`, as a shell reports it.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "capture/options.h"
+#include "platform/pc/machine.h"
 
 namespace capture {
 namespace {
@@ -17,10 +18,23 @@ uint8_t Clamp(double v, double low, double high) {
 
 }  // namespace
 
-std::string Y4mHeader(unsigned scale) {
-  return "YUV4MPEG2 W" + std::to_string(picture::Width * scale) + " H" +
-         std::to_string(picture::Height * scale) +
-         " F25175000:359200 Ip A5:6 C420jpeg\n";
+int Y4mWidth(const Y4mFormat& format) {
+  return picture::Width * static_cast<int>(format.scale);
+}
+
+int Y4mHeight(const Y4mFormat& format) {
+  return (format.aspect ? 240 : picture::Height) *
+         static_cast<int>(format.scale);
+}
+
+std::string Y4mHeader(const Y4mFormat& format) {
+  const std::string rate =
+      format.fps == 0
+          ? std::to_string(pc::DotClockHz) + ":" + std::to_string(pc::FrameDots)
+          : std::to_string(format.fps) + ":1";
+  return "YUV4MPEG2 W" + std::to_string(Y4mWidth(format)) + " H" +
+         std::to_string(Y4mHeight(format)) + " F" + rate + " Ip A" +
+         (format.aspect ? "1:1" : "5:6") + " C420jpeg\n";
 }
 
 Yuv ToYuv(uint8_t r, uint8_t g, uint8_t b) {
@@ -31,17 +45,18 @@ Yuv ToYuv(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 std::unique_ptr<Y4mWriter> Y4mWriter::Open(const std::string& path,
-                                           unsigned scale, std::string& error) {
-  std::unique_ptr<Y4mWriter> writer(new Y4mWriter(scale));
+                                           const Y4mFormat& format,
+                                           std::string& error) {
+  std::unique_ptr<Y4mWriter> writer(new Y4mWriter(format));
   if (!OpenRecordingFile(writer->file_, path, error)) return nullptr;
-  const std::string header = Y4mHeader(scale);
+  const std::string header = Y4mHeader(format);
   writer->file_.Write(header.data(), header.size());
   return writer;
 }
 
-Y4mWriter::Y4mWriter(unsigned scale)
-    : layout_(picture::Width * static_cast<int>(scale),
-              picture::Height * static_cast<int>(scale)),
+Y4mWriter::Y4mWriter(const Y4mFormat& format)
+    : format_(format),
+      layout_(Y4mWidth(format), Y4mHeight(format)),
       yuvFrame_(FrameMarkerBytes +
                 static_cast<size_t>(layout_.width * layout_.height) * 3 / 2) {
   std::memcpy(yuvFrame_.data(), FrameMarker, FrameMarkerBytes);
@@ -49,33 +64,94 @@ Y4mWriter::Y4mWriter(unsigned scale)
 
 void Y4mWriter::Retrace(const picture::Frame& frame) {
   if (file_.Failed()) return;
-  // The frame's colours in YUV, made again only for other colours.
-  if (!haveYuv_ || std::memcmp(yuvOf_, frame.Colours(), sizeof yuvOf_) != 0) {
+  if (format_.fps == 0) {
+    Convert(frame);
+    if (!file_.Write(yuvFrame_.data(), yuvFrame_.size())) {
+      EndRunForFailedWrite();
+      return;
+    }
+    ++frames_;
+    return;
+  }
+  // Moments in dot clocks times fps from the start of retrace 0: moment k
+  // at k x DotClockHz. The moments from this retrace's start to its end
+  // still show the picture before it (retrace 0's for moment 0); from its
+  // end to the next retrace's start they show this one.
+  const uint64_t fps = format_.fps;
+  const uint64_t begins = frame.retrace * pc::FrameDots * fps;
+  if (!haveFrame_) Convert(frame);
+  if (!WriteDue(begins + pc::RetraceDots * fps)) return;
+  Convert(frame);
+  WriteDue(begins + pc::FrameDots * fps);
+}
+
+bool Y4mWriter::WriteDue(uint64_t end) {
+  while (frames_ * pc::DotClockHz < end) {
+    if (!file_.Write(yuvFrame_.data(), yuvFrame_.size())) {
+      EndRunForFailedWrite();
+      return false;
+    }
+    ++frames_;
+  }
+  return true;
+}
+
+void Y4mWriter::Convert(const picture::Frame& frame) {
+  // A picture already in yuvFrame_ is not made again.
+  if (haveFrame_ && converted_.SamePicture(frame)) return;
+  // The frame's colours in YUV, made again only for other colours; with
+  // the same colours only the picture rows that differ are made again.
+  const bool allRows =
+      !haveFrame_ || std::memcmp(yuvOf_, frame.Colours(), sizeof yuvOf_) != 0;
+  if (allRows) {
     std::memcpy(yuvOf_, frame.Colours(), sizeof yuvOf_);
     for (int i = 0; i < picture::DacEntries; ++i) {
       const picture::Rgb c = frame.ColourRgb(static_cast<uint8_t>(i));
       yuv_[i] = ToYuv(c.red, c.green, c.blue);
     }
-    haveYuv_ = true;
   }
+  bool redraw[picture::Height];
+  for (int y = 0; y < picture::Height; ++y) {
+    const int at = picture::Width * y;
+    redraw[y] = allRows || std::memcmp(converted_.pixels + at,
+                                       frame.pixels + at, picture::Width) != 0;
+  }
+  converted_ = frame;
+  haveFrame_ = true;
   const Yuv* colours = yuv_;
 
   const int w = layout_.width, h = layout_.height;
   uint8_t* luma = yuvFrame_.data() + FrameMarkerBytes;
   uint8_t* cb = luma + w * h;
   uint8_t* cr = cb + (w / 2) * (h / 2);
+  // An image row of the same picture row as the one above is a copy of it.
+  const std::vector<uint16_t>& row = layout_.row;
   for (int y = 0; y < h; ++y) {
     uint8_t* line = luma + w * y;
+    if (!redraw[row[y]]) continue;
+    if (y > 0 && row[y] == row[y - 1]) {
+      std::memcpy(line, line - w, static_cast<size_t>(w));
+      continue;
+    }
     layout_.DrawRow(frame.pixels, y, 0, w, line);
     for (int x = 0; x < w; ++x) line[x] = colours[line[x]].y;
   }
   // Each chroma sample stands for a 2 x 2 block of image pixels, centred
-  // between them: the mean of their four values, rounded.
+  // between them: the mean of their four values, rounded to the nearest
+  // (halves up). A row of blocks over the same two picture rows as the one
+  // above is a copy of it.
+  const int cw = w / 2;
   for (int cy = 0; cy < h / 2; ++cy) {
-    const uint8_t* rows[2] = {
-        frame.pixels + picture::Width * layout_.row[2 * cy],
-        frame.pixels + picture::Width * layout_.row[2 * cy + 1]};
-    for (int cx = 0; cx < w / 2; ++cx) {
+    if (!redraw[row[2 * cy]] && !redraw[row[2 * cy + 1]]) continue;
+    if (cy > 0 && row[2 * cy] == row[2 * cy - 2] &&
+        row[2 * cy + 1] == row[2 * cy - 1]) {
+      std::memcpy(cb + cw * cy, cb + cw * (cy - 1), static_cast<size_t>(cw));
+      std::memcpy(cr + cw * cy, cr + cw * (cy - 1), static_cast<size_t>(cw));
+      continue;
+    }
+    const uint8_t* rows[2] = {frame.pixels + picture::Width * row[2 * cy],
+                              frame.pixels + picture::Width * row[2 * cy + 1]};
+    for (int cx = 0; cx < cw; ++cx) {
       int sumB = 0, sumR = 0;
       for (const uint8_t* row : rows) {
         for (int dx = 0; dx < 2; ++dx) {
@@ -84,15 +160,10 @@ void Y4mWriter::Retrace(const picture::Frame& frame) {
           sumR += c.cr;
         }
       }
-      cb[(w / 2) * cy + cx] = static_cast<uint8_t>((sumB + 2) / 4);
-      cr[(w / 2) * cy + cx] = static_cast<uint8_t>((sumR + 2) / 4);
+      cb[cw * cy + cx] = static_cast<uint8_t>((sumB + 2) / 4);
+      cr[cw * cy + cx] = static_cast<uint8_t>((sumR + 2) / 4);
     }
   }
-  if (!file_.Write(yuvFrame_.data(), yuvFrame_.size())) {
-    EndRunForFailedWrite();
-    return;
-  }
-  ++frames_;
 }
 
 Closing Y4mWriter::Close() {

@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "files/write_all.h"
 
 namespace player {
@@ -11,8 +14,11 @@ FrameMailbox::FrameMailbox(std::function<void()> wake)
     : wake_(std::move(wake)) {}
 
 void FrameMailbox::WriteOut(const char* bytes, size_t count) {
-  // Nowhere to write: the bytes are lost, as with a closed pipe.
-  files::WriteAll(STDOUT_FILENO, bytes, count);
+  if (files::WriteAll(STDOUT_FILENO, bytes, count)) return;
+  const std::string why =
+      std::string("writing standard output failed: ") + std::strerror(errno);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (outputError_.empty()) outputError_ = why;
 }
 
 void FrameMailbox::Output(const char* bytes, size_t count) {
@@ -117,6 +123,11 @@ bool FrameMailbox::Finished(pc::Outcome& outcome) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (finished_) outcome = outcome_;
   return finished_;
+}
+
+std::string FrameMailbox::OutputError() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return outputError_;
 }
 
 uint64_t FrameMailbox::Posted() {

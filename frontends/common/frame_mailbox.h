@@ -56,6 +56,11 @@ class FrameMailbox final : public pc::Observer {
   void HoldOutput(bool hold);
   // Whether the run has ended, and its outcome.
   bool Finished(pc::Outcome& outcome);
+  // Why writing the intro's output to standard output failed, the first
+  // time it did ("writing standard output failed: " and the reason); empty
+  // while every write has succeeded. Either front end's output, held back
+  // or not, is written through the same check.
+  std::string OutputError();
   // Frames posted so far.
   uint64_t Posted();
 
@@ -70,6 +75,7 @@ class FrameMailbox final : public pc::Observer {
   bool wantFrames_ = true;
   bool holdOutput_ = false;
   std::string heldOutput_;
+  std::string outputError_;
   bool finished_ = false;
   pc::Outcome outcome_{0, ""};
   uint64_t posted_ = 0;

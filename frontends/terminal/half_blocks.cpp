@@ -40,7 +40,7 @@ std::string HalfBlocks::Update(const picture::Frame& frame) {
       const uint32_t n = static_cast<uint32_t>((yb - ya) * (xb - xa));
       const uint32_t c = TerminalColour(
           (r + n / 2) / n << 16 | (g + n / 2) / n << 8 | (b + n / 2) / n,
-          depth_);
+          depth_, col, row);
       Cell& cell = next_[static_cast<size_t>(row / 2) * columns + col];
       if (row % 2 == 0) {
         cell.top = c;

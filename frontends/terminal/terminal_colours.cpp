@@ -1,6 +1,7 @@
 #include "frontends/terminal/terminal_colours.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace player {
@@ -19,6 +20,51 @@ int NearestLevel(int v) {
   const int level = (v - 35) / 40;
   return level > 5 ? 5 : level;
 }
+
+// The ordered dither's thresholds: a 4 x 4 Bayer matrix, the order in which
+// the 16 pixels of each 4 x 4 block take the upper of the two colours.
+constexpr int Bayer[4][4] = {
+    {0, 8, 2, 10},
+    {12, 4, 14, 6},
+    {3, 11, 1, 9},
+    {15, 7, 13, 5},
+};
+
+// Of the two levels `low` and `high` around `v`, the one that pixel
+// threshold `t` (a Bayer entry) gives: `high` for a share of the block's
+// pixels that grows with v's distance from `low`, (v - low) / (high - low).
+bool Upper(int v, int low, int high, int t) {
+  return (v - low) * 32 > (2 * t + 1) * (high - low);
+}
+
+// A channel dithered onto the cube: its level (0 to 5).
+int DitheredLevel(int v, int t) {
+  int level = 0;
+  while (level < 5 && CubeLevels[level + 1] <= v) ++level;
+  if (level < 5 && Upper(v, CubeLevels[level], CubeLevels[level + 1], t)) {
+    ++level;
+  }
+  return level;
+}
+
+// The palette's neutral colours, in order: the cube's six greys (0, 95,
+// 135, 175, 215, 255) among the 24 of the grey ramp (8, 18, ..., 238).
+struct Neutral {
+  int value;
+  uint8_t index;
+};
+constexpr Neutral Neutrals[] = {
+    {0, 16},    {8, 232},   {18, 233},  {28, 234},  {38, 235},  {48, 236},
+    {58, 237},  {68, 238},  {78, 239},  {88, 240},  {95, 59},   {98, 241},
+    {108, 242}, {118, 243}, {128, 244}, {135, 102}, {138, 245}, {148, 246},
+    {158, 247}, {168, 248}, {175, 145}, {178, 249}, {188, 250}, {198, 251},
+    {208, 252}, {215, 188}, {218, 253}, {228, 254}, {238, 255}, {255, 231},
+};
+constexpr int NeutralCount = sizeof Neutrals / sizeof Neutrals[0];
+// A colour whose channels all lie this close to their mean is shown in the
+// neutral colours: a tint below their step is lost there, where on the cube
+// it would scatter a few pixels a whole level away.
+constexpr int NeutralTint = 8;
 
 int Distance(int r, int g, int b, int r2, int g2, int b2) {
   return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
@@ -60,8 +106,30 @@ uint8_t NearestPaletteColour(uint32_t rgb) {
   return static_cast<uint8_t>(16 + 36 * cr + 6 * cg + cb);
 }
 
-uint32_t TerminalColour(uint32_t rgb, ColourDepth depth) {
-  return depth == ColourDepth::Full ? rgb : NearestPaletteColour(rgb);
+uint8_t DitheredPaletteColour(uint32_t rgb, int x, int y) {
+  const int t = Bayer[y & 3][x & 3];
+  const int r = static_cast<int>(rgb >> 16 & 0xFF);
+  const int g = static_cast<int>(rgb >> 8 & 0xFF);
+  const int b = static_cast<int>(rgb & 0xFF);
+  const int mean = (r + g + b + 1) / 3;
+  if (std::abs(r - mean) <= NeutralTint && std::abs(g - mean) <= NeutralTint &&
+      std::abs(b - mean) <= NeutralTint) {
+    // Nearly grey: the mean between the two neutral colours around it,
+    // which lie closer together than the cube's levels.
+    int k = 0;
+    while (k + 1 < NeutralCount && Neutrals[k + 1].value <= mean) ++k;
+    if (k + 1 < NeutralCount &&
+        Upper(mean, Neutrals[k].value, Neutrals[k + 1].value, t)) {
+      ++k;
+    }
+    return Neutrals[k].index;
+  }
+  return static_cast<uint8_t>(16 + 36 * DitheredLevel(r, t) +
+                              6 * DitheredLevel(g, t) + DitheredLevel(b, t));
+}
+
+uint32_t TerminalColour(uint32_t rgb, ColourDepth depth, int x, int y) {
+  return depth == ColourDepth::Full ? rgb : DitheredPaletteColour(rgb, x, y);
 }
 
 void AppendColour(std::string& out, bool background, uint32_t colour,

@@ -79,6 +79,13 @@ size_t KeysFromTerminal(const uint8_t* bytes, size_t count, bool final,
           return count;
         }
         const uint8_t last = bytes[j];
+        if (last < 0x40 || last > 0x7E) {
+          // No final byte: a control byte (Ctrl+C, Escape, Enter) or a
+          // character beyond ASCII breaks the sequence off, which gives no
+          // key, and is read as itself.
+          i = j;
+          continue;
+        }
         typed.push_back(last == '~' ? SequenceKey('~', number)
                                     : SequenceKey(last, 0));
         i = j + 1;

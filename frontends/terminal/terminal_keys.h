@@ -18,7 +18,9 @@ constexpr keys::FrontEndKeys TerminalKeys{false, false};
 // Turns bytes read from a terminal in raw mode into keys, appending them to
 // `typed`. Returns how many bytes were used. A lone Escape at the end may be
 // the start of a sequence still on its way: unless `final` is set, it is
-// left unused so that the caller can wait briefly for the rest.
+// left unused so that the caller can wait briefly for the rest. A sequence
+// ends at a byte from 0x40 to 0x7E; a control byte before that (Ctrl+C,
+// Escape) breaks it off without a key and is read as itself.
 size_t KeysFromTerminal(const uint8_t* bytes, size_t count, bool final,
                         std::vector<keys::PlacedKey>& typed);
 

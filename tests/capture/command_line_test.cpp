@@ -53,6 +53,7 @@ TEST(ParsedOptions, Defaults) {
   EXPECT_FALSE(inv.Records());
   EXPECT_FALSE(inv.png);
   EXPECT_EQ(inv.gifFps, 35u);
+  EXPECT_EQ(inv.y4mFps, 0u);
   EXPECT_EQ(inv.scale, 1u);
   EXPECT_FALSE(inv.aspect || inv.realtime || inv.reportKeys || inv.help ||
                inv.version);
@@ -92,6 +93,8 @@ TEST(ParsedOptions, Values) {
                                           "--gif-fps=50",
                                           "--y4m",
                                           "-",
+                                          "--y4m-fps",
+                                          "1000",
                                           "--scale",
                                           "16",
                                           "--aspect",
@@ -113,6 +116,7 @@ TEST(ParsedOptions, Values) {
   EXPECT_EQ(inv.gifTo, 8u);
   EXPECT_EQ(inv.gifFps, 50u);
   EXPECT_TRUE(inv.Y4mToStandardOutput());
+  EXPECT_EQ(inv.y4mFps, 1000u);
   EXPECT_FALSE(inv.GifToStandardOutput());
   EXPECT_EQ(inv.scale, 16u);
   EXPECT_TRUE(inv.aspect && inv.realtime && inv.reportKeys);
@@ -130,6 +134,51 @@ TEST(ParsedOptions, Values) {
   EXPECT_TRUE(Parsed({"-h"}).help);
   EXPECT_TRUE(Parsed({"--version"}).version);
   EXPECT_TRUE(Parsed({"--gif", "-"}).GifToStandardOutput());
+}
+
+// A retrace number may be a time in seconds: the first retrace due at or
+// after it, retrace k being due k x 359,200 / 25,175,000 s after retrace 0
+// (1,796 / 125,875 s). Retrace 1,007 is due at 14.368 s exactly, the first
+// moment of a whole retrace with a finite decimal; retrace 1 at
+// 0.01426812313... s; retrace 4,294,967,295, the last, at 61,281,122.23888...
+// s. Worked with exact fractions: ceil(t x 125,875 / 1,796).
+TEST(ParsedOptions, RetracesAsTimesInSeconds) {
+  const std::vector<std::pair<std::string, uint64_t>> table = {
+      {"0s", 0},
+      {"0.0s", 0},
+      {"0.001s", 1},
+      {"0.0142681231s", 1},
+      {"0.0142681232s", 2},
+      {"1s", 71},  // 70.086...
+      {"1.5s", 106},
+      {"10s", 701},
+      {"30s", 2103},
+      {"0030.000s", 2103},
+      {"14.368s", 1007},  // exactly at retrace 1,007
+      {"14.3680000000000000000000000001s", 1008},
+      {"14.3679999s", 1007},
+      {"61281122s", 4294967279},
+      {"61281122.2388s", 4294967295},
+  };
+  for (const auto& [text, retrace] : table) {
+    SCOPED_TRACE(text);
+    const capture::Invocation inv = Parsed(
+        {"--key-at", text, "--key-at", text + ":65", "--out", "o", "--png",
+         text + "-" + text, "--gif", "g", "--from", text, "--to", text});
+    EXPECT_EQ(ScheduledKeys(inv),
+              (std::vector<std::string>{std::to_string(retrace) + ":32",
+                                        std::to_string(retrace) + ":65"}));
+    EXPECT_EQ(inv.png->first, retrace);
+    EXPECT_EQ(inv.png->last, retrace);
+    EXPECT_EQ(inv.gifFrom, retrace);
+    EXPECT_EQ(inv.gifTo, retrace);
+  }
+  // A count of retraces: those due before the moment, as many as the
+  // number of the first retrace due at or after it.
+  EXPECT_EQ(Parsed({"--max-retraces", "10s"}).machine.maxRetraces, 701u);
+  const capture::Invocation range = Parsed({"--out", "o", "--png", "1s-701"});
+  EXPECT_EQ(range.png->first, 71u);
+  EXPECT_EQ(range.png->last, 701u);
 }
 
 // An option of one value given twice takes the last, and says so when the
@@ -289,6 +338,31 @@ TEST(CommandLine, RefusedBeforeAnythingIsDone) {
       {{"--gif", "@/g.gif", "--to", "-2"}, "--to"},
       {{"--gif", "@/g.gif", "--gif-fps", "x"}, "--gif-fps"},
       {{"--gif", "@/g.gif", "--scale", "2x"}, "--scale"},
+      {{"--y4m", "@/v.y4m", "--y4m-fps", "x"}, "--y4m-fps"},
+      {{"--y4m", "@/v.y4m", "--y4m-fps", "29.97"}, "--y4m-fps"},
+      // Malformed times in seconds, wherever a retrace number goes.
+      {{"--key-at", "s"}, "--key-at: not a number or a time in seconds"},
+      {{"--key-at", "1.5.2s"}, "--key-at"},
+      {{"--key-at", "-1s"}, "--key-at"},
+      {{"--key-at", "1e3s"}, "--key-at"},
+      {{"--key-at", ".5s"}, "--key-at"},
+      {{"--key-at", "5.s"}, "--key-at"},
+      {{"--key-at", "1,5s"}, "--key-at"},
+      {{"--key-at", "+1s"}, "--key-at"},
+      {{"--key-at", "1 s"}, "--key-at"},
+      {{"--key-at", "10ss"}, "--key-at"},
+      {{"--key-at", "10S"}, "--key-at"},
+      {{"--key-at", "10s:"}, "--key-at"},
+      {{"--key-at", "s:65"}, "--key-at"},
+      {{"--to", "1.5.2s", "--gif", "@/g.gif"}, "--to"},
+      {{"--to", "-1s", "--gif", "@/g.gif"}, "--to"},
+      {{"--png", "s"}, "--png"},
+      {{"--png", "1e3s"}, "--png"},
+      {{"--png", "-1s"}, "--png"},
+      {{"--png", "1s-1.5.2s"}, "--png"},
+      {{"--png", "2s-"}, "--png"},
+      {{"--max-retraces", "1e3s"}, "--max-retraces"},
+      {{"--gif", "@/g.gif", "--from", "s"}, "--from"},
       // Numbers out of range, and words that are not among the choices.
       {{"--heap", "16777217"}, "--heap"},
       {{"--heap", "99999999999999999999999"}, "--heap"},
@@ -312,6 +386,21 @@ TEST(CommandLine, RefusedBeforeAnythingIsDone) {
       {{"--gif", "@/g.gif", "--gif-fps", "51"}, "--gif-fps"},
       {{"--gif", "@/g.gif", "--scale", "0"}, "--scale"},
       {{"--gif", "@/g.gif", "--scale", "17"}, "--scale"},
+      {{"--y4m", "@/v.y4m", "--y4m-fps", "0"}, "--y4m-fps"},
+      {{"--y4m", "@/v.y4m", "--y4m-fps", "1001"}, "--y4m-fps"},
+      // Times past the last retrace, 4294967295 (61281122.23888... s).
+      {{"--key-at", "61281122.2389s"}, "--key-at: out of range"},
+      {{"--key-at", "99999999999999999999999999s"}, "--key-at: out of range"},
+      {{"--key-at", "61281123s:65"}, "--key-at"},
+      {{"--gif", "@/g.gif", "--to", "61281122.2389s"}, "--to"},
+      {{"--gif", "@/g.gif", "--from", "999999999s"}, "--from"},
+      {{"--png", "0s-61281122.2389s"}, "--png"},
+      {{"--png", "99999999999s"}, "--png"},
+      {{"--png", "2s-1s"}, "--png: the range ends before it begins"},
+      {{"--max-retraces", "0s"}, "--max-retraces"},
+      {{"--max-retraces", "0.0s"}, "--max-retraces"},
+      {{"--max-retraces", "61281122.2389s"}, "--max-retraces"},
+      {{"--gif", "@/g.gif", "--from", "1s", "--to", "70"}, "--to"},
       // Options without the one they belong to.
       {{"--png", "1-2"}, "--png: needs --out", true},
       {{"--from", "3"}, "--from: only with --gif"},
@@ -319,7 +408,8 @@ TEST(CommandLine, RefusedBeforeAnythingIsDone) {
       {{"--gif-fps", "20"}, "--gif-fps: only with --gif"},
       {{"--scale", "2"}, "--scale"},
       {{"--aspect"}, "--aspect"},
-      {{"--aspect", "--y4m", "@/v.y4m"}, "--aspect"},
+      {{"--y4m-fps", "60"}, "--y4m-fps: only with --y4m"},
+      {{"--y4m-fps", "60", "--gif", "@/g.gif"}, "--y4m-fps: only with --y4m"},
       // Paths that cannot be made or written.
       {{"--out", "@/plain/sub"}, "--out"},
       {{"--out", "@/plain"}, "--out"},

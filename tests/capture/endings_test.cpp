@@ -558,4 +558,21 @@ TEST(FailedWrites, OnAFullDevice) {
       << y4m.err;
 }
 
+// Standard output closed (a shell's `>&-`): the intro's text cannot be
+// written, which ends the run with 74 and one line, and it lands in no file
+// the run opened on the number that was free (frames.tsv).
+TEST(FailedWrites, OnAClosedStandardOutput) {
+  ScratchDir dir;
+  child::Command closed;
+  closed.argv = {"/bin/sh", "-c", "exec \"$0\" --key-at 0 --out \"$1\" >&-",
+                 CAPTURE_PATH, dir / "o"};
+  const child::Ended done = RunCapture(closed);
+  EXPECT_EQ(done.exitCode, 74) << done.err;
+  EXPECT_TRUE(OneLine(done.err)) << done.err;
+  EXPECT_NE(done.err.find("standard output"), std::string::npos) << done.err;
+  const std::string frames = ReadFile(dir / "o/frames.tsv");
+  EXPECT_EQ(frames.find("\r\n"), std::string::npos)
+      << "the intro's text is in frames.tsv";
+}
+
 }  // namespace

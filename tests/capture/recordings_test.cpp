@@ -295,6 +295,27 @@ TEST(Gif, EachFrameShowsTheRetraceDueAtItsTime) {
   }
 }
 
+// A kept picture due exactly when a retrace starts shows that retrace. At
+// 25 pictures a second the first such moment after the range's start is
+// kept picture 1,796 = 5,035 retraces later (1,796 / 25 s = 5,035 x
+// 359,200 / 25,175,000 s = 71.84 s), in the scroller, whose picture moves
+// there from one retrace to the next.
+TEST(Gif, APictureDueAsARetraceStartsShowsThatRetrace) {
+  ScratchDir dir;
+  const uint64_t from = 100, boundary = from + 5035;
+  const child::Ended done =
+      Capture({"--out", dir.path(), "--key-at", "5300", "--gif",
+               dir / "long.gif", "--gif-fps", "25", "--from", "100", "--to",
+               std::to_string(boundary + 2)});
+  ASSERT_EQ(done.exitCode, 0) << done.err;
+  const std::vector<FrameRow> rows = ReadRows(dir / "frames.tsv");
+  ASSERT_GT(rows.size(), boundary + 2);
+  ASSERT_NE(rows[boundary].pixels, rows[boundary - 1].pixels);
+  const PlayedGif gif = PlayGif(dir / "long.gif");
+  CheckGif(gif, rows, from, boundary + 2, 25,
+           [](const std::vector<uint8_t>& canvas) { return canvas; });
+}
+
 // At 35 pictures a second the delays go 3, 3, 3, 3, 3, 3, 2 (20 cs for 7
 // pictures), where no two neighbours merge: 100 j / 35 rounded up.
 TEST(Gif, DelaysAtThirtyFivePicturesASecond) {

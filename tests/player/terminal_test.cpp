@@ -8,15 +8,19 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/capture_child.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/files.h"
@@ -202,6 +206,27 @@ class TerminalUnderTmux : public ::testing::Test {
                 std::string(INTRO_PATH) + " " + args +
                 "; echo \"exit=$?\"; stty -g > after");
   }
+  // The exit code the shell reports for intro, once it has ("exit=" and
+  // digits: the command line itself shows "exit=$?"); empty if it does
+  // not within 10 s.
+  std::string AwaitExit() {
+    std::string code;
+    tmux_->AwaitPane(false, [&](const std::string& pane) {
+      for (size_t at = pane.find("exit="); at != std::string::npos;
+           at = pane.find("exit=", at + 1)) {
+        size_t end = at + 5;
+        while (end < pane.size() &&
+               std::isdigit(static_cast<unsigned char>(pane[end])))
+          ++end;
+        if (end > at + 5) {
+          code = pane.substr(at + 5, end - at - 5);
+          return true;
+        }
+      }
+      return false;
+    });
+    return code;
+  }
   pid_t IntroPid() {
     std::string pid;
     Eventually(
@@ -329,6 +354,54 @@ TEST_F(TerminalUnderTmux, CtrlCEndsTheRunAndPutsTheTerminalBack) {
   tmux_->Press("C-c");
   ASSERT_TRUE(tmux_->Await("exit=130")) << tmux_->Pane(false);
   ExpectTerminalBack("Ctrl-C");
+}
+
+// The closing text that cannot be written (standard output a full device,
+// or closed) fails the run with 74 and one line on standard error, worded
+// as intro-capture words it; it never reaches the terminal instead.
+TEST_F(TerminalUnderTmux, ALostClosingTextFailsTheRun) {
+  child::Command capture = CaptureCommand({"--key-at", "0"});
+  capture.stdoutPath = "/dev/full";
+  const child::Ended captured = child::Run(capture);
+  ASSERT_EQ(captured.exitCode, 74) << captured.err;
+  const std::string full = std::string("writing standard output failed: ") +
+                           std::strerror(ENOSPC) + "\n";
+  ASSERT_EQ(captured.err, "intro-capture: " + full);
+  struct Case {
+    const char* redirect;
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"> /dev/full", "full", "intro: " + full},
+      {">&-", "closed",
+       std::string("intro: writing standard output failed: ") +
+           std::strerror(EBADF) + "\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_ / "err");
+    StartIntro(std::string("--terminal ") + c.redirect + " 2> err");
+    ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << c.redirect << "\n"
+                                                    << tmux_->Pane(false);
+    tmux_->Press("Space");
+    EXPECT_EQ(AwaitExit(), "74") << c.redirect << "\n" << tmux_->Pane(false);
+    const std::string pane = tmux_->Pane(false);
+    EXPECT_EQ(pane.find(LongestClosingLine()), std::string::npos)
+        << c.redirect << "\n"
+        << pane;
+    EXPECT_EQ(ReadFile(dir_ / "err"), c.line) << c.redirect;
+    ExpectTerminalBack(c.what);
+  }
+}
+
+// Ctrl+C within an escape sequence ends the sequence and breaks the run
+// off as a lone one does, instead of standing as its final byte (a key
+// that would end the scroller with 0).
+TEST_F(TerminalUnderTmux, CtrlCWithinAnEscapeSequenceBreaksOff) {
+  StartIntro();
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Call({"send-keys", "-t", "t", "-H", "1b", "5b", "03"});
+  EXPECT_EQ(AwaitExit(), "130") << tmux_->Pane(false);
+  ExpectTerminalBack("ESC [ Ctrl-C");
 }
 
 // Ctrl+Z suspends the run as the shell's job, the terminal put back (the

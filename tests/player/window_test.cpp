@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -397,6 +398,38 @@ TEST_F(WindowUnderX, CtrlCBreaksOffAndCtrlZWithoutAShellDoesNothing) {
   EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted)
       << ReadFile(dir_ / "intro.err");
   EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");  // no closing text
+}
+
+// The closing text written after the window has gone, into standard output
+// that cannot take it (a full device, or closed): exit code 74 and one line
+// on standard error, as in the terminal.
+TEST_F(WindowUnderX, ALostClosingTextFailsTheRun) {
+  const std::string failed = "intro: writing standard output failed: ";
+  struct Case {
+    const char* what;
+    bool closed;  // else /dev/full
+    std::string line;
+  } cases[] = {
+      {"full", false, failed + std::strerror(ENOSPC) + "\n"},
+      {"closed", true, failed + std::strerror(EBADF) + "\n"},
+  };
+  for (const Case& c : cases) {
+    child::Command command = WindowCommand(server_->display(), dir_);
+    if (c.closed) {
+      command.argv.insert(command.argv.begin(),
+                          {"sh", "-c", "exec \"$0\" \"$@\" >&-"});
+    } else {
+      command.stdoutPath = "/dev/full";
+    }
+    child::Process intro(command);
+    const std::string id = AwaitWindow(server_->display());
+    ASSERT_FALSE(id.empty()) << c.what << ": " << ReadFile(dir_ / "intro.err");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(PressKeys(server_->display(), id, "space")) << c.what;
+    ASSERT_TRUE(intro.Wait(std::chrono::seconds(10))) << c.what;
+    EXPECT_EQ(intro.ended().Status(), exit_code::OutputFailed) << c.what;
+    EXPECT_EQ(ReadFile(dir_ / "intro.err"), c.line) << c.what;
+  }
 }
 
 // --terminal with a display but no terminal: no window opens.

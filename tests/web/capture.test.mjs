@@ -38,6 +38,7 @@ function run(command, args, name) {
 const runs = [
   ['a key ends the whole run', '--key-at 3000'],
   ['a key at once', '--key-at 0'],
+  ['a key at a time in seconds', '--key-at 12.8s:27'],
   ['a key typed ahead', '--type-ahead 32'],
   ['an 80286 answered Y, a key with its own code', '--cpu 286 --type-ahead 89 --key-at 400:27'],
   ['a heap too small for the fonts', '--heap 12160 --key-at 500'],
