@@ -73,7 +73,7 @@ int main() {
          {player::ColourDepth::Full, player::ColourDepth::Palette}) {
       auto screen = std::unique_ptr<Drawer::Screen>(
           new Drawer::Screen{terminal, depth, player::HalfBlocks(depth), {}});
-      screen->blocks.Place(terminal, 2.0);
+      screen->blocks.FitTo(terminal, 2.0);
       drawer.screens.push_back(std::move(screen));
     }
   }

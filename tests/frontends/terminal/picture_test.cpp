@@ -269,7 +269,7 @@ TEST(PlayerHalfBlocks, PaletteColoursAreDitheredByPlace) {
   for (const Case& c : cases) {
     const auto frame = Ramp(c.vertical, c.from, c.to);
     player::HalfBlocks blocks(player::ColourDepth::Palette);
-    blocks.Place(terminal, 2.0);
+    blocks.FitTo(terminal, 2.0);
     const std::string bytes = blocks.Update(*frame);
     PaletteScreen screen;
     ASSERT_TRUE(screen.Read(bytes)) << c.what;
@@ -350,7 +350,7 @@ TEST(PlayerHalfBlocks, PaletteColoursAreDitheredByPlace) {
     // The same frame: the same bytes from a terminal drawn afresh, and
     // nothing where it is already shown.
     player::HalfBlocks again(player::ColourDepth::Palette);
-    again.Place(terminal, 2.0);
+    again.FitTo(terminal, 2.0);
     EXPECT_EQ(again.Update(*frame), bytes) << c.what;
     EXPECT_EQ(blocks.Update(*frame), "") << c.what;
   }
@@ -472,7 +472,7 @@ TEST(PlayerHalfBlocks, TrueColourBytesFromTheRecordedPictures) {
   for (const player::Size terminal :
        {player::Size{100, 30}, player::Size{137, 41}}) {
     player::HalfBlocks blocks(player::ColourDepth::Full);
-    blocks.Place(terminal, 2.0);
+    blocks.FitTo(terminal, 2.0);
     std::vector<std::pair<uint32_t, uint32_t>> drawn;
     for (size_t i = 0; i < pictures.size(); ++i) {
       const std::string expected =
