@@ -13,10 +13,10 @@ import {
 } from '../../tools/web/browser.mjs';
 import { readPng } from '../../tools/web/png.mjs';
 import {
-  RetraceHz, capturedOutput, capturedPicture, paletteColours,
+  RetraceHz, capturedPicture, paletteColours,
 } from './captured.mjs';
 import {
-  expectCapturedPictures, expectClosingText, readCanvas, textScreen,
+  expectCapturedPictures, expectClosingText, readCanvas,
 } from './page_checks.mjs';
 import { webDir } from './settings.mjs';
 
@@ -216,15 +216,7 @@ describe('the page plays the intro', () => {
   test('a key ends the scroller and the text screen shows the closing text',
     async () => {
       await page.keyboard.press('Space');
-      await page.waitForFunction(() => window.intro.done, null,
-        { timeout: 10000 });
-      const state = await page.evaluate(() => window.intro);
-      assert.equal(state.exitCode, 0);
-      const expected = capturedOutput();
-      assert.equal(state.output, expected);
-      const text = page.locator('#text');
-      assert.ok(await text.isVisible());
-      assert.equal(await text.textContent(), textScreen(expected));
+      await expectClosingText(page);
       assert.ok(await page.locator('#again').isVisible());
       assert.deepEqual(page.errors, []);
     });
@@ -247,12 +239,7 @@ test('a tap on the picture ends the scroller', async () => {
     await page.goto(server.url);
     await waitForRetrace(page, 300);
     await page.tap('#screen');
-    await page.waitForFunction(() => window.intro.done, null,
-      { timeout: 10000 });
-    const state = await page.evaluate(() => window.intro);
-    assert.equal(state.exitCode, 0);
-    assert.equal(state.output, capturedOutput());
-    assert.ok(await page.locator('#text').isVisible());
+    await expectClosingText(page);
     assert.deepEqual(page.errors, []);
   } finally {
     await page.context().close();
@@ -282,11 +269,7 @@ test('a Shift alone is a key only when the focus stays its grace',
       await page.waitForTimeout(1500);
       assert.equal(await page.evaluate(() => window.intro.done), false);
       await shift(false);
-      await page.waitForFunction(() => window.intro.done, null,
-        { timeout: 10000 });
-      const state = await page.evaluate(() => window.intro);
-      assert.equal(state.exitCode, 0);
-      assert.equal(state.output, capturedOutput());
+      await expectClosingText(page);
       assert.deepEqual(page.errors, []);
     } finally {
       await page.context().close();
@@ -330,11 +313,7 @@ test('Pause holds the intro until a letter, which is no keystroke',
       await page.waitForTimeout(1500);
       assert.equal(await page.evaluate(() => window.intro.done), false);
       await page.keyboard.press('Space');
-      await page.waitForFunction(() => window.intro.done, null,
-        { timeout: 10000 });
-      const state = await page.evaluate(() => window.intro);
-      assert.equal(state.exitCode, 0);
-      assert.equal(state.output, capturedOutput());
+      await expectClosingText(page);
       assert.deepEqual(page.errors, []);
     } finally {
       await page.context().close();
