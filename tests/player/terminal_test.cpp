@@ -206,6 +206,17 @@ class TerminalUnderTmux : public ::testing::Test {
                 std::string(INTRO_PATH) + " " + args +
                 "; echo \"exit=$?\"; stty -g > after");
   }
+  // Starts intro from the pane's shell with its window on `server`'s
+  // display (leaks not checked: the run may end stopped or killed); returns
+  // the window's id once it has been up for 300 ms, empty if none came.
+  std::string StartWindow(const XServer& server) {
+    StartIntro(
+        "", "DISPLAY=" + server.display() + " ASAN_OPTIONS=" + NoLeakCheck());
+    const std::string id = AwaitWindow(server.display());
+    if (!id.empty())
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return id;
+  }
   // The exit code the shell reports for intro, once it has ("exit=" and
   // digits: the command line itself shows "exit=$?"); empty if it does
   // not within 10 s.
@@ -431,11 +442,8 @@ TEST_F(TerminalUnderTmux, CtrlZInTheTerminalSuspendsTheWindowsRun) {
   if (!missing.empty()) GTEST_SKIP() << missing;
   XServer server(dir_.path());
   ASSERT_FALSE(server.display().empty());
-  StartIntro("",
-             "DISPLAY=" + server.display() + " ASAN_OPTIONS=" + NoLeakCheck());
-  const std::string id = AwaitWindow(server.display());
+  const std::string id = StartWindow(server);
   ASSERT_FALSE(id.empty()) << tmux_->Pane(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   tmux_->Press("C-z");
   ASSERT_TRUE(tmux_->Await("exit=148")) << tmux_->Pane(false);
   const pid_t pid = IntroPid();
@@ -458,11 +466,8 @@ TEST_F(TerminalUnderTmux, CtrlZInAWindowFromAShellSuspendsIt) {
   if (!missing.empty()) GTEST_SKIP() << missing;
   XServer server(dir_.path());
   ASSERT_FALSE(server.display().empty());
-  StartIntro("",
-             "DISPLAY=" + server.display() + " ASAN_OPTIONS=" + NoLeakCheck());
-  const std::string id = AwaitWindow(server.display());
+  const std::string id = StartWindow(server);
   ASSERT_FALSE(id.empty()) << tmux_->Pane(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(PressKeys(server.display(), id, "ctrl+z"));
   ASSERT_TRUE(tmux_->Await("exit=148")) << tmux_->Pane(false);
   EXPECT_TRUE(Stopped(IntroPid()));
