@@ -134,6 +134,14 @@ bool EndsHold(std::deque<PostedKey>& keys) {
   return false;
 }
 
+// Puts `keys` back at the front of the inbox, in order, ahead of anything
+// posted since; the inbox's lock is held. A key at a time: a deque's range
+// insert is kilobytes of code in the browser build, where the page's
+// folder must stay under 64 KB.
+void ReturnToInbox(std::deque<PostedKey>& keys) {
+  for (; !keys.empty(); keys.pop_back()) inbox.keys.push_front(keys.back());
+}
+
 // How long a hold sleeps at a time; a post wakes it.
 constexpr int64_t HoldSleepNanos = 1000000000;
 
@@ -336,7 +344,7 @@ void Machine::Hold(int64_t pressed, std::deque<PostedKey>& after) {
       // Made after the key that ended the hold: back to the inbox, in
       // order, ahead of anything posted since.
       std::lock_guard<std::mutex> lock(inbox.mutex);
-      inbox.keys.insert(inbox.keys.begin(), posted.begin(), posted.end());
+      ReturnToInbox(posted);
       Raise(InboxBit);
     }
   }

@@ -8,9 +8,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
 import { launchBrowser, openPage } from '../../tools/web/browser.mjs';
 import { expectCapturedPictures, expectClosingText } from './page_checks.mjs';
-import { pageFilePath } from './settings.mjs';
+import { pageFilePath, webDir } from './settings.mjs';
 
 let browser;
 let scratch;
@@ -24,6 +25,20 @@ after(async () => {
   if (browser) await browser.close();
   fs.rmSync(scratch, { recursive: true, force: true });
 });
+
+// What a visitor downloads: the page as one file, and build/web/'s files
+// each as a web server sends them gzipped, under 64 KB in all.
+test('the page as one file and build/web/ each stay under 64 KB gzipped',
+  () => {
+    const gzipped = (file) =>
+      zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+    const limit = 64 * 1024;
+    const single = gzipped(pageFilePath());
+    assert.ok(single < limit, `the page as one file: ${single} bytes`);
+    const folder = fs.readdirSync(webDir)
+      .reduce((sum, name) => sum + gzipped(path.join(webDir, name)), 0);
+    assert.ok(folder < limit, `build/web/: ${folder} bytes`);
+  });
 
 test('alone in a folder and opened as a file, it plays the capture\'s '
   + 'pictures and ends on a key with the closing text', async () => {
