@@ -171,8 +171,8 @@ media: build web
 
 # The release, in $(DIST)/: the Debian package, the browser build's folder
 # as a zip, the page as one file, the DOS archive, the sources, and
-# SHA256SUMS of them all. The
-# folder is emptied first, so the checksums cover this release alone.
+# SHA256SUMS of them all. The folder is emptied first, so the checksums
+# cover this release alone.
 release: deps
 	rm -rf $(DIST)
 	$(MAKE) --no-print-directory package web-archive source-archive
@@ -211,7 +211,7 @@ release-test-files: package-build
 	tools/release/sums.sh $(TEST_DIST)
 
 format: deps
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	tools/check-format.sh . --fix
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD)

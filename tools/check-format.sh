@@ -1,7 +1,10 @@
 #!/bin/sh
 # Every C++ file of the project is formatted with the root .clang-format:
 # the files git tracks in a checkout, else (an unpacked source archive) the
-# tree's own, less what a build or an install leaves there.
+# tree's own, less what a build or an install leaves there. With --fix
+# (make format) it formats them instead.
+#
+#   tools/check-format.sh [DIR] [--fix]
 cd "${1:-.}" || exit 2
 if [ -e .git ] && git rev-parse -q --verify HEAD >/dev/null 2>&1; then
   files=$(git ls-files '*.cpp' '*.h')
@@ -11,6 +14,10 @@ else
     -print | sed 's,^\./,,' | LC_ALL=C sort)
 fi
 [ -n "$files" ] || { echo "no C++ sources found in $(pwd)"; exit 1; }
+if [ "${2:-}" = --fix ]; then
+  # shellcheck disable=SC2086
+  exec clang-format -i $files
+fi
 bad=""
 n=0
 for f in $files; do
