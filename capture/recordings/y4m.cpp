@@ -79,9 +79,10 @@ void Y4mWriter::Retrace(const picture::Frame& frame) {
   // end to the next retrace's start they show this one.
   const uint64_t fps = format_.fps;
   const uint64_t begins = frame.retrace * pc::FrameDots * fps;
-  if (!haveFrame_) Convert(frame);
+  const bool first = !haveFrame_;
+  if (first) Convert(frame);
   if (!WriteDue(begins + pc::RetraceDots * fps)) return;
-  Convert(frame);
+  if (!first) Convert(frame);
   WriteDue(begins + pc::FrameDots * fps);
 }
 
@@ -97,27 +98,19 @@ bool Y4mWriter::WriteDue(uint64_t end) {
 }
 
 void Y4mWriter::Convert(const picture::Frame& frame) {
-  // A picture already in yuvFrame_ is not made again.
-  if (haveFrame_ && converted_.SamePicture(frame)) return;
-  // The frame's colours in YUV, made again only for other colours; with
-  // the same colours only the picture rows that differ are made again.
-  const bool allRows =
-      !haveFrame_ || std::memcmp(yuvOf_, frame.Colours(), sizeof yuvOf_) != 0;
-  if (allRows) {
-    std::memcpy(yuvOf_, frame.Colours(), sizeof yuvOf_);
+  // Only what changed since the frame before is made again: the YUV
+  // colours with the DAC, and the picture rows that differ.
+  const picture::Changes changes =
+      haveFrame_ ? frame.changes : picture::Everything;
+  haveFrame_ = true;
+  if (!changes.Any()) return;
+  if (changes.dac) {
     for (int i = 0; i < picture::DacEntries; ++i) {
       const picture::Rgb c = frame.ColourRgb(static_cast<uint8_t>(i));
       yuv_[i] = ToYuv(c.red, c.green, c.blue);
     }
   }
-  bool redraw[picture::Height];
-  for (int y = 0; y < picture::Height; ++y) {
-    const int at = picture::Width * y;
-    redraw[y] = allRows || std::memcmp(converted_.pixels + at,
-                                       frame.pixels + at, picture::Width) != 0;
-  }
-  converted_ = frame;
-  haveFrame_ = true;
+  const picture::RowSpan redraw = changes.Redrawn();
   const Yuv* colours = yuv_;
 
   const int w = layout_.width, h = layout_.height;
@@ -128,7 +121,7 @@ void Y4mWriter::Convert(const picture::Frame& frame) {
   const std::vector<uint16_t>& row = layout_.row;
   for (int y = 0; y < h; ++y) {
     uint8_t* line = luma + w * y;
-    if (!redraw[row[y]]) continue;
+    if (!redraw.Has(row[y])) continue;
     if (y > 0 && row[y] == row[y - 1]) {
       std::memcpy(line, line - w, static_cast<size_t>(w));
       continue;
@@ -142,7 +135,7 @@ void Y4mWriter::Convert(const picture::Frame& frame) {
   // above is a copy of it.
   const int cw = w / 2;
   for (int cy = 0; cy < h / 2; ++cy) {
-    if (!redraw[row[2 * cy]] && !redraw[row[2 * cy + 1]]) continue;
+    if (!redraw.Has(row[2 * cy]) && !redraw.Has(row[2 * cy + 1])) continue;
     if (cy > 0 && row[2 * cy] == row[2 * cy - 2] &&
         row[2 * cy + 1] == row[2 * cy - 1]) {
       std::memcpy(cb + cw * cy, cb + cw * (cy - 1), static_cast<size_t>(cw));

@@ -65,19 +65,18 @@ class Y4mWriter : public Recording {
   // Writes the stream's frames due before `end` (a moment times fps, in dot
   // clocks) with the picture in yuvFrame_; false when a write failed.
   bool WriteDue(uint64_t end);
-  // Makes yuvFrame_ the picture of `frame`.
+  // Makes yuvFrame_ the picture of `frame`, which follows the frame it
+  // holds (frame.changes); once for each frame.
   void Convert(const picture::Frame& frame);
 
   files::OutputFile file_;
   Y4mFormat format_;
   picture::ImageLayout layout_;
   uint64_t frames_ = 0;
-  // The colours of the frame the YUV table was made for, and the table.
-  uint32_t yuvOf_[picture::DacEntries]{};
+  // The YUV colours of the DAC of the picture in yuvFrame_.
   Yuv yuv_[picture::DacEntries]{};
-  // The picture in yuvFrame_, once there is one.
+  // Whether yuvFrame_ holds a picture.
   bool haveFrame_ = false;
-  picture::Frame converted_;
   std::vector<uint8_t> yuvFrame_;  // "FRAME\n", Y, Cb, Cr
 };
 
