@@ -13,19 +13,21 @@
 namespace capture {
 namespace {
 
-// The timer's period, and how many of its ticks a blocked write or open
-// still gets after the signal.
+// How long a blocked write or open still gets after the signal, and the
+// timer's period from then on.
+constexpr suseconds_t GraceMicros = 500000;
 constexpr suseconds_t TickMicros = 20000;
-constexpr int GraceTicks = 25;
 
 volatile std::sig_atomic_t taken = 0;
-volatile std::sig_atomic_t ticks = 0;
+// Whether the timer has gone off: the grace is over.
+volatile std::sig_atomic_t ticked = 0;
 
-// Arms the timer (0: stops it); a plain system call, so a handler may too.
-void StartTimer(suseconds_t micros) {
+// Arms the timer to go off after `first` microseconds and every TickMicros
+// from then on (0: stops it); a plain system call, so a handler may too.
+void StartTimer(suseconds_t first) {
   itimerval timer{};
-  timer.it_interval.tv_usec = micros;
-  timer.it_value.tv_usec = micros;
+  timer.it_value.tv_usec = first;
+  timer.it_interval.tv_usec = first == 0 ? 0 : TickMicros;
   setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
@@ -46,15 +48,15 @@ extern "C" void Take(int signal) {
     _exit(exit_code::ForSignal(taken));
   }
   taken = signal;
-  StartTimer(TickMicros);
+  StartTimer(GraceMicros);
 }
 
 extern "C" void Tick(int) {
-  if (ticks < GraceTicks) ticks = ticks + 1;
+  ticked = 1;
 }
 
 bool GraceIsOver() {
-  return ticks >= GraceTicks;
+  return ticked != 0;
 }
 
 }  // namespace
