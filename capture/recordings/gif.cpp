@@ -138,7 +138,7 @@ bool GifWriter::Emit() {
     for (int x = 0; x < picture::Width; ++x) {
       const int p = picture::Width * y + x;
       const int a = pending_.pixels[p], b = shown_.pixels[p];
-      const bool changed = !shownValid_ || a != b ||
+      const bool changed = frames_ == 0 || a != b ||
                            pending_.Colour(static_cast<uint8_t>(a)) !=
                                shown_.Colour(static_cast<uint8_t>(b));
       changed_[p] = changed;
@@ -214,7 +214,6 @@ bool GifWriter::Emit() {
   }
   ++frames_;
   std::swap(shown_, pending_);
-  shownValid_ = true;
   pendingValid_ = false;
   return true;
 }

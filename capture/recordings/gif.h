@@ -87,7 +87,6 @@ class GifWriter : public Recording {
   uint64_t frames_ = 0;        // frames written
   bool pendingValid_ = false;  // whether pending_ holds a picture
   uint64_t pendingDelay_ = 0;  // its delay so far, in centiseconds
-  bool shownValid_ = false;    // whether a frame has been written
   picture::Frame pending_;     // the frame being merged
   picture::Frame shown_;       // what the GIF shows after its last frame
   uint8_t global_[picture::DacBytes] = {};  // the global colour table's DAC
