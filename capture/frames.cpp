@@ -35,10 +35,7 @@ size_t FormatFrameLine(const picture::Frame& frame, bool realtime,
 
 uint32_t PictureCrcCache::Crc(const picture::Frame& frame) {
   const picture::RowSpan changed = frame.changes.rows;
-  const int first = !valid_           ? 0
-                    : changed.Empty() ? Chunks
-                                      : changed.first / ChunkRows;
-  valid_ = true;
+  const int first = changed.Empty() ? Chunks : changed.first / ChunkRows;
   uint32_t crc = first == 0 ? 0 : crcThrough_[first - 1];
   for (int k = first; k < Chunks; ++k) {
     crc = Crc32(crc, frame.pixels + k * ChunkBytes, ChunkBytes);
@@ -48,10 +45,7 @@ uint32_t PictureCrcCache::Crc(const picture::Frame& frame) {
 }
 
 size_t FrameLines::Format(const picture::Frame& frame, char* line) {
-  if (!haveDac_ || frame.changes.dac) {
-    dacCrc_ = Crc32(frame.Dac(), picture::DacBytes);
-    haveDac_ = true;
-  }
+  if (frame.changes.dac) dacCrc_ = Crc32(frame.Dac(), picture::DacBytes);
   return FormatFrameLine(frame, realtime_, crcs_.Crc(frame), dacCrc_, line);
 }
 

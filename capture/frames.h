@@ -36,7 +36,8 @@ size_t FormatFrameLine(const picture::Frame& frame, bool realtime,
 // changed row to the end. The scroller redraws lines 135 to 194, so one of
 // its pictures costs the CRC of the last 65 lines, and a picture that did
 // not change costs nothing. It must see every frame of one gathering, in
-// order: each frame's changes are counted from the one before.
+// order: each frame's changes are counted from the one before, and the
+// first one's are everything.
 class PictureCrcCache {
  public:
   uint32_t Crc(const picture::Frame& frame);
@@ -45,7 +46,6 @@ class PictureCrcCache {
   static constexpr int ChunkRows = 5;
   static constexpr int Chunks = picture::Height / ChunkRows;
   static constexpr int ChunkBytes = picture::Width * ChunkRows;
-  bool valid_ = false;             // whether a frame has been seen
   uint32_t crcThrough_[Chunks]{};  // the CRC of chunks 0 to k
 };
 
@@ -64,8 +64,7 @@ class FrameLines {
  private:
   bool realtime_;
   PictureCrcCache crcs_;
-  bool haveDac_ = false;  // whether a frame has been seen
-  uint32_t dacCrc_ = 0;   // the CRC of the last frame's DAC
+  uint32_t dacCrc_ = 0;  // the CRC of the last frame's DAC
 };
 
 }  // namespace capture
