@@ -79,7 +79,7 @@ void Y4mWriter::Retrace(const picture::Frame& frame) {
   // end to the next retrace's start they show this one.
   const uint64_t fps = format_.fps;
   const uint64_t begins = frame.retrace * pc::FrameDots * fps;
-  const bool first = !haveFrame_;
+  const bool first = frames_ == 0;
   if (first) Convert(frame);
   if (!WriteDue(begins + pc::RetraceDots * fps)) return;
   if (!first) Convert(frame);
@@ -98,11 +98,10 @@ bool Y4mWriter::WriteDue(uint64_t end) {
 }
 
 void Y4mWriter::Convert(const picture::Frame& frame) {
-  // Only what changed since the frame before is made again: the YUV
-  // colours with the DAC, and the picture rows that differ.
-  const picture::Changes changes =
-      haveFrame_ ? frame.changes : picture::Everything;
-  haveFrame_ = true;
+  // Only what changed since the frame before is made again (the first
+  // frame's changes are everything): the YUV colours with the DAC, and the
+  // picture rows that differ.
+  const picture::Changes& changes = frame.changes;
   if (!changes.Any()) return;
   if (changes.dac) {
     for (int i = 0; i < picture::DacEntries; ++i) {

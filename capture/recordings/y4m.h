@@ -75,8 +75,6 @@ class Y4mWriter : public Recording {
   uint64_t frames_ = 0;
   // The YUV colours of the DAC of the picture in yuvFrame_.
   Yuv yuv_[picture::DacEntries]{};
-  // Whether yuvFrame_ holds a picture.
-  bool haveFrame_ = false;
   std::vector<uint8_t> yuvFrame_;  // "FRAME\n", Y, Cb, Cr
 };
 
