@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace files {
 
@@ -78,8 +78,7 @@ class OutputFile {
   std::string temporary_;  // where it is written; empty when direct
   bool standardOutput_ = false;
   int errno_ = 0;  // of the first failed write
-  std::unique_ptr<char[]> buffer_;
-  size_t bufferBytes_ = 0;
+  std::vector<char> buffer_;
   size_t buffered_ = 0;
 };
 
