@@ -247,7 +247,6 @@ bool OutputFile::Commit(std::string& error) {
     error = Error();
     return false;
   }
-  temporary_.clear();
   return true;
 }
 
