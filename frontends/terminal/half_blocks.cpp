@@ -9,6 +9,10 @@ void HalfBlocks::FitTo(Size terminal, double cellAspect) {
   left_ = (terminal.width - cells_.width) / 2;
   top_ = (terminal.height - cells_.height) / 2;
   drawn_.assign(static_cast<size_t>(cells_.width) * cells_.height, Unknown);
+  // Where each cell column begins in the picture, for every update.
+  columnStart_.assign(static_cast<size_t>(cells_.width) + 1, 0);
+  for (int i = 1; i <= cells_.width; ++i)
+    columnStart_[i] = i * picture::Width / cells_.width;
 }
 
 std::string HalfBlocks::Update(const picture::Frame& frame) {
@@ -18,8 +22,7 @@ std::string HalfBlocks::Update(const picture::Frame& frame) {
   const int lines = 2 * cells_.height;  // pixel rows: two to a cell
   next_.resize(drawn_.size());
   // Each terminal pixel is the mean colour of the picture pixels it covers.
-  std::vector<int> x0(columns + 1);
-  for (int i = 0; i <= columns; ++i) x0[i] = i * picture::Width / columns;
+  const int* x0 = columnStart_.data();
   for (int row = 0; row < lines; ++row) {
     int ya = row * picture::Height / lines;
     int yb = (row + 1) * picture::Height / lines;

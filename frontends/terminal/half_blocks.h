@@ -45,6 +45,8 @@ class HalfBlocks {
   int top_ = 0;
   std::vector<Cell> drawn_;  // what the terminal shows now
   std::vector<Cell> next_;
+  // The picture column where each cell column begins, and one past the end.
+  std::vector<int> columnStart_;
 };
 
 }  // namespace player

@@ -1,5 +1,6 @@
 #include "frontends/terminal/terminal_colours.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,12 +34,12 @@ constexpr int Bayer[4][4] = {
 // Of the two levels `low` and `high` around `v`, the one that pixel
 // threshold `t` (a Bayer entry) gives: `high` for a share of the block's
 // pixels that grows with v's distance from `low`, (v - low) / (high - low).
-bool Upper(int v, int low, int high, int t) {
+constexpr bool Upper(int v, int low, int high, int t) {
   return (v - low) * 32 > (2 * t + 1) * (high - low);
 }
 
 // A channel dithered onto the cube: its level (0 to 5).
-int DitheredLevel(int v, int t) {
+constexpr int DitheredLevel(int v, int t) {
   int level = 0;
   while (level < 5 && CubeLevels[level + 1] <= v) ++level;
   if (level < 5 && Upper(v, CubeLevels[level], CubeLevels[level + 1], t)) {
@@ -65,6 +66,34 @@ constexpr int NeutralCount = sizeof Neutrals / sizeof Neutrals[0];
 // neutral colours: a tint below their step is lost there, where on the cube
 // it would scatter a few pixels a whole level away.
 constexpr int NeutralTint = 8;
+
+// The neutral colour that the mean `v` of a nearly grey colour takes at
+// threshold `t`: one of the two around it.
+constexpr uint8_t DitheredNeutral(int v, int t) {
+  int k = 0;
+  while (k + 1 < NeutralCount && Neutrals[k + 1].value <= v) ++k;
+  if (k + 1 < NeutralCount &&
+      Upper(v, Neutrals[k].value, Neutrals[k + 1].value, t)) {
+    ++k;
+  }
+  return Neutrals[k].index;
+}
+
+// Both dithers for every threshold and channel value, made at compile time:
+// each pixel of a picture then costs a look-up per channel.
+using DitherTable = std::array<std::array<uint8_t, 256>, 16>;
+template <typename Dither>
+constexpr DitherTable MakeDitherTable(Dither dither) {
+  DitherTable table{};
+  for (int t = 0; t < 16; ++t) {
+    for (int v = 0; v < 256; ++v) {
+      table[t][v] = static_cast<uint8_t>(dither(v, t));
+    }
+  }
+  return table;
+}
+constexpr DitherTable CubeDither = MakeDitherTable(DitheredLevel);
+constexpr DitherTable NeutralDither = MakeDitherTable(DitheredNeutral);
 
 int Distance(int r, int g, int b, int r2, int g2, int b2) {
   return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
@@ -116,16 +145,10 @@ uint8_t DitheredPaletteColour(uint32_t rgb, int x, int y) {
       std::abs(b - mean) <= NeutralTint) {
     // Nearly grey: the mean between the two neutral colours around it,
     // which lie closer together than the cube's levels.
-    int k = 0;
-    while (k + 1 < NeutralCount && Neutrals[k + 1].value <= mean) ++k;
-    if (k + 1 < NeutralCount &&
-        Upper(mean, Neutrals[k].value, Neutrals[k + 1].value, t)) {
-      ++k;
-    }
-    return Neutrals[k].index;
+    return NeutralDither[t][mean];
   }
-  return static_cast<uint8_t>(16 + 36 * DitheredLevel(r, t) +
-                              6 * DitheredLevel(g, t) + DitheredLevel(b, t));
+  const auto& level = CubeDither[t];
+  return static_cast<uint8_t>(16 + 36 * level[r] + 6 * level[g] + level[b]);
 }
 
 uint32_t TerminalColour(uint32_t rgb, ColourDepth depth, int x, int y) {
