@@ -26,14 +26,19 @@ DacPorts dacPorts;
 bool vramWritten = true;
 bool dacWritten = true;
 
-void VgaReset() {
+// Video memory, the latches, the DAC and its ports back to 0, which counts
+// as a write of both for the display.
+static void ClearMemoryAndDac() {
   std::memset(vram, 0, sizeof vram);
   latch = 0;
-  vgaRegisters = {};
-  memoryPath = {};
   std::memset(dac, 0, sizeof dac);
   dacPorts = {};
   vramWritten = dacWritten = true;
+}
+
+void VgaReset() {
+  ClearMemoryAndDac();
+  vgaRegisters = {};
   VgaSetTextMode();
 }
 
@@ -73,13 +78,9 @@ void VgaSetMode13h() {
   vgaRegisters.crtc[0x13] = 0x28;
   vgaRegisters.crtc[0x14] = 0x40;
   vgaRegisters.crtc[0x17] = 0xA3;
-  std::memset(vram, 0, sizeof vram);
-  latch = 0;
   // The mode set reprograms the DAC; no picture is sampled before the
   // program uploads its own palette, so the default colours are not kept.
-  std::memset(dac, 0, sizeof dac);
-  dacPorts = {};
-  vramWritten = dacWritten = true;
+  ClearMemoryAndDac();
   Derive();
 }
 

@@ -160,9 +160,10 @@ inline void WriteGraphics(uint8_t index, uint8_t value) {
   }
 }
 
-// Writes to the DAC's data port, `count` of them in turn, as that many
-// writes of VgaPortOut do, with the port's state kept in registers between
-// them. Whole entries are copied as they are.
+// Writes to the DAC's data port, `count` of them in turn, with the port's
+// state kept in registers between them. The three components of an entry
+// are collected and stored together, then the index moves on; whole entries
+// are copied as they are.
 inline void WriteDacData(const uint8_t* bytes, uint16_t count) {
   uint32_t collected = dacPorts.collected;
   uint8_t index = dacPorts.writeIndex;
@@ -227,25 +228,9 @@ inline void VgaPortOut(uint16_t port, uint8_t value) {
       dacPorts.writeIndex = value;
       dacPorts.collected = 0;
       break;
-    case 0x3C9: {
-      // The three components of an entry are collected and stored together,
-      // then the index moves on.
-      const uint32_t collected = dacPorts.collected;
-      const uint32_t component = value & 0x3Fu;
-      if (collected < 2 * DacStep) {
-        dacPorts.collected =
-            (collected | component << (collected >> 21)) + DacStep;
-      } else {
-        uint8_t* entry = &dac[3 * dacPorts.writeIndex];
-        entry[0] = static_cast<uint8_t>(collected);
-        entry[1] = static_cast<uint8_t>(collected >> 8);
-        entry[2] = static_cast<uint8_t>(component);
-        dacWritten = true;
-        dacPorts.collected = 0;
-        ++dacPorts.writeIndex;
-      }
+    case 0x3C9:
+      WriteDacData(&value, 1);
       break;
-    }
     default:
       break;
   }
