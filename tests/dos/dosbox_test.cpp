@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,7 +125,8 @@ bool IsCopyUnderWay(const std::vector<uint8_t>& shot,
 // C: through a batch file that writes each program's standard output to
 // OUTn.TXT and its exit code to CODEn.TXT (DOS's COMMAND.COM has no
 // %ERRORLEVEL%: a chain of IF ERRORLEVEL n, which means "at least n").
-// DOSBox ends after the last program. `others` are copied there too. Both
+// DOSBox ends after the last program unless it is to stay at its prompt.
+// `others` are copied there too. Both
 // are named by their paths in the DOS build's folder; a program's may be
 // followed by a space and its command line.
 // What a DOSBox is started with besides its programs: the machine, the
@@ -136,6 +138,9 @@ struct DosBoxSetup {
   std::string conf = DosBoxConf;
   std::string from = DosDir;
   bool surface = true;
+  // Whether DOSBox stays at its prompt after the last program, as
+  // `make dos-run` leaves it, instead of ending.
+  bool stayAtPrompt = false;
 };
 
 class DosBox {
@@ -188,7 +193,8 @@ class DosBox {
         << (setup.surface ? "output=surface\n" : "")
         << "[dosbox]\nmachine=" << setup.machine << "\ncaptures=" << dir
         << "/shots\n[render]\nscaler=none\n"
-        << "[autoexec]\nmount c " << dir << "/c\nc:\ncall RUN.BAT\nexit\n";
+        << "[autoexec]\nmount c " << dir << "/c\nc:\ncall RUN.BAT\n"
+        << (setup.stayAtPrompt ? "" : "exit\n");
     child::Command command;
     command.argv = {"dosbox",           "-conf",     setup.conf, "-conf",
                     dir + "/test.conf", "-noconsole"};
@@ -264,6 +270,20 @@ class DosBox {
   }
 
   bool Wait(std::chrono::seconds limit) { return dosbox_->Wait(limit); }
+
+  // The size of DOSBox's window, as "WIDTHxHEIGHT"; empty if xdotool
+  // cannot tell.
+  std::string WindowSize() {
+    const child::Ended ended =
+        Xdotool(display_, {"getwindowgeometry", "--shell", Window()});
+    std::string width, height;
+    std::istringstream lines(ended.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("WIDTH=", 0) == 0) width = line.substr(6);
+      if (line.rfind("HEIGHT=", 0) == 0) height = line.substr(7);
+    }
+    return width.empty() || height.empty() ? "" : width + "x" + height;
+  }
 
   // What program n wrote and the exit code it ended with (-1 if none).
   std::string Output(size_t n) const {
@@ -641,6 +661,48 @@ TEST(DosArchive, HoldsItsFilesInDosFormWithinTheirLimits) {
     EXPECT_EQ(Holding(readme, "      " + set[0]).size(), 1u)
         << "README.TXT does not tell " << set[0];
   }
+}
+
+// As `make dos-run` leaves it: the intro's picture in a window of 4:3
+// (rather than the squashed 640 x 400 of 320 x 200 doubled), and after a
+// key DOSBox stays at its prompt with the closing text on screen. (DOSBox
+// 0.74 shows its text mode unstretched, 960 x 600 in this window.)
+TEST_F(InDosBox, ShowsThePictureIn4By3AndStaysAtItsPrompt) {
+  DosBoxSetup setup;
+  setup.surface = false;
+  setup.stayAtPrompt = true;
+  auto dosbox = Start(setup, {"INTRO.COM"});
+  ASSERT_FALSE(dosbox->Window().empty()) << dosbox->Log();
+  bool planar = false;
+  for (int shots = 0; !planar && shots < 100; ++shots) {
+    DecodedPng shot;
+    ASSERT_FALSE(dosbox->TakeScreenshot(shot).empty())
+        << "no screenshot; " << dosbox->Log();
+    planar = IsPlanarPicture(shot);
+  }
+  ASSERT_TRUE(planar) << "no picture of the intro";
+  // The window follows the mode a moment after it is set.
+  std::string size;
+  EXPECT_TRUE(Eventually(
+      [&] {
+        size = dosbox->WindowSize();
+        const size_t x = size.find('x');
+        if (x == std::string::npos) return false;
+        const int width = std::stoi(size);
+        const int height = std::stoi(size.substr(x + 1));
+        return width * 3 == height * 4 && width > 640;
+      },
+      std::chrono::seconds(5)))
+      << "the window is " << size;
+  ASSERT_TRUE(dosbox->Key("space", 20)) << dosbox->Log();
+  ASSERT_TRUE(Eventually([&] { return dosbox->ExitCode(0) == 0; },
+                         std::chrono::seconds(30)))
+      << dosbox->Log();
+  EXPECT_FALSE(dosbox->Wait(std::chrono::seconds(2)))
+      << "DOSBox ended after the intro";
+  DecodedPng shot;
+  ASSERT_FALSE(dosbox->TakeScreenshot(shot).empty()) << dosbox->Log();
+  EXPECT_FALSE(IsPlanarPicture(shot)) << "not back at the prompt";
 }
 
 // Unpacked into a folder, as its user would: INTRO.COM from there plays in
