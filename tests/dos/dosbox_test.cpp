@@ -269,20 +269,35 @@ class DosBox {
     return "";
   }
 
+  // Takes screenshots until one is a picture of the planar mode (at most
+  // 100); whether one was.
+  bool AwaitPicture() {
+    for (int shots = 0; shots < 100; ++shots) {
+      DecodedPng shot;
+      if (TakeScreenshot(shot).empty()) return false;
+      if (IsPlanarPicture(shot)) return true;
+    }
+    return false;
+  }
+
   bool Wait(std::chrono::seconds limit) { return dosbox_->Wait(limit); }
 
-  // The size of DOSBox's window, as "WIDTHxHEIGHT"; empty if xdotool
-  // cannot tell.
-  std::string WindowSize() {
+  // The size of DOSBox's window in pixels; 0 x 0 if xdotool cannot tell.
+  struct Size {
+    int width = 0;
+    int height = 0;
+  };
+  Size WindowSize() {
     const child::Ended ended =
         Xdotool(display_, {"getwindowgeometry", "--shell", Window()});
-    std::string width, height;
+    Size size;
     std::istringstream lines(ended.out);
     for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("WIDTH=", 0) == 0) width = line.substr(6);
-      if (line.rfind("HEIGHT=", 0) == 0) height = line.substr(7);
+      if (line.rfind("WIDTH=", 0) == 0) size.width = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0)
+        size.height = std::stoi(line.substr(7));
     }
-    return width.empty() || height.empty() ? "" : width + "x" + height;
+    return size;
   }
 
   // What program n wrote and the exit code it ended with (-1 if none).
@@ -673,27 +688,17 @@ TEST_F(InDosBox, ShowsThePictureIn4By3AndStaysAtItsPrompt) {
   setup.stayAtPrompt = true;
   auto dosbox = Start(setup, {"INTRO.COM"});
   ASSERT_FALSE(dosbox->Window().empty()) << dosbox->Log();
-  bool planar = false;
-  for (int shots = 0; !planar && shots < 100; ++shots) {
-    DecodedPng shot;
-    ASSERT_FALSE(dosbox->TakeScreenshot(shot).empty())
-        << "no screenshot; " << dosbox->Log();
-    planar = IsPlanarPicture(shot);
-  }
-  ASSERT_TRUE(planar) << "no picture of the intro";
+  ASSERT_TRUE(dosbox->AwaitPicture())
+      << "no picture of the intro; " << dosbox->Log();
   // The window follows the mode a moment after it is set.
-  std::string size;
+  DosBox::Size size;
   EXPECT_TRUE(Eventually(
       [&] {
         size = dosbox->WindowSize();
-        const size_t x = size.find('x');
-        if (x == std::string::npos) return false;
-        const int width = std::stoi(size);
-        const int height = std::stoi(size.substr(x + 1));
-        return width * 3 == height * 4 && width > 640;
+        return size.width * 3 == size.height * 4 && size.width > 640;
       },
       std::chrono::seconds(5)))
-      << "the window is " << size;
+      << "the window is " << size.width << " x " << size.height;
   ASSERT_TRUE(dosbox->Key("space", 20)) << dosbox->Log();
   ASSERT_TRUE(Eventually([&] { return dosbox->ExitCode(0) == 0; },
                          std::chrono::seconds(30)))
@@ -724,14 +729,8 @@ TEST_F(InDosBox, PlaysFromTheUnpackedArchive) {
   ASSERT_FALSE(dosbox->Window().empty()) << dosbox->Log();
   // The key once the intro shows its pictures, so that it is no keystroke
   // typed ahead.
-  bool planar = false;
-  for (int shots = 0; !planar && shots < 100; ++shots) {
-    DecodedPng shot;
-    ASSERT_FALSE(dosbox->TakeScreenshot(shot).empty())
-        << "no screenshot; " << dosbox->Log();
-    planar = IsPlanarPicture(shot);
-  }
-  ASSERT_TRUE(planar) << "no picture of the intro";
+  ASSERT_TRUE(dosbox->AwaitPicture())
+      << "no picture of the intro; " << dosbox->Log();
   ASSERT_TRUE(dosbox->Key("space", 20)) << dosbox->Log();
   ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
   EXPECT_EQ(dosbox->ExitCode(0), 0) << dosbox->Log();
