@@ -20,6 +20,7 @@
 
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
+#include "tests/support/layout_rule.h"
 
 namespace {
 
@@ -56,19 +57,6 @@ TEST(FrameMailbox, HandsOverTheShownPictureOnly) {
   mailbox.WantFrames(false);  // minimised: nothing is gathered
   mailbox.Retrace(sample);
   EXPECT_FALSE(mailbox.Take(frame, changes));
-}
-
-// The 64,000 colour indexes at `start` by the layout rule.
-std::vector<uint8_t> ByTheRule(const std::vector<uint32_t>& vram,
-                               uint16_t start) {
-  std::vector<uint8_t> pixels(64000);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const uint16_t a = static_cast<uint16_t>(start + 80 * y + x / 4);
-      pixels[y * 320 + x] = static_cast<uint8_t>(vram[a] >> (8 * (x % 4)));
-    }
-  }
-  return pixels;
 }
 
 // Frames taken now and then while the intro posts one a retrace: each one
