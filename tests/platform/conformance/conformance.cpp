@@ -50,6 +50,14 @@ uint8_t PlaneByte(uint8_t plane, uint16_t offset) {
   return VideoRead(offset);
 }
 
+// Function 0Fh of int 10h: AX as it answers, the mode in AL.
+uint16_t QueryMode() {
+  BiosRegs regs = {};
+  regs.ax = 0x0F00;
+  BiosInterrupt(VideoInterrupt, regs);
+  return regs.ax;
+}
+
 void SetMode(uint8_t mode) {
   BiosRegs regs = {};
   regs.ax = mode;
@@ -61,6 +69,13 @@ void EnterUnchainedMode() {
   SetMode(Mode13h);
   SetRegister(SequencerIndex, SeqMemoryMode, 0x06);
   SetRegister(SequencerIndex, SeqMapMask, 0x0F);
+}
+
+// Sets write mode `mode` (0 or 1), keeping the other Graphics Mode bits.
+void SetWriteMode(uint8_t mode) {
+  PortOut(GraphicsIndex, GcGraphicsMode);
+  const uint8_t value = PortIn(GraphicsData);
+  PortOut(GraphicsData, static_cast<uint8_t>((value & ~0x03) | mode));
 }
 
 void CheckWordWrites() {
@@ -102,24 +117,15 @@ void CheckLatchCopy() {
     VideoWrite(0x0200, static_cast<uint8_t>(0x10 + plane));
   }
   SetRegister(SequencerIndex, SeqMapMask, 0x0F);
-  PortOut(GraphicsIndex, GcGraphicsMode);
-  const uint8_t mode = PortIn(GraphicsData);
-  PortOut(GraphicsData, static_cast<uint8_t>((mode & ~0x03) | 0x01));
+  SetWriteMode(1);
   VideoRead(0x0200);
   VideoWrite(0x0300, 0x00);
-  PortOut(GraphicsData, static_cast<uint8_t>(mode & ~0x03));
+  SetWriteMode(0);
   bool copied = true;
   for (uint8_t plane = 0; plane < 4; ++plane) {
     copied = copied && PlaneByte(plane, 0x0300) == 0x10 + plane;
   }
   Check(copied, "write mode 1: the latches of all four planes are copied");
-}
-
-// Sets write mode `mode` (0 or 1), keeping the other Graphics Mode bits.
-void SetWriteMode(uint8_t mode) {
-  PortOut(GraphicsIndex, GcGraphicsMode);
-  const uint8_t value = PortIn(GraphicsData);
-  PortOut(GraphicsData, static_cast<uint8_t>((value & ~0x03) | mode));
 }
 
 // Writes `bytes` at `offset` on, wrapping, in all four planes (write mode 0).
@@ -182,17 +188,6 @@ void CheckBlockCopy() {
         "VideoCopy: in write mode 0, through the Map Mask");
 }
 
-void CheckDac() {
-  // Three components an entry, the index moving on after the third.
-  PortOut(DacWriteIndex, 5);
-  const uint8_t written[6] = {1, 2, 3, 60, 61, 62};
-  for (uint8_t v : written) PortOut(DacData, v);
-  PortOut(DacReadIndex, 5);
-  bool same = true;
-  for (uint8_t v : written) same = same && PortIn(DacData) == v;
-  Check(same, "DAC: entries 5 and 6 read back as written");
-}
-
 // Whether the DAC's entries from `first` on (wrapping) hold `components`.
 bool DacHolds(uint8_t first, const uint8_t* components, uint16_t count) {
   PortOut(DacReadIndex, first);
@@ -200,6 +195,14 @@ bool DacHolds(uint8_t first, const uint8_t* components, uint16_t count) {
   for (uint16_t k = 0; k < count; ++k)
     same = PortIn(DacData) == components[k] && same;
   return same;
+}
+
+void CheckDac() {
+  // Three components an entry, the index moving on after the third.
+  PortOut(DacWriteIndex, 5);
+  const uint8_t written[6] = {1, 2, 3, 60, 61, 62};
+  for (uint8_t v : written) PortOut(DacData, v);
+  Check(DacHolds(5, written, 6), "DAC: entries 5 and 6 read back as written");
 }
 
 void CheckDacBlock() {
@@ -225,10 +228,7 @@ void CheckDacBlock() {
 // mode 13h and 80 in the colour text mode.
 void CheckModeQuery(uint8_t mode, uint8_t columns, const char* what) {
   SetMode(mode);
-  BiosRegs regs = {};
-  regs.ax = 0x0F00;
-  BiosInterrupt(VideoInterrupt, regs);
-  Check(regs.ax == (columns << 8 | mode), what);
+  Check(QueryMode() == (columns << 8 | mode), what);
 }
 
 void CheckHeap(uint16_t heapBytes) {
@@ -275,10 +275,7 @@ void WriteCount(char* text, uint16_t count) {
 
 void RunConformance(uint16_t heapBytes) {
   Check(ProcessorClass() <= 2, "the processor class is 0, 1 or 2");
-  BiosRegs regs = {};
-  regs.ax = 0x0F00;
-  BiosInterrupt(VideoInterrupt, regs);
-  const uint8_t savedMode = static_cast<uint8_t>(regs.ax);
+  const uint8_t savedMode = static_cast<uint8_t>(QueryMode());
 
   EnterUnchainedMode();
   CheckWordWrites();
