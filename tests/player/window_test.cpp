@@ -542,26 +542,40 @@ TEST_F(WindowUnderX, PauseHoldsThePictureUntilALetter) {
 // ------------------------------------------------------ under Wayland
 
 // Where the intro's picture is in a screenshot of weston's X display: the
-// bounding box of the backdrop's greys; false when there are fewer than
-// `least`.
+// bounding box of the rows and columns that hold at least 8 of the
+// backdrop's greys (weston's pointer has a few grey pixels of its own,
+// wherever it stands: at the output's corner it would stretch the box
+// there), and how many greys there are in all.
 struct Found {
   int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   int greys = 0;
 };
 Found FindPicture(const Image& image) {
+  std::vector<int> inRow(image.height), inColumn(image.width);
   Found found;
-  found.x0 = image.width;
-  found.y0 = image.height;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       if (!IsGrey(image.At(x, y))) continue;
       ++found.greys;
-      found.x0 = std::min(found.x0, x);
-      found.y0 = std::min(found.y0, y);
-      found.x1 = std::max(found.x1, x);
-      found.y1 = std::max(found.y1, y);
+      ++inRow[y];
+      ++inColumn[x];
     }
   }
+  constexpr int Least = 8;
+  const auto first = [](const std::vector<int>& counts) {
+    const auto at = std::find_if(counts.begin(), counts.end(),
+                                 [](int n) { return n >= Least; });
+    return static_cast<int>(at - counts.begin());
+  };
+  const auto last = [](const std::vector<int>& counts) {
+    const auto at = std::find_if(counts.rbegin(), counts.rend(),
+                                 [](int n) { return n >= Least; });
+    return static_cast<int>(counts.rend() - at) - 1;
+  };
+  found.x0 = first(inColumn);
+  found.x1 = last(inColumn);
+  found.y0 = first(inRow);
+  found.y1 = last(inRow);
   return found;
 }
 
@@ -713,8 +727,14 @@ TEST_F(WindowUnderWayland, TheCloseButtonEndsTheRun) {
   Found found;
   ASSERT_TRUE(AwaitPicture(40000, 0, found));
   const int x = found.x1 - 16, y = found.y0 - 12;
-  ASSERT_TRUE(Xdotool(weston_->xDisplay(), {"mousemove", std::to_string(x),
-                                            std::to_string(y), "click", "1"})
+  // The pointer first leaves weston's window (1024 x 768 at the corner of
+  // the X screen) and comes back: weston follows the pointer only once it
+  // has seen it enter, which an X server's pointer already inside the
+  // window when it opened may never do.
+  ASSERT_TRUE(Xdotool(weston_->xDisplay(),
+                      {"mousemove", "1200", "1000", "sleep", "0.2", "mousemove",
+                       std::to_string(x), std::to_string(y), "sleep", "0.2",
+                       "click", "1"})
                   .Succeeded());
   ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)))
       << "still running after a click at " << x << "," << y;
