@@ -56,6 +56,7 @@ uses_package := build release
 uses_package-build := build release
 uses_web-archive := build web release
 uses_source-archive := release
+uses_release-test-files := build release
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
 .DEFAULT_GOAL := build

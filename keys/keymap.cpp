@@ -243,7 +243,7 @@ PlacedKey KeyTyping(uint8_t code) {
   }
   // The other control codes: Ctrl with the key whose control code it is.
   for (const TypingKey& key : TypingKeys) {
-    if (code != 0 && ControlCode(key.plain) == code) {
+    if (ControlCode(key.plain) == code) {
       return {key.position, Ctrl};
     }
   }

@@ -42,10 +42,7 @@ void FrameMailbox::PlanarMode(bool active) {
 }
 
 void FrameMailbox::Retrace(const pc::RetraceSample& sample) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!wantFrames_) return;
-  }
+  if (!wantFrames_.load()) return;
   // gathering_ changes only here, on this thread: it needs no lock to read.
   picture::Frame& frame = *gathering_;
   const size_t mine = static_cast<size_t>(&frame - frames_.get());
@@ -105,8 +102,7 @@ bool FrameMailbox::Take(const picture::Frame*& frame,
 }
 
 void FrameMailbox::WantFrames(bool wanted) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  wantFrames_ = wanted;
+  wantFrames_.store(wanted);
 }
 
 void FrameMailbox::HoldOutput(bool hold) {

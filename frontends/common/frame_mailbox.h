@@ -8,6 +8,7 @@
 // while it holds it, and the intro's thread never waits for a drawing.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -72,7 +73,9 @@ class FrameMailbox final : public pc::Observer {
   std::condition_variable displayGone_;
   bool planarWanted_ = false;
   bool displayOpen_ = false;
-  bool wantFrames_ = true;
+  // Read by every Retrace before it gathers: atomic, so that the hand-over
+  // itself is the only time the intro's thread takes the lock.
+  std::atomic<bool> wantFrames_{true};
   bool holdOutput_ = false;
   std::string heldOutput_;
   std::string outputError_;

@@ -13,15 +13,6 @@ namespace {
 // 231, 16 + 36 r + 6 g + b).
 constexpr int CubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
-// The cube level nearest to `v`: the midpoints between the levels are 48
-// (rounded up), 115, 155, 195 and 235.
-int NearestLevel(int v) {
-  if (v < 48) return 0;
-  if (v < 115) return 1;
-  const int level = (v - 35) / 40;
-  return level > 5 ? 5 : level;
-}
-
 // The ordered dither's thresholds: a 4 x 4 Bayer matrix, the order in which
 // the 16 pixels of each 4 x 4 block take the upper of the two colours.
 constexpr int Bayer[4][4] = {
@@ -95,10 +86,6 @@ constexpr DitherTable MakeDitherTable(Dither dither) {
 constexpr DitherTable CubeDither = MakeDitherTable(DitheredLevel);
 constexpr DitherTable NeutralDither = MakeDitherTable(DitheredNeutral);
 
-int Distance(int r, int g, int b, int r2, int g2, int b2) {
-  return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
-}
-
 }  // namespace
 
 ColourDepth ChooseColourDepth(const char* colorterm, const char* forced) {
@@ -114,25 +101,6 @@ ColourDepth ChooseColourDepth(const char* colorterm, const char* forced) {
     return ColourDepth::Full;
   }
   return ColourDepth::Palette;
-}
-
-uint8_t NearestPaletteColour(uint32_t rgb) {
-  const int r = static_cast<int>(rgb >> 16 & 0xFF);
-  const int g = static_cast<int>(rgb >> 8 & 0xFF);
-  const int b = static_cast<int>(rgb & 0xFF);
-  const int cr = NearestLevel(r), cg = NearestLevel(g), cb = NearestLevel(b);
-  const int cube =
-      Distance(r, g, b, CubeLevels[cr], CubeLevels[cg], CubeLevels[cb]);
-  // The greys (indexes 232 to 255) are 8, 18, ..., 238: the one nearest to
-  // the mean of the channels.
-  const int mean = (r + g + b + 1) / 3;
-  int step = (mean - 8 + 5) / 10;
-  if (step < 0) step = 0;
-  if (step > 23) step = 23;
-  const int level = 8 + 10 * step;
-  const int grey = Distance(r, g, b, level, level, level);
-  if (grey < cube) return static_cast<uint8_t>(232 + step);
-  return static_cast<uint8_t>(16 + 36 * cr + 6 * cg + cb);
 }
 
 uint8_t DitheredPaletteColour(uint32_t rgb, int x, int y) {

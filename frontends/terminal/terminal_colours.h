@@ -19,10 +19,6 @@ enum class ColourDepth {
 // unset). An INTRO_COLORS of any other value is as if unset.
 ColourDepth ChooseColourDepth(const char* colorterm, const char* forced);
 
-// The index (16 to 255) of the palette colour nearest to `rgb` (0xRRGGBB),
-// by the distance in RGB.
-uint8_t NearestPaletteColour(uint32_t rgb);
-
 // The palette colour for `rgb` at pixel (x, y) of the terminal's picture,
 // by an ordered (Bayer) dither: each channel is one of the two cube levels
 // around it, the upper one at a share of the pixels of each 4 x 4 block

@@ -92,12 +92,4 @@ keys::Modifiers SdlModifiers(uint16_t mod) {
           (mod & KMOD_ALT) != 0, (mod & KMOD_CAPS) != 0, (mod & KMOD_NUM) != 0};
 }
 
-keys::Key KeyFromSdl(int32_t keycode, uint16_t mod) {
-  return keys::KeyFromPosition(SdlPlace(keycode), SdlModifiers(mod));
-}
-
-bool IsModifierKey(int32_t keycode) {
-  return keys::IsModifierPosition(SdlPlace(keycode));
-}
-
 }  // namespace player

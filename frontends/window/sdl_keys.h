@@ -16,11 +16,4 @@ std::string_view SdlPlace(int32_t keycode);
 // The shift state that SDL_Keymod bits give.
 keys::Modifiers SdlModifiers(uint16_t mod);
 
-// An SDL key press: `keycode` is an SDL_Keycode, `mod` its SDL_Keymod bits.
-keys::Key KeyFromSdl(int32_t keycode, uint16_t mod);
-
-// True for the keys that only modify others (Shift, Ctrl, Alt, GUI, the
-// lock keys): they do not start the typematic repeat.
-bool IsModifierKey(int32_t keycode);
-
 }  // namespace player

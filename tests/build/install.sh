@@ -8,16 +8,12 @@
 set -u
 build=$1
 version=$2
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-fail() {
-  echo "install: $*" >&2
-  exit 1
-}
+test_name=install
+. "$(dirname "$0")/../support/scratch.sh"
+prefix=$scratch/prefix
 
-cmake --install "$build" --prefix "$prefix" >"$prefix/.log" 2>&1 ||
-  { cat "$prefix/.log" >&2; fail "cmake --install failed"; }
-rm "$prefix/.log"
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
+  { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 found=$(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')
 expected="./bin/intro ./bin/intro-capture ./share/man/man1/intro-capture.1 ./share/man/man1/intro.1 "
 [ "$found" = "$expected" ] || fail "installed: $found; expected: $expected"

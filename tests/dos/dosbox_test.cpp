@@ -121,14 +121,6 @@ bool IsCopyUnderWay(const std::vector<uint8_t>& shot,
 
 // ------------------------------------------------------------- a DOSBox
 
-// DOSBox on the test's X server, running programs from a folder mounted as
-// C: through a batch file that writes each program's standard output to
-// OUTn.TXT and its exit code to CODEn.TXT (DOS's COMMAND.COM has no
-// %ERRORLEVEL%: a chain of IF ERRORLEVEL n, which means "at least n").
-// DOSBox ends after the last program unless it is to stay at its prompt.
-// `others` are copied there too. Both
-// are named by their paths in the DOS build's folder; a program's may be
-// followed by a space and its command line.
 // What a DOSBox is started with besides its programs: the machine, the
 // shared settings, the folder the programs are taken from, and whether the
 // test's own settings draw the window with surface rather than as the
@@ -143,6 +135,14 @@ struct DosBoxSetup {
   bool stayAtPrompt = false;
 };
 
+// DOSBox on the test's X server, running programs from a folder mounted as
+// C: through a batch file that writes each program's standard output to
+// OUTn.TXT and its exit code to CODEn.TXT (DOS's COMMAND.COM has no
+// %ERRORLEVEL%: a chain of IF ERRORLEVEL n, which means "at least n").
+// DOSBox ends after the last program unless it is to stay at its prompt.
+// `others` are copied there too. Both are named by their paths in the
+// setup's folder; a program's may be followed by a space and its command
+// line.
 class DosBox {
  public:
   DosBox(const std::string& dir, const std::string& display,

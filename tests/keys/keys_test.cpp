@@ -21,6 +21,19 @@ using keys::Key;
 using keys::KeyAction;
 using keys::Press;
 
+// An SDL key press as the window takes it: `keycode` an SDL_Keycode, `mod`
+// its SDL_Keymod bits.
+Key KeyFromSdl(int32_t keycode, uint16_t mod) {
+  return keys::KeyFromPosition(player::SdlPlace(keycode),
+                               player::SdlModifiers(mod));
+}
+
+// Whether the window's keyboard takes the key an SDL_Keycode names for one
+// that only modifies others.
+bool IsModifierKey(int32_t keycode) {
+  return keys::IsModifierPosition(player::SdlPlace(keycode));
+}
+
 struct SdlCase {
   const char* what;
   int32_t keycode;
@@ -128,7 +141,7 @@ const SdlCase SdlCases[] = {
 
 TEST(PlayerKeys, SdlKeysGiveTheBiosCodesOfAUsKeyboard) {
   for (const SdlCase& c : SdlCases) {
-    const Key key = player::KeyFromSdl(c.keycode, c.mod);
+    const Key key = KeyFromSdl(c.keycode, c.mod);
     EXPECT_EQ(key.action, c.action) << c.what;
     EXPECT_EQ(key.code, c.code) << c.what;
     EXPECT_EQ(key.scan, c.scan) << c.what;
@@ -178,7 +191,7 @@ TEST(PlayerKeys, PlacesGiveTheCodesOfTheSameSdlKeys) {
         (c.mod & KMOD_ALT) != 0, (c.mod & KMOD_CAPS) != 0,
         (c.mod & KMOD_NUM) != 0};
     const Key place = keys::KeyFromPosition(c.position, mods);
-    const Key sdl = player::KeyFromSdl(c.keycode, c.mod);
+    const Key sdl = KeyFromSdl(c.keycode, c.mod);
     EXPECT_EQ(place.action, sdl.action) << c.position;
     EXPECT_EQ(place.code, sdl.code) << c.position;
     EXPECT_EQ(place.scan, sdl.scan) << c.position;
@@ -188,11 +201,11 @@ TEST(PlayerKeys, PlacesGiveTheCodesOfTheSameSdlKeys) {
 }
 
 TEST(PlayerKeys, ModifiersAloneDoNotRepeat) {
-  EXPECT_TRUE(player::IsModifierKey(SDLK_LSHIFT));
-  EXPECT_TRUE(player::IsModifierKey(SDLK_RALT));
-  EXPECT_TRUE(player::IsModifierKey(SDLK_CAPSLOCK));
-  EXPECT_FALSE(player::IsModifierKey(SDLK_a));
-  EXPECT_FALSE(player::IsModifierKey(SDLK_F1));
+  EXPECT_TRUE(IsModifierKey(SDLK_LSHIFT));
+  EXPECT_TRUE(IsModifierKey(SDLK_RALT));
+  EXPECT_TRUE(IsModifierKey(SDLK_CAPSLOCK));
+  EXPECT_FALSE(IsModifierKey(SDLK_a));
+  EXPECT_FALSE(IsModifierKey(SDLK_F1));
 }
 
 // The keyboard of a front end, with what it posts kept as keys.

@@ -17,6 +17,7 @@
 
 #include "picture/png.h"
 #include "tests/support/files.h"
+#include "tests/support/layout_rule.h"
 #include "tests/support/png_file.h"
 
 namespace {
@@ -78,20 +79,6 @@ std::vector<uint32_t> Planes(uint32_t seed) {
   std::mt19937 random(seed);
   for (uint32_t& word : vram) word = random();
   return vram;
-}
-
-// The 64,000 colour indexes at `start` by the layout rule: pixel (x, y) is
-// plane x mod 4 of word (start + 80 y + x div 4) mod 65536.
-std::vector<uint8_t> ByTheRule(const std::vector<uint32_t>& vram,
-                               uint16_t start) {
-  std::vector<uint8_t> pixels(picture::Pixels);
-  for (int y = 0; y < picture::Height; ++y) {
-    for (int x = 0; x < picture::Width; ++x) {
-      const uint32_t a = (start + 80u * y + x / 4u) % 65536u;
-      pixels[y * 320 + x] = static_cast<uint8_t>(vram[a] >> (8 * (x % 4)));
-    }
-  }
-  return pixels;
 }
 
 bool Shows(const picture::Frame& frame, const std::vector<uint8_t>& pixels) {

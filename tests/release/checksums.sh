@@ -6,12 +6,8 @@
 #   tests/release/checksums.sh RELEASE_DIR
 set -u
 release=$1
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "checksums: $*" >&2
-  exit 1
-}
+test_name=checksums
+. "$(dirname "$0")/../support/scratch.sh"
 [ -f "$release/SHA256SUMS" ] || fail "no $release/SHA256SUMS"
 (cd "$release" && sha256sum --strict -c SHA256SUMS) || fail "sha256sum -c failed"
 

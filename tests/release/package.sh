@@ -13,12 +13,8 @@ set -u
 release=$1
 version=$2
 here=$(cd "$(dirname "$0")" && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "package: $*" >&2
-  exit 1
-}
+test_name=package
+. "$here/../support/scratch.sh"
 for program in dpkg-deb lintian desktop-file-validate appstreamcli groff; do
   command -v $program >/dev/null 2>&1 || {
     echo "package: no $program (tools/install-deps.sh release test)" >&2

@@ -10,12 +10,8 @@ set -u
 release=$1
 version=$2
 source_dir=$3
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "sources: $*" >&2
-  exit 1
-}
+test_name=sources
+. "$(dirname "$0")/../support/scratch.sh"
 name=morv-intro-$version
 archive=$release/$name.tar.gz
 [ -f "$archive" ] || fail "no $archive"

@@ -16,7 +16,8 @@ import {
   RetraceHz, capturedPicture, paletteColours,
 } from './captured.mjs';
 import {
-  expectCapturedPictures, expectClosingText, readCanvas,
+  expectCapturedPicture, expectCapturedPictures, expectClosingText,
+  expectStillRunning, withPage,
 } from './page_checks.mjs';
 import { webDir } from './settings.mjs';
 
@@ -48,6 +49,11 @@ function boxes(page) {
   });
 }
 
+// The id of the element in fullscreen, or null.
+function fullscreenId(page) {
+  return page.evaluate(() => document.fullscreenElement?.id ?? null);
+}
+
 // Whether two boxes share any pixel.
 function overlap(a, b) {
   return a.x < b.x + b.width && b.x < a.x + a.width &&
@@ -75,14 +81,7 @@ describe('the page plays the intro', () => {
   test('the canvas holds the capture\'s picture of the retrace it names',
     async () => {
       // The zoom, the baked logo and the scroller.
-      for (const at of [40, 170, 420]) {
-        await waitForRetrace(page, at);
-        const shown = await readCanvas(page);
-        assert.ok(shown.retrace >= at);
-        const expected = capturedPicture(shown.retrace);
-        assert.ok(Buffer.from(shown.pixels).equals(expected),
-          `retrace ${shown.retrace}: the canvas differs from the capture`);
-      }
+      await expectCapturedPictures(page, [40, 170, 420]);
     });
 
   test('retraces come at 70.086 a second by the wall clock', async () => {
@@ -163,15 +162,13 @@ describe('the page plays the intro', () => {
 
   test('the button and a double-click toggle fullscreen; a double-click is '
     + 'no keystroke', async () => {
-    const fullscreen = () => page.evaluate(() =>
-      document.fullscreenElement?.id ?? null);
     // The label follows once the page has heard of the change.
     const label = (text) => page.waitForFunction((t) =>
       document.getElementById('fullscreen').textContent === t, text);
     await label('Fullscreen');
     await page.locator('#fullscreen').click();
     await page.waitForFunction(() => document.fullscreenElement !== null);
-    assert.equal(await fullscreen(), 'stage');
+    assert.equal(await fullscreenId(page), 'stage');
     await label('Exit fullscreen');
     // In fullscreen too, the button lies beside the picture.
     const { picture, buttons } = await boxes(page);
@@ -180,9 +177,7 @@ describe('the page plays the intro', () => {
     await page.dblclick('#screen');
     await page.waitForFunction(() => document.fullscreenElement === null);
     await label('Fullscreen');
-    // Long enough for a keystroke to have ended the scroller and its fade.
-    await page.waitForTimeout(1500);
-    assert.equal(await page.evaluate(() => window.intro.done), false);
+    await expectStillRunning(page, 'after the double-click');
   });
 
   test('a hidden tab stands still and goes on where it was', async () => {
@@ -226,34 +221,30 @@ describe('the page plays the intro', () => {
     await page.waitForFunction(() => !window.intro.done &&
       window.intro.retrace >= 0 && window.intro.retrace < 200);
     assert.ok(await page.locator('#text').isHidden());
-    const shown = await readCanvas(page);
-    assert.ok(Buffer.from(shown.pixels).equals(capturedPicture(shown.retrace)),
-      `retrace ${shown.retrace} of the second run`);
+    await expectCapturedPicture(page, ' of the second run');
   });
 });
 
-test('a tap on the picture ends the scroller', async () => {
-  const page = await openPage(browser, { hasTouch: true, isMobile: true,
-    viewport: { width: 390, height: 844 } });
-  try {
+// A phone held upright.
+const phone = { hasTouch: true, isMobile: true,
+  viewport: { width: 390, height: 844 } };
+
+test('a tap on the picture ends the scroller', () =>
+  withPage(browser, phone, async (page) => {
     await page.goto(server.url);
     await waitForRetrace(page, 300);
     await page.tap('#screen');
     await expectClosingText(page);
     assert.deepEqual(page.errors, []);
-  } finally {
-    await page.context().close();
-  }
-});
+  }));
 
 // Shift pressed and let go alone is a keystroke, as in the window, once the
 // page has kept the focus for the grace: the focus going at once (a
 // desktop's Alt+Tab) leaves none, and one that stays ends the scroller.
 // Each press, release and blur is dispatched in one task, so the page's
 // clock cannot pass the grace in between.
-test('a Shift alone is a key only when the focus stays its grace',
-  async () => {
-    const page = await openPage(browser);
+test('a Shift alone is a key only when the focus stays its grace', () =>
+  withPage(browser, {}, async (page) => {
     const shift = (blur) => page.evaluate((then) => {
       const key = (type, shiftKey) => window.dispatchEvent(new KeyboardEvent(
         type, { code: 'ShiftLeft', key: 'Shift', shiftKey }));
@@ -261,137 +252,110 @@ test('a Shift alone is a key only when the focus stays its grace',
       key('keyup', false);
       if (then) window.dispatchEvent(new Event('blur'));
     }, blur);
-    try {
-      await page.goto(server.url);
-      await waitForRetrace(page, 300);
-      await shift(true);
-      // Long enough for a keystroke to have ended the scroller and its fade.
-      await page.waitForTimeout(1500);
-      assert.equal(await page.evaluate(() => window.intro.done), false);
-      await shift(false);
-      await expectClosingText(page);
-      assert.deepEqual(page.errors, []);
-    } finally {
-      await page.context().close();
-    }
-  });
+    await page.goto(server.url);
+    await waitForRetrace(page, 300);
+    await shift(true);
+    await expectStillRunning(page, 'after a Shift and the focus gone');
+    await shift(false);
+    await expectClosingText(page);
+    assert.deepEqual(page.errors, []);
+  }));
 
 // Pause holds the intro as a PC's does: no retrace for 1.5 s, nor after a
 // Shift pressed alone (past its grace); a letter ends the hold and is no
 // keystroke: the scroller goes on at its pace, not in a burst, and shows
 // the capture's pictures, those of a run without the hold.
-test('Pause holds the intro until a letter, which is no keystroke',
-  async () => {
-    const page = await openPage(browser);
+test('Pause holds the intro until a letter, which is no keystroke', () =>
+  withPage(browser, {}, async (page) => {
     const retrace = () => page.evaluate(() => window.intro.retrace);
-    try {
-      await page.goto(server.url);
-      await waitForRetrace(page, 300);
-      await page.keyboard.press('Pause');
-      // The picture due at the press may still be drawn.
-      await page.waitForTimeout(100);
-      const heldAt = await retrace();
-      await page.waitForTimeout(1500);
-      assert.equal(await retrace(), heldAt, 'a retrace came while held');
-      await page.keyboard.press('Shift');
-      await page.waitForTimeout(700);
-      assert.equal(await retrace(), heldAt, 'Shift alone ended the hold');
-      await page.keyboard.press('KeyK');
-      const goneOn = Date.now();
-      await waitForRetrace(page, heldAt + 1);
-      await page.waitForTimeout(500);
-      const after = await retrace();
-      const seconds = (Date.now() - goneOn) / 1000;
-      // At most the retraces of the time since, and a frame or two more.
-      assert.ok(after - heldAt <= seconds * RetraceHz + 3,
-        `${heldAt} then ${after} in ${seconds} s`);
-      const shown = await readCanvas(page);
-      assert.ok(Buffer.from(shown.pixels).equals(
-        capturedPicture(shown.retrace)),
-      `retrace ${shown.retrace} after the hold differs from the capture`);
-      // The letter reached no one: the scroller goes on.
-      await page.waitForTimeout(1500);
-      assert.equal(await page.evaluate(() => window.intro.done), false);
-      await page.keyboard.press('Space');
-      await expectClosingText(page);
-      assert.deepEqual(page.errors, []);
-    } finally {
-      await page.context().close();
-    }
-  });
+    await page.goto(server.url);
+    await waitForRetrace(page, 300);
+    await page.keyboard.press('Pause');
+    // The picture due at the press may still be drawn.
+    await page.waitForTimeout(100);
+    const heldAt = await retrace();
+    await page.waitForTimeout(1500);
+    assert.equal(await retrace(), heldAt, 'a retrace came while held');
+    await page.keyboard.press('Shift');
+    await page.waitForTimeout(700);
+    assert.equal(await retrace(), heldAt, 'Shift alone ended the hold');
+    await page.keyboard.press('KeyK');
+    const goneOn = Date.now();
+    await waitForRetrace(page, heldAt + 1);
+    await page.waitForTimeout(500);
+    const after = await retrace();
+    const seconds = (Date.now() - goneOn) / 1000;
+    // At most the retraces of the time since, and a frame or two more.
+    assert.ok(after - heldAt <= seconds * RetraceHz + 3,
+      `${heldAt} then ${after} in ${seconds} s`);
+    await expectCapturedPicture(page, ' after the hold');
+    // The letter reached no one: the scroller goes on.
+    await expectStillRunning(page, 'after the letter that ended the hold');
+    await page.keyboard.press('Space');
+    await expectClosingText(page);
+    assert.deepEqual(page.errors, []);
+  }));
 
 // What a shared link shows of the page, and what the page says of itself.
 test('the page names itself, says what ends the scroller, and carries a '
-  + 'link\'s metadata and preview', async () => {
-  const page = await openPage(browser);
-  try {
-    await page.goto(server.url);
-    assert.equal(await page.title(), 'MORV! \'94');
-    const meta = await page.evaluate(() => Object.fromEntries(
-      [...document.querySelectorAll('meta[name], meta[property]')].map((m) =>
-        [m.getAttribute('name') ?? m.getAttribute('property'), m.content])));
-    const version = execFileSync(path.join(here, '..', '..', 'tools',
-      'version.sh')).toString().trim();
-    assert.equal(meta.version, version);
-    assert.equal(meta['og:title'], 'MORV! \'94');
-    for (const name of ['description', 'og:description'])
-      assert.match(meta[name], /DOS VGA intro of 1994/, name);
-    assert.equal(meta['twitter:card'], 'summary_large_image');
-    // The preview is the capture's picture of the baked logo (retrace
-    // 480), each pixel twice as wide and high.
-    const png = readPng(fs.readFileSync(path.join(webDir, meta['og:image'])));
-    assert.deepEqual([png.width, png.height], [640, 400]);
-    const picture = capturedPicture(480);
-    let differ = 0;
-    for (let y = 0; y < 400; ++y) {
-      for (let x = 0; x < 640; ++x) {
-        const i = 4 * (640 * y + x);
-        const j = 4 * (320 * (y >> 1) + (x >> 1));
-        if (!png.data.subarray(i, i + 4).equals(picture.subarray(j, j + 4)))
-          ++differ;
-      }
+  + 'link\'s metadata and preview', () => withPage(browser, {}, async (page) => {
+  await page.goto(server.url);
+  assert.equal(await page.title(), 'MORV! \'94');
+  const meta = await page.evaluate(() => Object.fromEntries(
+    [...document.querySelectorAll('meta[name], meta[property]')].map((m) =>
+      [m.getAttribute('name') ?? m.getAttribute('property'), m.content])));
+  const version = execFileSync(path.join(here, '..', '..', 'tools',
+    'version.sh')).toString().trim();
+  assert.equal(meta.version, version);
+  assert.equal(meta['og:title'], 'MORV! \'94');
+  for (const name of ['description', 'og:description'])
+    assert.match(meta[name], /DOS VGA intro of 1994/, name);
+  assert.equal(meta['twitter:card'], 'summary_large_image');
+  // The preview is the capture's picture of the baked logo (retrace
+  // 480), each pixel twice as wide and high.
+  const png = readPng(fs.readFileSync(path.join(webDir, meta['og:image'])));
+  assert.deepEqual([png.width, png.height], [640, 400]);
+  const picture = capturedPicture(480);
+  let differ = 0;
+  for (let y = 0; y < 400; ++y) {
+    for (let x = 0; x < 640; ++x) {
+      const i = 4 * (640 * y + x);
+      const j = 4 * (320 * (y >> 1) + (x >> 1));
+      if (!png.data.subarray(i, i + 4).equals(picture.subarray(j, j + 4)))
+        ++differ;
     }
-    assert.equal(differ, 0, 'pixels that differ from the capture\'s');
-    const about = page.locator('#about');
-    assert.ok(await about.isVisible());
-    assert.match(await about.textContent(),
-      /MORV! '94[^]*press any key or tap to end the scroller/);
-    assert.deepEqual(page.errors, []);
-  } finally {
-    await page.context().close();
   }
-});
+  assert.equal(differ, 0, 'pixels that differ from the capture\'s');
+  const about = page.locator('#about');
+  assert.ok(await about.isVisible());
+  assert.match(await about.textContent(),
+    /MORV! '94[^]*press any key or tap to end the scroller/);
+  assert.deepEqual(page.errors, []);
+}));
 
 // Keys on the buttons, in the scroller, where any key of the intro's would
 // end it: a key that reaches the intro shows as the run ending.
 test('Tab goes to the buttons and off the page, Enter and Space press '
-  + 'them, and none of them reaches the intro', async () => {
-  const page = await openPage(browser);
-  const focused = () => page.evaluate(() => document.activeElement?.id || '');
-  const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
-  const stillRunning = async (what) => {
-    // Long enough for a keystroke to have ended the scroller and its fade.
-    await page.waitForTimeout(1500);
-    assert.equal(await page.evaluate(() => window.intro.done), false, what);
-  };
-  try {
+  + 'them, and none of them reaches the intro', () =>
+  withPage(browser, {}, async (page) => {
+    const focused = () => page.evaluate(() => document.activeElement?.id || '');
     await page.goto(server.url);
     await waitForRetrace(page, 300);
     await page.keyboard.press('Tab');
     assert.equal(await focused(), 'fullscreen');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.fullscreenElement !== null);
-    assert.equal(await fullscreen(), 'stage');
+    assert.equal(await fullscreenId(page), 'stage');
     await page.keyboard.press('Space');
     await page.waitForFunction(() => document.fullscreenElement === null);
-    await stillRunning('after Tab, Enter and Space on the button');
+    await expectStillRunning(page, 'after Tab, Enter and Space on the button');
     // Past the last button the focus leaves the page; Shift+Tab brings it
     // back, and the Shift held for it is no key alone.
     await page.keyboard.press('Tab');
     assert.equal(await focused(), '');
     await page.keyboard.press('Shift+Tab');
     assert.equal(await focused(), 'fullscreen');
-    await stillRunning('after Tab and Shift+Tab');
+    await expectStillRunning(page, 'after Tab and Shift+Tab');
     // Enter where no button has the focus is the intro's.
     await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press('Enter');
@@ -406,19 +370,14 @@ test('Tab goes to the buttons and off the page, Enter and Space press '
     await page.waitForFunction(() => !window.intro.done &&
       window.intro.retrace >= 0);
     assert.deepEqual(page.errors, []);
-  } finally {
-    await page.context().close();
-  }
-});
+  }));
 
 // A phone held upright: the page's line in the band above the picture, the
 // button in the band below, a tap for the scroller, the closing text
 // readable; and after Play again a tap is again the space bar.
 test('on a phone in portrait: the line and the button in the bands, the '
   + 'closing text at 12 px or more, and a tap after Play again',
-async () => {
-  const page = await openPage(browser, { hasTouch: true, isMobile: true,
-    viewport: { width: 390, height: 844 } });
+() => withPage(browser, phone, async (page) => {
   const layout = () => page.evaluate(() => {
     const box = (id) => {
       const r = document.getElementById(id).getBoundingClientRect();
@@ -427,62 +386,54 @@ async () => {
     return { picture: box('screen'), about: box('about'),
       fullscreen: box('fullscreen'), text: box('text') };
   });
-  try {
-    await page.goto(server.url);
-    await waitForRetrace(page, 300);
-    const shown = await layout();
-    assert.ok(shown.about.y + shown.about.height <= shown.picture.y,
-      'the line above the picture');
-    assert.ok(shown.fullscreen.y >= shown.picture.y + shown.picture.height,
-      'the button below the picture');
-    assert.ok(await page.locator('#about').isVisible());
-    await page.tap('#screen');
-    await expectClosingText(page);
-    const text = await page.evaluate(() => {
-      const t = document.getElementById('text');
-      const style = getComputedStyle(t);
-      return { fontSize: parseFloat(style.fontSize),
-        lineHeight: parseFloat(style.lineHeight),
-        clientHeight: t.clientHeight, scrollHeight: t.scrollHeight,
-        clientWidth: t.clientWidth, scrollWidth: t.scrollWidth,
-        overflowX: style.overflowX, whiteSpace: style.whiteSpace };
-    });
-    assert.ok(text.fontSize >= 12, `${text.fontSize} px`);
-    assert.equal(text.whiteSpace, 'pre');
-    // 25 lines of that height, all of them in the box; what is wider than
-    // the screen scrolls sideways.
-    assert.ok(text.lineHeight >= text.fontSize);
-    assert.ok(text.clientHeight >= 25 * text.lineHeight - 0.5,
-      `${text.clientHeight} px for 25 lines of ${text.lineHeight}`);
-    assert.ok(text.scrollHeight <= text.clientHeight, 'nothing cut below');
-    if (text.scrollWidth > text.clientWidth)
-      assert.match(text.overflowX, /auto|scroll/);
-    const end = await layout();
-    assert.ok(end.text.y >= end.about.y + end.about.height, 'below the line');
-    assert.ok(end.text.y + end.text.height <= 844, 'on the screen');
-    assert.ok(!overlap(end.text, end.fullscreen), 'the button off the text');
-    await page.tap('#again');
-    await waitForRetrace(page, 300);
-    await page.tap('#screen');
-    await expectClosingText(page);
-    assert.equal(await page.evaluate(() => document.fullscreenElement), null);
-    assert.deepEqual(page.errors, []);
-  } finally {
-    await page.context().close();
-  }
-});
+  await page.goto(server.url);
+  await waitForRetrace(page, 300);
+  const shown = await layout();
+  assert.ok(shown.about.y + shown.about.height <= shown.picture.y,
+    'the line above the picture');
+  assert.ok(shown.fullscreen.y >= shown.picture.y + shown.picture.height,
+    'the button below the picture');
+  assert.ok(await page.locator('#about').isVisible());
+  await page.tap('#screen');
+  await expectClosingText(page);
+  const text = await page.evaluate(() => {
+    const t = document.getElementById('text');
+    const style = getComputedStyle(t);
+    return { fontSize: parseFloat(style.fontSize),
+      lineHeight: parseFloat(style.lineHeight),
+      clientHeight: t.clientHeight, scrollHeight: t.scrollHeight,
+      clientWidth: t.clientWidth, scrollWidth: t.scrollWidth,
+      overflowX: style.overflowX, whiteSpace: style.whiteSpace };
+  });
+  assert.ok(text.fontSize >= 12, `${text.fontSize} px`);
+  assert.equal(text.whiteSpace, 'pre');
+  // 25 lines of that height, all of them in the box; what is wider than
+  // the screen scrolls sideways.
+  assert.ok(text.lineHeight >= text.fontSize);
+  assert.ok(text.clientHeight >= 25 * text.lineHeight - 0.5,
+    `${text.clientHeight} px for 25 lines of ${text.lineHeight}`);
+  assert.ok(text.scrollHeight <= text.clientHeight, 'nothing cut below');
+  if (text.scrollWidth > text.clientWidth)
+    assert.match(text.overflowX, /auto|scroll/);
+  const end = await layout();
+  assert.ok(end.text.y >= end.about.y + end.about.height, 'below the line');
+  assert.ok(end.text.y + end.text.height <= phone.viewport.height,
+    'on the screen');
+  assert.ok(!overlap(end.text, end.fullscreen), 'the button off the text');
+  await page.tap('#again');
+  await waitForRetrace(page, 300);
+  await page.tap('#screen');
+  await expectClosingText(page);
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+  assert.deepEqual(page.errors, []);
+}));
 
 // Opened from disk, as a double-click on build/web/index.html opens it.
 test('opened as a file it plays the capture\'s pictures and a key ends it',
-  async () => {
-    const page = await openPage(browser);
-    try {
-      await page.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
-      await expectCapturedPictures(page, [40, 420]);
-      await page.keyboard.press('Space');
-      await expectClosingText(page);
-      assert.deepEqual(page.errors, []);
-    } finally {
-      await page.context().close();
-    }
-  });
+  () => withPage(browser, {}, async (page) => {
+    await page.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
+    await expectCapturedPictures(page, [40, 420]);
+    await page.keyboard.press('Space');
+    await expectClosingText(page);
+    assert.deepEqual(page.errors, []);
+  }));

@@ -1,9 +1,21 @@
 // What the page's tests read off the page in Chromium, and check against
-// intro-capture: the canvas and the retrace it shows, the pictures, and the
-// end of a run (its output and the text screen).
+// intro-capture: the canvas and the retrace it shows, the pictures, a run
+// that goes on, and the end of a run (its output and the text screen); and
+// a page of a test's own.
 import assert from 'node:assert/strict';
-import { waitForRetrace } from '../../tools/web/browser.mjs';
+import { openPage, waitForRetrace } from '../../tools/web/browser.mjs';
 import { capturedOutput, capturedPicture } from './captured.mjs';
+
+// Runs `body` with a page of its own context in `browser` (openPage's
+// `options`), and closes that context however `body` ends.
+export async function withPage(browser, options, body) {
+  const page = await openPage(browser, options);
+  try {
+    await body(page);
+  } finally {
+    await page.context().close();
+  }
+}
 
 // The canvas's backing store and the retrace it shows, read in one task so
 // that the two belong together.
@@ -21,16 +33,29 @@ export function textScreen(output) {
   return output.replaceAll('\r\n', '\n');
 }
 
+// The canvas holds the capture's picture of the retrace it names; `what`
+// says when, in a failure. Returns that retrace.
+export async function expectCapturedPicture(page, what = '') {
+  const shown = await readCanvas(page);
+  assert.ok(Buffer.from(shown.pixels).equals(capturedPicture(shown.retrace)),
+    `retrace ${shown.retrace}${what}: the canvas differs from the capture`);
+  return shown.retrace;
+}
+
 // The canvas holds the capture's picture of the retrace it names, once at
 // or past each of `retraces`.
 export async function expectCapturedPictures(page, retraces) {
   for (const at of retraces) {
     await waitForRetrace(page, at);
-    const shown = await readCanvas(page);
-    assert.ok(shown.retrace >= at);
-    assert.ok(Buffer.from(shown.pixels).equals(capturedPicture(shown.retrace)),
-      `retrace ${shown.retrace}: the canvas differs from the capture`);
+    assert.ok(await expectCapturedPicture(page) >= at);
   }
+}
+
+// No keystroke has reached the intro: it still runs, long enough after
+// for one to have ended the scroller and its fade.
+export async function expectStillRunning(page, what) {
+  await page.waitForTimeout(1500);
+  assert.equal(await page.evaluate(() => window.intro.done), false, what);
 }
 
 // The run has ended (a key or a tap ended the scroller): exit code 0, the

@@ -9,8 +9,10 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
-import { launchBrowser, openPage } from '../../tools/web/browser.mjs';
-import { expectCapturedPictures, expectClosingText } from './page_checks.mjs';
+import { launchBrowser } from '../../tools/web/browser.mjs';
+import {
+  expectCapturedPictures, expectClosingText, withPage,
+} from './page_checks.mjs';
 import { pageFilePath, webDir } from './settings.mjs';
 
 let browser;
@@ -45,12 +47,11 @@ test('alone in a folder and opened as a file, it plays the capture\'s '
   const file = path.join(scratch, 'morv-intro.html');
   fs.copyFileSync(pageFilePath(), file);
   assert.deepEqual(fs.readdirSync(scratch), ['morv-intro.html']);
-  const page = await openPage(browser);
-  const asked = [];
-  page.on('request', (r) => {
-    if (!r.url().startsWith('data:')) asked.push(r.url());
-  });
-  try {
+  await withPage(browser, {}, async (page) => {
+    const asked = [];
+    page.on('request', (r) => {
+      if (!r.url().startsWith('data:')) asked.push(r.url());
+    });
     const url = pathToFileURL(file).href;
     await page.goto(url);
     // The zoom, the baked logo and the scroller.
@@ -59,7 +60,5 @@ test('alone in a folder and opened as a file, it plays the capture\'s '
     await expectClosingText(page);
     assert.deepEqual(asked, [url], 'what the page loaded');
     assert.deepEqual(page.errors, []);
-  } finally {
-    await page.context().close();
-  }
+  });
 });

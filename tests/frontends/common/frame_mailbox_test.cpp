@@ -20,12 +20,13 @@
 
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
+#include "tests/support/layout_rule.h"
 
 namespace {
 
-TEST(PlayerLink, HandsOverTheShownPictureOnly) {
+TEST(FrameMailbox, HandsOverTheShownPictureOnly) {
   std::atomic<int> wakes{0};
-  player::FrameMailbox link([&wakes] { ++wakes; });
+  player::FrameMailbox mailbox([&wakes] { ++wakes; });
   std::vector<uint32_t> vram(65536, 0);
   // Pixel (x, y) of the page at 0x3F00 gets colour (x + y) mod 256.
   const uint16_t start = 0x3F00;
@@ -41,34 +42,21 @@ TEST(PlayerLink, HandsOverTheShownPictureOnly) {
 
   const picture::Frame* frame = nullptr;
   picture::Changes changes;
-  EXPECT_FALSE(link.Take(frame, changes));
-  link.Retrace(sample);
+  EXPECT_FALSE(mailbox.Take(frame, changes));
+  mailbox.Retrace(sample);
   EXPECT_EQ(wakes.load(), 1);
-  ASSERT_TRUE(link.Take(frame, changes));
+  ASSERT_TRUE(mailbox.Take(frame, changes));
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->pixels[0], 0);
   EXPECT_EQ(frame->pixels[320 * 10 + 7], 17);
   EXPECT_EQ(frame->pixels[320 * 199 + 319], (199 + 319) & 0xFF);
   EXPECT_EQ(std::memcmp(frame->Dac(), dac, 768), 0);
   EXPECT_EQ(frame->start, start);
-  EXPECT_FALSE(link.Take(frame, changes));  // nothing newer
+  EXPECT_FALSE(mailbox.Take(frame, changes));  // nothing newer
 
-  link.WantFrames(false);  // minimised: nothing is gathered
-  link.Retrace(sample);
-  EXPECT_FALSE(link.Take(frame, changes));
-}
-
-// The 64,000 colour indexes at `start` by the layout rule.
-std::vector<uint8_t> ByTheRule(const std::vector<uint32_t>& vram,
-                               uint16_t start) {
-  std::vector<uint8_t> pixels(64000);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const uint16_t a = static_cast<uint16_t>(start + 80 * y + x / 4);
-      pixels[y * 320 + x] = static_cast<uint8_t>(vram[a] >> (8 * (x % 4)));
-    }
-  }
-  return pixels;
+  mailbox.WantFrames(false);  // minimised: nothing is gathered
+  mailbox.Retrace(sample);
+  EXPECT_FALSE(mailbox.Take(frame, changes));
 }
 
 // Frames taken now and then while the intro posts one a retrace: each one
@@ -175,41 +163,41 @@ TEST(FrameMailbox, NeverATornFrame) {
   EXPECT_GT(takes, 1u);
 }
 
-TEST(PlayerLink, LeavingThePlanarModeWaitsForTheDisplayToClose) {
+TEST(FrameMailbox, LeavingThePlanarModeWaitsForTheDisplayToClose) {
   std::atomic<int> wakes{0};
-  player::FrameMailbox link([&wakes] { ++wakes; });
-  link.PlanarMode(true);
-  EXPECT_TRUE(link.PlanarWanted());
-  link.SetDisplayOpen(true);
+  player::FrameMailbox mailbox([&wakes] { ++wakes; });
+  mailbox.PlanarMode(true);
+  EXPECT_TRUE(mailbox.PlanarWanted());
+  mailbox.SetDisplayOpen(true);
 
   std::atomic<bool> returned{false};
   std::thread intro([&] {
-    link.PlanarMode(false);
+    mailbox.PlanarMode(false);
     returned = true;
   });
   while (wakes.load() < 2) std::this_thread::yield();
-  EXPECT_FALSE(link.PlanarWanted());
+  EXPECT_FALSE(mailbox.PlanarWanted());
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(returned.load());  // the display is still open
-  link.SetDisplayOpen(false);
+  mailbox.SetDisplayOpen(false);
   intro.join();
   EXPECT_TRUE(returned.load());
 }
 
-TEST(PlayerLink, HeldOutputIsWrittenWhenReleased) {
+TEST(FrameMailbox, HeldOutputIsWrittenWhenReleased) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   std::fflush(stdout);
   const int saved = dup(1);
   dup2(pipeFds[1], 1);
-  player::FrameMailbox link([] {});
-  link.HoldOutput(true);
-  link.Output("closing\r\n", 9);
+  player::FrameMailbox mailbox([] {});
+  mailbox.HoldOutput(true);
+  mailbox.Output("closing\r\n", 9);
   fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
   char buf[32];
   const ssize_t early = read(pipeFds[0], buf, sizeof buf);
-  link.HoldOutput(false);
-  link.Output("more", 4);
+  mailbox.HoldOutput(false);
+  mailbox.Output("more", 4);
   const ssize_t late = read(pipeFds[0], buf, sizeof buf);
   dup2(saved, 1);
   close(saved);

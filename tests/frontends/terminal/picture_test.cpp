@@ -27,8 +27,43 @@ namespace {
 
 // ------------------------------------------------------- terminal colours
 
-// The 256-colour palette: 16 + 36 r + 6 g + b for the cube's levels 0, 95,
-// 135, 175, 215 and 255 of each channel, then 24 greys 8, 18, ..., 238.
+// The 256-colour palette: 16 + 36 r + 6 g + b for the cube's levels of
+// each channel, then 24 greys 8, 18, ..., 238.
+constexpr int CubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int Distance(int r, int g, int b, int r2, int g2, int b2) {
+  return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
+}
+
+// The index (16 to 255) of the palette colour nearest to `rgb` (0xRRGGBB),
+// by the distance in RGB: what the dither below is measured against.
+uint8_t NearestPaletteColour(uint32_t rgb) {
+  // The cube level nearest to `v`: the midpoints between the levels are 48
+  // (rounded up), 115, 155, 195 and 235.
+  const auto nearestLevel = [](int v) {
+    if (v < 48) return 0;
+    if (v < 115) return 1;
+    const int level = (v - 35) / 40;
+    return level > 5 ? 5 : level;
+  };
+  const int r = static_cast<int>(rgb >> 16 & 0xFF);
+  const int g = static_cast<int>(rgb >> 8 & 0xFF);
+  const int b = static_cast<int>(rgb & 0xFF);
+  const int cr = nearestLevel(r), cg = nearestLevel(g), cb = nearestLevel(b);
+  const int cube =
+      Distance(r, g, b, CubeLevels[cr], CubeLevels[cg], CubeLevels[cb]);
+  // The greys (indexes 232 to 255) are 8, 18, ..., 238: the one nearest to
+  // the mean of the channels.
+  const int mean = (r + g + b + 1) / 3;
+  int step = (mean - 8 + 5) / 10;
+  if (step < 0) step = 0;
+  if (step > 23) step = 23;
+  const int level = 8 + 10 * step;
+  const int grey = Distance(r, g, b, level, level, level);
+  if (grey < cube) return static_cast<uint8_t>(232 + step);
+  return static_cast<uint8_t>(16 + 36 * cr + 6 * cg + cb);
+}
+
 TEST(PlayerTerminalColours, TheNearestOfThePalette) {
   struct {
     uint32_t rgb;
@@ -45,8 +80,7 @@ TEST(PlayerTerminalColours, TheNearestOfThePalette) {
       {0x3F3F41, 238},  // nearly grey: the grey 68 beats the cube's 0 and 95
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(player::NearestPaletteColour(c.rgb), c.index)
-        << std::hex << c.rgb;
+    EXPECT_EQ(NearestPaletteColour(c.rgb), c.index) << std::hex << c.rgb;
   }
 }
 
@@ -198,17 +232,16 @@ std::array<int, 3> PaletteRgb(int index) {
     const int v = 8 + 10 * (index - 232);
     return {v, v, v};
   }
-  constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
   const int cube = index - 16;
-  return {levels[cube / 36], levels[cube / 6 % 6], levels[cube % 6]};
+  return {CubeLevels[cube / 36], CubeLevels[cube / 6 % 6],
+          CubeLevels[cube % 6]};
 }
 
 // The step of the cube's levels in which channel value `v` lies.
 int CubeStep(int v) {
-  constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
   int k = 0;
-  while (k < 4 && levels[k + 1] <= v) ++k;
-  return levels[k + 1] - levels[k];
+  while (k < 4 && CubeLevels[k + 1] <= v) ++k;
+  return CubeLevels[k + 1] - CubeLevels[k];
 }
 
 // A frame of a smooth ramp: each picture row (`vertical`) or column its own
@@ -307,7 +340,7 @@ TEST(PlayerHalfBlocks, PaletteColoursAreDitheredByPlace) {
         const auto& cell =
             screen.cells[(top + row / 2 + 1) * 1000 + left + col + 1];
         const int shown = row % 2 == 0 ? cell.first : cell.second;
-        const int near = player::NearestPaletteColour(
+        const int near = NearestPaletteColour(
             static_cast<uint32_t>(truth[0] << 16 | truth[1] << 8 | truth[2]));
         dithered.insert(shown);
         nearest.insert(near);
