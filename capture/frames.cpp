@@ -13,8 +13,9 @@ char* Hex(uint32_t value, char* out) {
   return out;
 }
 
-}  // namespace
-
+// The line of frames.tsv for `frame`, whose picture has CRC `pixels` and
+// whose DAC has CRC `dac`, without its line end, into `line`
+// (FrameLineBytes). Returns its length.
 size_t FormatFrameLine(const picture::Frame& frame, bool realtime,
                        uint32_t pixels, uint32_t dac, char* line) {
   // Each number in the room its widest value takes: 20 characters for a
@@ -32,6 +33,8 @@ size_t FormatFrameLine(const picture::Frame& frame, bool realtime,
   }
   return static_cast<size_t>(out - line);
 }
+
+}  // namespace
 
 uint32_t PictureCrcCache::Crc(const picture::Frame& frame) {
   const picture::RowSpan changed = frame.changes.rows;

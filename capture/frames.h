@@ -24,12 +24,6 @@ inline std::string FramesHeader(bool realtime) {
 // The longest line of frames.tsv, its line end included.
 constexpr size_t FrameLineBytes = 96;
 
-// The line of frames.tsv for `frame`, whose picture has CRC `pixels` and
-// whose DAC has CRC `dac`, without its line end, into `line`
-// (FrameLineBytes). Returns its length.
-size_t FormatFrameLine(const picture::Frame& frame, bool realtime,
-                       uint32_t pixels, uint32_t dac, char* line);
-
 // Picture CRCs that cost only what changed. A picture is cut into chunks
 // of 5 lines, and the running CRC at the end of each chunk is kept; a
 // frame's CRC goes on from the running CRC before the chunk of its first

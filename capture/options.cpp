@@ -9,6 +9,7 @@ namespace capture {
 namespace {
 
 using command_line::ParseNumber;
+using command_line::SetFlag;
 using command_line::Takes;
 
 // Retrace k is due k x 359,200 dot clocks of 25.175 MHz after retrace 0: a
@@ -81,11 +82,18 @@ bool ParseRetrace(std::string_view text, uint64_t min, uint64_t max,
   return ParseNumber(text, min, max, value, why);
 }
 
-bool ParseCode(std::string_view text, uint8_t& code, std::string& why) {
-  uint64_t value = 0;
-  if (!ParseNumber(text, 0, 255, value, why)) return false;
-  code = static_cast<uint8_t>(value);
+// A number from `min` to `max` into `value`, whose type holds them all.
+template <class T>
+bool ParseInto(std::string_view text, uint64_t min, uint64_t max, T& value,
+               std::string& why) {
+  uint64_t number = 0;
+  if (!ParseNumber(text, min, max, number, why)) return false;
+  value = static_cast<T>(number);
   return true;
+}
+
+bool ParseCode(std::string_view text, uint8_t& code, std::string& why) {
+  return ParseInto(text, 0, 255, code, why);
 }
 
 // A retrace range: "A-B" with A <= B, or one retrace "N".
@@ -174,16 +182,9 @@ constexpr Option Options[] = {
      }},
     {"--heap", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
-       uint64_t bytes = 0;
-       if (!ParseNumber(value, 0, MaxHeapBytes, bytes, why)) return false;
-       inv.machine.heapBytes = static_cast<uint32_t>(bytes);
-       return true;
+       return ParseInto(value, 0, MaxHeapBytes, inv.machine.heapBytes, why);
      }},
-    {"--realtime", Takes::Nothing,
-     [](std::string_view, Invocation& inv, std::string&) {
-       inv.realtime = true;
-       return true;
-     }},
+    {"--realtime", Takes::Nothing, SetFlag<&Invocation::realtime>},
     {"--dump-resources", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
        return ParsePath(value, "directory", inv.dumpDir, why);
@@ -212,10 +213,7 @@ constexpr Option Options[] = {
      }},
     {"--gif-fps", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
-       uint64_t fps = 0;
-       if (!ParseNumber(value, 1, MaxGifFps, fps, why)) return false;
-       inv.gifFps = static_cast<unsigned>(fps);
-       return true;
+       return ParseInto(value, 1, MaxGifFps, inv.gifFps, why);
      }},
     {"--y4m", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
@@ -223,39 +221,16 @@ constexpr Option Options[] = {
      }},
     {"--y4m-fps", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
-       uint64_t fps = 0;
-       if (!ParseNumber(value, 1, MaxY4mFps, fps, why)) return false;
-       inv.y4mFps = static_cast<unsigned>(fps);
-       return true;
+       return ParseInto(value, 1, MaxY4mFps, inv.y4mFps, why);
      }},
     {"--scale", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
-       uint64_t factor = 0;
-       if (!ParseNumber(value, 1, MaxScale, factor, why)) return false;
-       inv.scale = static_cast<unsigned>(factor);
-       return true;
+       return ParseInto(value, 1, MaxScale, inv.scale, why);
      }},
-    {"--aspect", Takes::Nothing,
-     [](std::string_view, Invocation& inv, std::string&) {
-       inv.aspect = true;
-       return true;
-     }},
-    {"--report-keys", Takes::Nothing,
-     [](std::string_view, Invocation& inv, std::string&) {
-       inv.reportKeys = true;
-       return true;
-     }},
-    {"--help", Takes::Nothing,
-     [](std::string_view, Invocation& inv, std::string&) {
-       inv.help = true;
-       return true;
-     },
-     "-h"},
-    {"--version", Takes::Nothing,
-     [](std::string_view, Invocation& inv, std::string&) {
-       inv.version = true;
-       return true;
-     }},
+    {"--aspect", Takes::Nothing, SetFlag<&Invocation::aspect>},
+    {"--report-keys", Takes::Nothing, SetFlag<&Invocation::reportKeys>},
+    {"--help", Takes::Nothing, SetFlag<&Invocation::help>, "-h"},
+    {"--version", Takes::Nothing, SetFlag<&Invocation::version>},
 };
 
 // The rules between options, checked once all are read.

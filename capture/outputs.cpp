@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -54,21 +53,22 @@ bool SameFile(const std::string& a, const std::string& b) {
          SameInode(infoA, infoB);
 }
 
-// The retrace of a --png file name (retrace-NNNNNN.png), if it is one.
-std::optional<uint64_t> PngRetrace(const std::string& name) {
+// Whether `name` is the file name of a --png picture of `range`
+// (retrace-NNNNNN.png).
+bool IsPngName(const std::string& name, const RetraceRange& range) {
   const std::string prefix = "retrace-", suffix = ".png";
   if (name.size() <= prefix.size() + suffix.size() ||
       !name.starts_with(prefix) || !name.ends_with(suffix))
-    return std::nullopt;
+    return false;
   const std::string digits =
       name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   if (digits.size() > 19 ||
       !std::all_of(digits.begin(), digits.end(),
                    [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
+    return false;
   const uint64_t retrace = std::stoull(digits);
-  if (PngFileName(retrace) != name) return std::nullopt;
-  return retrace;
+  return PngFileName(retrace) == name && retrace >= range.first &&
+         retrace <= range.last;
 }
 
 // Whether the file `info` is one of the pictures --png writes into `dir`
@@ -77,10 +77,8 @@ bool IsPngThere(const struct stat& info, const std::string& dir,
                 const RetraceRange& range) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const std::optional<uint64_t> retrace =
-        PngRetrace(entry.path().filename().string());
     struct stat other {};
-    if (retrace && *retrace >= range.first && *retrace <= range.last &&
+    if (IsPngName(entry.path().filename().string(), range) &&
         stat(entry.path().c_str(), &other) == 0 && SameInode(other, info))
       return true;
   }
@@ -92,10 +90,8 @@ bool IsPngThere(const struct stat& info, const std::string& dir,
 bool IsPngOfRange(const std::string& path, const std::string& dir,
                   const RetraceRange& range) {
   const fs::path normal = Normal(path);
-  const std::optional<uint64_t> retrace =
-      PngRetrace(normal.filename().string());
-  if (normal.parent_path() == Normal(dir) && retrace &&
-      *retrace >= range.first && *retrace <= range.last)
+  if (normal.parent_path() == Normal(dir) &&
+      IsPngName(normal.filename().string(), range))
     return true;
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && info.st_nlink >= 2 &&

@@ -6,27 +6,15 @@ namespace player {
 
 namespace {
 
+using command_line::SetFlag;
 using command_line::Takes;
 using Option = command_line::Option<PlayerOptions>;
 
 // The player's options: switches only.
 constexpr Option Options[] = {
-    {"--help", Takes::Nothing,
-     [](std::string_view, PlayerOptions& options, std::string&) {
-       options.help = true;
-       return true;
-     },
-     "-h"},
-    {"--version", Takes::Nothing,
-     [](std::string_view, PlayerOptions& options, std::string&) {
-       options.version = true;
-       return true;
-     }},
-    {"--fullscreen", Takes::Nothing,
-     [](std::string_view, PlayerOptions& options, std::string&) {
-       options.fullscreen = true;
-       return true;
-     }},
+    {"--help", Takes::Nothing, SetFlag<&PlayerOptions::help>, "-h"},
+    {"--version", Takes::Nothing, SetFlag<&PlayerOptions::version>},
+    {"--fullscreen", Takes::Nothing, SetFlag<&PlayerOptions::fullscreen>},
     {"--window", Takes::Nothing,
      [](std::string_view, PlayerOptions& options, std::string&) {
        options.frontEnd = FrontEndChoice::WindowOnly;

@@ -33,6 +33,14 @@ struct Option {
   std::string_view shortName = {};  // "-h", or empty for none
 };
 
+// The `apply` of a switch that turns on the flag `Member` of the settings:
+// {"--help", Takes::Nothing, SetFlag<&Settings::help>}.
+template <auto Member, class Settings>
+bool SetFlag(std::string_view, Settings& settings, std::string&) {
+  settings.*Member = true;
+  return true;
+}
+
 // What the command line gave, for the checks of options that go together,
 // and the notes for standard error about options given twice.
 class OptionsGiven {

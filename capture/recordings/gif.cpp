@@ -76,6 +76,8 @@ void GifWriter::Retrace(const picture::Frame& frame) {
   if (!error_.empty() || frame.retrace < from_ || (to_ && frame.retrace > *to_))
     return;
   last_ = frame.retrace;
+  sinceShown_.Add(frame.changes);
+  sincePending_.Add(frame.changes);
   // This retrace is shown from (k - from) to (k - from + 1) frame periods:
   // the kept pictures whose time j / fps lies in there show it.
   const uint64_t end = (frame.retrace - from_ + 1) * pc::FrameDots * fps_;
@@ -86,13 +88,14 @@ void GifWriter::Retrace(const picture::Frame& frame) {
 }
 
 void GifWriter::Keep(const picture::Frame& frame, uint64_t delay) {
-  if (pendingValid_ && pending_.SamePicture(frame) &&
+  if (pendingValid_ && (!sincePending_.Any() || pending_.SamePicture(frame)) &&
       pendingDelay_ + delay <= MaxDelay) {
     pendingDelay_ += delay;
     return;
   }
   if (pendingValid_ && !Emit()) return;
   pending_ = frame;
+  sincePending_ = {};
   pendingValid_ = true;
   pendingDelay_ = delay;
 }
@@ -132,9 +135,12 @@ bool GifWriter::Begin() {
 bool GifWriter::Emit() {
   if (gif_ == nullptr && !Begin()) return false;
   // A pixel changed where its index or its colour did; the colours compare
-  // through each picture's own colours.
+  // through each picture's own colours. Only the rows that the frames'
+  // changes since the shown picture name can differ.
+  const picture::RowSpan compared =
+      frames_ == 0 ? picture::AllRows : sinceShown_.Redrawn();
   int x0 = picture::Width, x1 = -1, y0 = picture::Height, y1 = -1;
-  for (int y = 0; y < picture::Height; ++y) {
+  for (int y = compared.first; y < compared.end; ++y) {
     for (int x = 0; x < picture::Width; ++x) {
       const int p = picture::Width * y + x;
       const int a = pending_.pixels[p], b = shown_.pixels[p];
@@ -214,6 +220,7 @@ bool GifWriter::Emit() {
   }
   ++frames_;
   std::swap(shown_, pending_);
+  sinceShown_ = sincePending_;
   pendingValid_ = false;
   return true;
 }

@@ -89,6 +89,8 @@ class GifWriter : public Recording {
   uint64_t pendingDelay_ = 0;  // its delay so far, in centiseconds
   picture::Frame pending_;     // the frame being merged
   picture::Frame shown_;       // what the GIF shows after its last frame
+  // What differs from shown_, and from pending_, to the newest frame taken.
+  picture::Changes sinceShown_, sincePending_;
   uint8_t global_[picture::DacBytes] = {};  // the global colour table's DAC
   std::vector<uint8_t> changed_ = std::vector<uint8_t>(picture::Pixels);
   std::vector<GifPixelType> line_;

@@ -30,8 +30,7 @@ const char* StageName(uint64_t retrace, bool firstDac) {
 Progress::Progress(bool enabled)
     : enabled_(enabled),
       start_(std::chrono::steady_clock::now()),
-      nextDraw_(start_ + QuietTime),
-      firstDac_(picture::DacBytes) {}
+      nextDraw_(start_ + QuietTime) {}
 
 void Progress::Count(std::string label, std::function<uint64_t()> count) {
   counters_.push_back({std::move(label), std::move(count)});
@@ -44,12 +43,15 @@ void Progress::PlanarMode(bool active) {
 void Progress::Retrace(const picture::Frame& frame) {
   if (!enabled_) return;
   retraces_ = frame.retrace + 1;
+  // The DAC is compared with the first one only when it changed.
   if (!haveDac_) {
-    std::memcpy(firstDac_.data(), frame.Dac(), picture::DacBytes);
+    std::memcpy(firstDac_, frame.Dac(), picture::DacBytes);
     haveDac_ = true;
+  } else if (frame.changes.dac) {
+    firstDacShown_ =
+        std::memcmp(firstDac_, frame.Dac(), picture::DacBytes) == 0;
   }
-  stage_ = StageName(frame.retrace, std::memcmp(firstDac_.data(), frame.Dac(),
-                                                picture::DacBytes) == 0);
+  stage_ = StageName(frame.retrace, firstDacShown_);
   const auto now = std::chrono::steady_clock::now();
   if (now < nextDraw_) return;
   nextDraw_ = now + RedrawTime;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture/recordings/recording.h"
+#include "picture/picture.h"
 #include "platform/pc/machine.h"
 
 namespace capture {
@@ -60,7 +61,8 @@ class Progress : public Recording {
   uint64_t retraces_ = 0;
   const char* stage_ = "";
   bool haveDac_ = false;
-  std::vector<uint8_t> firstDac_;
+  uint8_t firstDac_[picture::DacBytes] = {};  // the first retrace's DAC
+  bool firstDacShown_ = true;                 // whether the frame shows it
 };
 
 }  // namespace capture

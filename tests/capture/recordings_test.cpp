@@ -27,9 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint64_t DotClockHz = 25175000;
-constexpr uint64_t FrameDots = 359200;
-
 // The 8-bit value that a 6-bit DAC component shows, v * 255 / 63 rounded.
 int Widened(int v) {
   return static_cast<int>(std::lround(v * 255.0 / 63.0));
@@ -374,26 +371,9 @@ TEST(Gif, FourByThree) {
 
 // ------------------------------------------------------------------ y4m
 
-bool HaveFfmpeg() {
-  return !child::FindProgram("ffmpeg").empty() &&
-         !child::FindProgram("ffprobe").empty();
-}
-
 // The frames ffprobe counts in a video file, or -1.
 long CountFrames(const std::string& path) {
-  child::Command command;
-  command.argv = {"ffprobe",
-                  "-v",
-                  "error",
-                  "-count_frames",
-                  "-select_streams",
-                  "v:0",
-                  "-show_entries",
-                  "stream=nb_read_frames",
-                  "-of",
-                  "csv=p=0",
-                  path};
-  const child::Ended probe = child::Run(command);
+  const child::Ended probe = ProbeVideo(path, "nb_read_frames", "csv=p=0");
   long frames = -1;
   if (!probe.Succeeded() || std::sscanf(probe.out.c_str(), "%ld", &frames) != 1)
     return -1;
@@ -404,8 +384,7 @@ long CountFrames(const std::string& path) {
 // each "FRAME" and the three planes; the last frame of the fade is black
 // (Y 16, Cb and Cr 128 in studio range). ffmpeg reads it to the end.
 TEST(Y4m, HeaderOneFrameEachRetraceAndFfmpegReadsIt) {
-  ASSERT_TRUE(HaveFfmpeg())
-      << "ffmpeg and ffprobe are needed; tools/install-deps.sh installs them";
+  ASSERT_TRUE(HaveFfmpeg()) << FfmpegMissing;
   ScratchDir dir;
   const child::Ended done = Capture(
       {"--out", dir.path(), "--key-at", "200", "--y4m", dir / "run.y4m"});
@@ -428,8 +407,7 @@ TEST(Y4m, HeaderOneFrameEachRetraceAndFfmpegReadsIt) {
 // standard error instead; piped into ffmpeg it makes a video with a frame
 // for each retrace.
 TEST(Y4m, StandardOutputIntoFfmpeg) {
-  ASSERT_TRUE(HaveFfmpeg())
-      << "ffmpeg and ffprobe are needed; tools/install-deps.sh installs them";
+  ASSERT_TRUE(HaveFfmpeg()) << FfmpegMissing;
   ScratchDir dir;
   const child::Ended plain = Capture({"--key-at", "150"});
   ASSERT_EQ(plain.exitCode, 0);

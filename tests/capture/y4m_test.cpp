@@ -18,12 +18,6 @@
 
 namespace {
 
-// Retrace k begins k x FrameDots dot clocks of DotClockHz after retrace 0
-// and ends RetraceDots later, when the display samples its picture.
-constexpr uint64_t DotClockHz = 25175000;
-constexpr uint64_t FrameDots = 359200;
-constexpr uint64_t RetraceDots = 1600;
-
 // A y4m file read back: its header line (without the line end), and each
 // frame's planes (after "FRAME\n") as a CRC, or as bytes when asked.
 struct Y4mFile {
@@ -253,9 +247,7 @@ TEST(Y4m, ColoursInStudioRangeAndChromaRoundedToTheNearest) {
 // run: its retraces (frames.tsv of the same options) times 359,200 /
 // 25,175,000 s, times 60, rounded up. The key at 30 s is retrace 2,103.
 TEST(Y4m, TheReadmeVideoRecipe) {
-  ASSERT_FALSE(child::FindProgram("ffmpeg").empty() ||
-               child::FindProgram("ffprobe").empty())
-      << "ffmpeg and ffprobe are needed; tools/install-deps.sh installs them";
+  ASSERT_TRUE(HaveFfmpeg()) << FfmpegMissing;
   ScratchDir dir;
   const child::Ended plain =
       RunIn(dir, {"--key-at", "30s", "--out", dir / "run"});
@@ -275,20 +267,11 @@ TEST(Y4m, TheReadmeVideoRecipe) {
   const child::Ended made = child::Run(recipe);
   ASSERT_TRUE(made.Succeeded()) << made.err;
 
-  child::Command probe;
-  probe.argv = {"ffprobe",
-                "-v",
-                "error",
-                "-count_frames",
-                "-select_streams",
-                "v:0",
-                "-show_entries",
-                "stream=codec_name,width,height,sample_aspect_ratio,r_frame_"
-                "rate,nb_read_frames",
-                "-of",
-                "default=noprint_wrappers=1",
-                dir / "intro.mp4"};
-  const child::Ended probed = child::Run(probe);
+  const child::Ended probed =
+      ProbeVideo(dir / "intro.mp4",
+                 "codec_name,width,height,sample_aspect_ratio,r_frame_rate,"
+                 "nb_read_frames",
+                 "default=noprint_wrappers=1");
   ASSERT_TRUE(probed.Succeeded()) << probed.err;
   const uint64_t frames = FramesAt(60, rows.size());
   EXPECT_EQ(probed.out,

@@ -34,6 +34,13 @@ inline constexpr std::string_view Y4mHeader =
     "YUV4MPEG2 W320 H200 F25175000:359200 Ip A5:6 C420jpeg\n";
 inline constexpr size_t Y4mFrameBytes = 6 + 320 * 200 * 3 / 2;
 
+// The retrace clock the recordings keep: retrace k begins k x FrameDots dot
+// clocks of DotClockHz after retrace 0 and ends RetraceDots later, when the
+// display samples its picture.
+inline constexpr uint64_t DotClockHz = 25175000;
+inline constexpr uint64_t FrameDots = 359200;
+inline constexpr uint64_t RetraceDots = 1600;
+
 // The command that runs the built intro-capture with `args`.
 inline child::Command CaptureCommand(const std::vector<std::string>& args) {
   child::Command command;
@@ -93,6 +100,36 @@ inline ::testing::AssertionResult OneLine(const std::string& err) {
   if (!err.starts_with("intro-capture: ") || err.find('\n') != err.size() - 1)
     return ::testing::AssertionFailure() << "not one line: " << err;
   return ::testing::AssertionSuccess();
+}
+
+// Whether ffmpeg and ffprobe, which the y4m tests read the streams with,
+// are installed, and what a test that needs them says when they are not.
+inline bool HaveFfmpeg() {
+  return !child::FindProgram("ffmpeg").empty() &&
+         !child::FindProgram("ffprobe").empty();
+}
+inline constexpr const char* FfmpegMissing =
+    "ffmpeg and ffprobe are needed; tools/install-deps.sh installs them";
+
+// ffprobe's report on the first video stream of the file `path`, its frames
+// counted: the stream's `entries` (ffprobe's -show_entries stream=...),
+// printed in `format` (its -of).
+inline child::Ended ProbeVideo(const std::string& path,
+                               const std::string& entries,
+                               const std::string& format) {
+  child::Command command;
+  command.argv = {"ffprobe",
+                  "-v",
+                  "error",
+                  "-count_frames",
+                  "-select_streams",
+                  "v:0",
+                  "-show_entries",
+                  "stream=" + entries,
+                  "-of",
+                  format,
+                  path};
+  return child::Run(command);
 }
 
 // The lines of the frames.tsv of a run on the virtual clock, which must be
