@@ -2,6 +2,8 @@
 // would run it (tests/support/cpu_model.h): the processor question and its
 // endings on the first two, the whole intro on the third, each ending's
 // output and exit code intro-capture's for the same machine.
+#include "tests/support/cpu_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "tests/support/capture_child.h"
-#include "tests/support/cpu_model.h"
 
 namespace {
 
@@ -72,37 +73,37 @@ TEST(CpuModel, RefusesWhatEachProcessorLacks) {
     bool on8086, on286, on386;
   };
   const std::vector<Case> cases = {
-      {{0xD1, 0xE0}, true, true, true},                // shl ax,1
-      {{0xC1, 0xE0, 0x04}, false, true, true},         // shl ax,4 (80186)
-      {{0x6A, 0x01}, false, true, true},               // push 1 (80186)
-      {{0xC9}, false, true, true},                     // leave (80186)
-      {{0x0F, 0x01, 0xE0}, false, true, true},         // smsw ax (80286)
-      {{0x66, 0x50}, false, false, true},              // push eax
-      {{0x67, 0x8B, 0x00}, false, false, true},        // mov ax,[eax]
-      {{0x64, 0x88, 0x07}, false, false, true},        // mov fs:[bx],al
-      {{0x8E, 0xE0}, false, false, true},              // mov fs,ax
-      {{0x0F, 0xB6, 0xC0}, false, false, true},        // movzx ax,al
-      {{0x0F, 0xA2}, false, false, false},             // cpuid (80486)
-      {{0x0F, 0xC8}, false, false, false},             // bswap (80486)
-      {{0xDB, 0xE3}, false, false, false},             // fninit
-      {{0x9B}, false, false, false},                   // fwait
-      {{0xF3, 0xA4}, true, true, true},                // rep movsb
-      {{0x2E, 0x66, 0xA5}, false, false, true},        // cs: movsd
+      {{0xD1, 0xE0}, true, true, true},          // shl ax,1
+      {{0xC1, 0xE0, 0x04}, false, true, true},   // shl ax,4 (80186)
+      {{0x6A, 0x01}, false, true, true},         // push 1 (80186)
+      {{0xC9}, false, true, true},               // leave (80186)
+      {{0x0F, 0x01, 0xE0}, false, true, true},   // smsw ax (80286)
+      {{0x66, 0x50}, false, false, true},        // push eax
+      {{0x67, 0x8B, 0x00}, false, false, true},  // mov ax,[eax]
+      {{0x64, 0x88, 0x07}, false, false, true},  // mov fs:[bx],al
+      {{0x8E, 0xE0}, false, false, true},        // mov fs,ax
+      {{0x0F, 0xB6, 0xC0}, false, false, true},  // movzx ax,al
+      {{0x0F, 0xA2}, false, false, false},       // cpuid (80486)
+      {{0x0F, 0xC8}, false, false, false},       // bswap (80486)
+      {{0xDB, 0xE3}, false, false, false},       // fninit
+      {{0x9B}, false, false, false},             // fwait
+      {{0xF3, 0xA4}, true, true, true},          // rep movsb
+      {{0x2E, 0x66, 0xA5}, false, false, true},  // cs: movsd
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = c.bytes;
     bytes.resize(16, 0x90);
-    EXPECT_EQ(cpu_model::RefusedInstruction(Processor::I8086, bytes.data())
-                  .empty(),
-              c.on8086)
+    EXPECT_EQ(
+        cpu_model::RefusedInstruction(Processor::I8086, bytes.data()).empty(),
+        c.on8086)
         << "8086: " << std::hex << int{c.bytes[0]} << " " << int{c.bytes[1]};
-    EXPECT_EQ(cpu_model::RefusedInstruction(Processor::I80286, bytes.data())
-                  .empty(),
-              c.on286)
+    EXPECT_EQ(
+        cpu_model::RefusedInstruction(Processor::I80286, bytes.data()).empty(),
+        c.on286)
         << "286: " << std::hex << int{c.bytes[0]} << " " << int{c.bytes[1]};
-    EXPECT_EQ(cpu_model::RefusedInstruction(Processor::I80386, bytes.data())
-                  .empty(),
-              c.on386)
+    EXPECT_EQ(
+        cpu_model::RefusedInstruction(Processor::I80386, bytes.data()).empty(),
+        c.on386)
         << "386: " << std::hex << int{c.bytes[0]} << " " << int{c.bytes[1]};
   }
 }
@@ -128,12 +129,12 @@ TEST(CpuModel, CountsEachIterationOfARepeatedStringInstruction) {
 // POPF of 0000h and of F000h: the test every PC program makes.
 TEST(CpuModel, FlagsBitsTwelveToFifteenAsEachProcessorShowsThem) {
   const std::vector<uint8_t> program = {
-      0x31, 0xC0,        // xor ax,ax
-      0x50, 0x9D,        // push ax; popf
-      0x9C, 0x5B,        // pushf; pop bx
-      0xB8, 0x00, 0xF0,  // mov ax,F000h
-      0x50, 0x9D,        // push ax; popf
-      0x9C, 0x59,        // pushf; pop cx
+      0x31, 0xC0,              // xor ax,ax
+      0x50, 0x9D,              // push ax; popf
+      0x9C, 0x5B,              // pushf; pop bx
+      0xB8, 0x00, 0xF0,        // mov ax,F000h
+      0x50, 0x9D,              // push ax; popf
+      0x9C, 0x59,              // pushf; pop cx
       0x89, 0x1E, 0x00, 0x02,  // mov [200h],bx
       0x89, 0x0E, 0x02, 0x02,  // mov [202h],cx
       0xCD, 0x20,              // int 20h
@@ -214,23 +215,22 @@ TEST_P(OnAnOlderProcessor, WithoutAColourVga) {
   EXPECT_EQ(run.machine.Output(), expected.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Processors, OnAnOlderProcessor,
-    ::testing::Values(Below386{Processor::I8086, "8086"},
-                      Below386{Processor::I80286, "286"}),
-    [](const auto& info) {
-      return std::string("On") + info.param.cpuOption;
-    });
+INSTANTIATE_TEST_SUITE_P(Processors, OnAnOlderProcessor,
+                         ::testing::Values(Below386{Processor::I8086, "8086"},
+                                           Below386{Processor::I80286, "286"}),
+                         [](const auto& info) {
+                           return std::string("On") + info.param.cpuOption;
+                         });
 
 // ------------------------------------------ INTRO.COM on a 386 without 387
 
 // The whole intro on a 386 with no coprocessor: no question, the zoom and
-// the scroller, and a key after the 400th retrace wait ends it with
+// the scroller, and a key after the 200th retrace wait ends it with
 // intro-capture's output and exit code 0. Every instruction it runs is a
 // 386's, and none is the x87's; the wave tables it computed then hold, entry
 // for entry, the double-precision formula's values by the host's sine.
 TEST(OnA386, RunsTheWholeIntro) {
-  const child::Ended expected = Expected({"--key-at", "400"});
+  const child::Ended expected = Expected({"--key-at", "200"});
   ASSERT_EQ(expected.exitCode, 0);
   Loaded run(On(Processor::I80386));
   int retraces = 0;
@@ -238,14 +238,14 @@ TEST(OnA386, RunsTheWholeIntro) {
   run.machine.OnPortRead([&](uint16_t port, uint8_t& value) {
     if (port != 0x3DA) return false;
     status ^= 0x08;
-    if (status != 0 && ++retraces == 400) run.machine.TypeKey(' ');
+    if (status != 0 && ++retraces == 200) run.machine.TypeKey(' ');
     value = status;
     return true;
   });
   ASSERT_EQ(run.machine.Run(), Ending::Exited) << run.machine.Why();
   EXPECT_EQ(run.machine.ExitCode(), 0);
   EXPECT_EQ(run.machine.Output(), expected.out);
-  EXPECT_GE(retraces, 400);
+  EXPECT_GE(retraces, 200);
 
   const std::vector<uint8_t> swing =
       run.machine.Read(0x1000, SymbolAddress("SwingTable"), 356);

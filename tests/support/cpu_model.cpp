@@ -106,7 +106,7 @@ const char* EndingName(Ending ending) {
 
 std::string RefusedInstruction(Processor processor, const uint8_t* bytes) {
   int k = 0;
-  while (k < 15 && IsPrefix(bytes[k])) {
+  while (k < 12 && IsPrefix(bytes[k])) {
     const uint8_t p = bytes[k];
     if (processor != Processor::I80386 && p >= 0x64 && p <= 0x67) {
       const char* what[] = {"FS segment prefix", "GS segment prefix",
@@ -239,26 +239,32 @@ struct Machine::Hooks {
       return 1;
     }
 
-    uint8_t bytes[16];
+    // The prefixes, the opcode and the two bytes after it: all that the
+    // checks below read.
+    uint8_t bytes[16] = {};
     const uint32_t ip = Linear(x.R_CS, x.R_IP);
-    for (uint32_t k = 0; k < sizeof bytes; ++k) {
+    auto fetch = [&](int k) {
       bytes[k] = static_cast<uint8_t>(x86emu_read_byte_noperm(emu, ip + k));
+    };
+    int opcodeAt = 0;
+    for (fetch(0); IsPrefix(bytes[opcodeAt]) && opcodeAt < 12;) {
+      fetch(++opcodeAt);
     }
+    fetch(opcodeAt + 1);
+    fetch(opcodeAt + 2);
     std::string refused = RefusedInstruction(m.options_.processor, bytes);
     if (!refused.empty()) {
       End(m, Ending::NotOnProcessor, refused + Where(emu));
       return 1;
     }
 
-    int k = 0;
     bool repeated = false;
     bool wide = false;
-    while (IsPrefix(bytes[k])) {
+    for (int k = 0; k < opcodeAt; ++k) {
       if (bytes[k] == 0xF2 || bytes[k] == 0xF3) repeated = true;
       if (bytes[k] == 0x67) wide = true;
-      ++k;
     }
-    const uint8_t op = bytes[k];
+    const uint8_t op = bytes[opcodeAt];
     ++m.instructions_;
     if (repeated && IsStringOp(op)) {
       m.repeatPending_ = true;
@@ -284,8 +290,7 @@ struct Machine::Hooks {
       for (unsigned b = 0; b < width; ++b) {
         const uint16_t port = static_cast<uint16_t>(addr + b);
         uint8_t byte = 0;
-        if (!(m.portRead_ && m.portRead_(port, byte)) &&
-            port == InputStatus1) {
+        if (!(m.portRead_ && m.portRead_(port, byte)) && port == InputStatus1) {
           m.retraceStatus_ ^= RetraceBit;
           byte = m.retraceStatus_;
         }
@@ -398,9 +403,8 @@ struct Machine::Hooks {
 Machine::Machine(const Options& options)
     : options_(options), emulator_(std::make_unique<Emulator>()) {
   keys_ = options.keys;
-  emulator_->x86 =
-      x86emu_new(X86EMU_PERM_R | X86EMU_PERM_W | X86EMU_PERM_X,
-                 X86EMU_PERM_R | X86EMU_PERM_W);
+  emulator_->x86 = x86emu_new(X86EMU_PERM_R | X86EMU_PERM_W | X86EMU_PERM_X,
+                              X86EMU_PERM_R | X86EMU_PERM_W);
   x86emu_t* emu = emulator_->x86;
   emu->_private = this;
   emulator_->memory = x86emu_set_memio_handler(emu, Hooks::Memio);

@@ -139,7 +139,8 @@ class Machine {
 };
 
 // Why this processor cannot run the instruction whose bytes begin at
-// `bytes` (at most 16 are read), or "" when it can.
+// `bytes` (up to 12 prefixes, the opcode and two bytes after it), or ""
+// when it can.
 std::string RefusedInstruction(Processor processor, const uint8_t* bytes);
 
 // A whole file's bytes (empty when it cannot be read).
