@@ -1,4 +1,4 @@
-// Child processes for the tests: every program a test starts (intro-capture,
+// Child processes for the tests: every program a test starts (morv-intro-capture,
 // intro, fontpack, DOSBox, Xvfb, xdotool, tmux, ffmpeg, a shell) is started
 // here. Arguments are a vector, never a command line for a shell to split;
 // the child gets the parent's environment with the changes asked for, its
