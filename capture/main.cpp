@@ -1,5 +1,5 @@
-// morv-intro-capture: the intro on the emulated PC's virtual clock (paced to the
-// wall clock with --realtime), for tests, checks and recordings.
+// morv-intro-capture: the intro on the emulated PC's virtual clock (paced to
+// the wall clock with --realtime), for tests, checks and recordings.
 #include <signal.h>
 #include <unistd.h>
 

@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
     return exit_code::Usage;
   }
   if (options.help || options.version) {
-    std::fputs(
-        options.help ? player::Usage().c_str() : "morv-intro " INTRO_VERSION "\n",
-        stdout);
+    std::fputs(options.help ? player::Usage().c_str()
+                            : "morv-intro " INTRO_VERSION "\n",
+               stdout);
     if (std::fflush(stdout) == 0) return 0;
     std::fprintf(stderr, "morv-intro: writing standard output failed: %s\n",
                  std::strerror(errno));
@@ -100,9 +100,10 @@ int main(int argc, char** argv) {
         none = "no terminal to play in";
         break;
     }
-    std::fprintf(stderr,
-                 "morv-intro: %s; morv-intro-capture runs the intro without either\n",
-                 none.c_str());
+    std::fprintf(
+        stderr,
+        "morv-intro: %s; morv-intro-capture runs the intro without either\n",
+        none.c_str());
     return exit_code::NoDisplay;
   }
   player::Front& frontEnd = *front;

@@ -1,7 +1,7 @@
-// Every exit code of the two programs, intro and morv-intro-capture, besides the
-// intro's own (0, 1, 2): what the tool, the player or the emulated PC ends a
-// process with. The values follow sysexits.h where it has one, and a
-// shell's way of reporting a signal.
+// Every exit code of the two programs, intro and morv-intro-capture, besides
+// the intro's own (0, 1, 2): what the tool, the player or the emulated PC ends
+// a process with. The values follow sysexits.h where it has one, and a shell's
+// way of reporting a signal.
 #pragma once
 
 #include <cerrno>

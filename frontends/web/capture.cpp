@@ -25,9 +25,11 @@ namespace web {
 
 namespace {
 
-// One line of the tool's own on standard error, as morv-intro-capture writes it.
+// One line of the tool's own on standard error, as morv-intro-capture writes
+// it.
 void Complain(const std::string& text) {
-  const std::string line = command_line::Join({"morv-intro-capture: ", text, "\n"});
+  const std::string line =
+      command_line::Join({"morv-intro-capture: ", text, "\n"});
   web_error(line.data(), line.size());
 }
 

@@ -198,7 +198,8 @@ void WindowFront::Screenshot(FrameMailbox& mailbox) {
   std::string error;
   const std::string path = SaveScreenshot(".", *frame_, error);
   if (path.empty()) {
-    std::fprintf(stderr, "morv-intro: screenshot not saved: %s\n", error.c_str());
+    std::fprintf(stderr, "morv-intro: screenshot not saved: %s\n",
+                 error.c_str());
   } else {
     std::fprintf(stderr, "morv-intro: saved %s\n", path.c_str());
   }

@@ -487,7 +487,8 @@ TEST(CommandLine, NoPicturesOnATerminal) {
     const child::Ended done = RunCapture(command);
     EXPECT_EQ(done.exitCode, 64) << option;
     EXPECT_EQ(done.out, "") << option;
-    EXPECT_TRUE(done.err.starts_with(std::string("morv-intro-capture: ") + option +
+    EXPECT_TRUE(done.err.starts_with(std::string("morv-intro-capture: ") +
+                                     option +
                                      ": standard output is a terminal"))
         << done.err;
   }

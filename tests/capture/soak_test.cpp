@@ -1,6 +1,6 @@
-// A randomized soak of morv-intro-capture: hundreds of runs with random type-ahead,
-// key times and codes, processor classes, displays and heap sizes, each
-// bounded by --max-retraces, run in parallel as child processes. Every run
+// A randomized soak of morv-intro-capture: hundreds of runs with random
+// type-ahead, key times and codes, processor classes, displays and heap sizes,
+// each bounded by --max-retraces, run in parallel as child processes. Every run
 // must end, with the exit code and the exact standard output that the
 // intro's start-up rules and the virtual clock's timing predict for its
 // options, with exactly the keystrokes left unread that they predict (as

@@ -1,5 +1,5 @@
-// Whole runs of the intro through morv-intro-capture, read back from frames.tsv:
-// the zoom, the scroller and the fade as the display saw them.
+// Whole runs of the intro through morv-intro-capture, read back from
+// frames.tsv: the zoom, the scroller and the fade as the display saw them.
 #include <gtest/gtest.h>
 
 #include <set>

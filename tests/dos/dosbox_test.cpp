@@ -1,7 +1,8 @@
 // INTRO.COM on a PC that this project did not write: DOSBox, headless under
 // an X server of the test's own. Its screenshots (DOSBox's own 320 x 200
 // 8-bit PNGs) must be pictures that morv-intro-capture records for the emulated
-// PC, in the same order; its output and exit codes must be morv-intro-capture's.
+// PC, in the same order; its output and exit codes must be
+// morv-intro-capture's.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -421,8 +422,8 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
           ("intro-dosbox-unmatched-" + std::to_string(getpid()) + ".png");
       std::filesystem::copy_file(
           path, kept, std::filesystem::copy_options::overwrite_existing);
-      FAIL() << kept << " is no picture of morv-intro-capture at retrace " << last
-             << " or later (after" << seenOrder << ")";
+      FAIL() << kept << " is no picture of morv-intro-capture at retrace "
+             << last << " or later (after" << seenOrder << ")";
     }
     seenOrder += " " + std::to_string(retrace);
     last = retrace;

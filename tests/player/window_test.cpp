@@ -754,7 +754,8 @@ TEST_F(WindowUnderWayland, TheCompositorGoingAwayEndsTheRunWithOneLine) {
   const std::string err = ReadFile(dir_ / "intro.err");
   EXPECT_EQ(intro->ended().Status(), exit_code::NoDisplay) << err;
   const std::string line =
-      "morv-intro: lost the window: the Wayland compositor is gone or closed the "
+      "morv-intro: lost the window: the Wayland compositor is gone or closed "
+      "the "
       "connection\n";
   EXPECT_EQ(err, line);
   EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");

@@ -97,7 +97,8 @@ inline child::Ended RunIn(const ScratchDir& dir,
 
 // Standard error holds exactly one line of the tool's own.
 inline ::testing::AssertionResult OneLine(const std::string& err) {
-  if (!err.starts_with("morv-intro-capture: ") || err.find('\n') != err.size() - 1)
+  if (!err.starts_with("morv-intro-capture: ") ||
+      err.find('\n') != err.size() - 1)
     return ::testing::AssertionFailure() << "not one line: " << err;
   return ::testing::AssertionSuccess();
 }
