@@ -1,6 +1,6 @@
 // frames.tsv's lines: one per retrace of the planar mode with the start
 // address and CRC-32s of the shown picture and of the DAC. Pure code, for
-// intro-capture's writer (frames_writer.h) and the browser build's runner
+// morv-intro-capture's writer (frames_writer.h) and the browser build's runner
 // alike.
 #pragma once
 

@@ -15,10 +15,10 @@ prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 found=$(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')
-expected="./bin/intro ./bin/intro-capture ./share/man/man1/intro-capture.1 ./share/man/man1/intro.1 "
+expected="./bin/morv-intro ./bin/morv-intro-capture ./share/man/man1/morv-intro-capture.1 ./share/man/man1/morv-intro.1 "
 [ "$found" = "$expected" ] || fail "installed: $found; expected: $expected"
 
-for program in intro intro-capture; do
+for program in morv-intro morv-intro-capture; do
   said=$("$prefix/bin/$program" --version) || fail "$program --version failed"
   [ "$said" = "$program $version" ] || fail "$program --version: $said"
 done
@@ -31,7 +31,7 @@ if ! command -v groff >/dev/null 2>&1; then
   echo "install: no groff to render the pages (Debian package groff-base)" >&2
   exit 77
 fi
-for program in intro intro-capture; do
+for program in morv-intro morv-intro-capture; do
   page=$(render "$program")
   echo "$page" | grep -Eq "^ +$program +- +[a-z]" || fail "$program.1: no NAME line"
   options=$("$prefix/bin/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
@@ -39,4 +39,4 @@ for program in intro intro-capture; do
     echo "$page" | grep -q -- "$option" || fail "$program.1 lacks $option"
   done
 done
-echo "install: bin/intro, bin/intro-capture and their man pages, version $version"
+echo "install: bin/morv-intro, bin/morv-intro-capture and their man pages, version $version"

@@ -1,4 +1,4 @@
-// intro-capture --dump-resources: the built-in fonts, scripts and palette
+// morv-intro-capture --dump-resources: the built-in fonts, scripts and palette
 // written out exactly as the program stores them, and nothing else.
 #include <gtest/gtest.h>
 

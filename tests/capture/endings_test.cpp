@@ -1,4 +1,4 @@
-// How runs of intro-capture end, through the real process: by themselves
+// How runs of morv-intro-capture end, through the real process: by themselves
 // when no option can end them, on a signal, and at a write that fails. Every
 // file a run leaves is whole, or absent, and the exit code says which way it
 // ended.
@@ -152,7 +152,7 @@ TEST(RunsThatEnd, NotWhileAKeystrokeCanStillCome) {
 
 // Every example of the README's recordings and of docs/capture.md ends, as
 // a user runs it: the lines of their code blocks that start with
-// build/intro-capture, in a fresh folder where build/ holds the tool, each
+// build/morv-intro-capture, in a fresh folder where build/ holds the tool, each
 // run twice with the same exit code (a second run finds the files of the
 // first).
 TEST(RunsThatEnd, EveryReadmeExample) {
@@ -163,7 +163,7 @@ TEST(RunsThatEnd, EveryReadmeExample) {
     bool inCode = false;
     while (std::getline(lines, line)) {
       if (line.starts_with("```")) inCode = !inCode;
-      if (inCode && line.starts_with("build/intro-capture")) {
+      if (inCode && line.starts_with("build/morv-intro-capture")) {
         examples.push_back(line.substr(0, line.find("  #")));
       }
     }
@@ -171,7 +171,7 @@ TEST(RunsThatEnd, EveryReadmeExample) {
   ASSERT_GE(examples.size(), 10u);
   ScratchDir dir;
   fs::create_directory(dir / "build");
-  fs::create_symlink(CAPTURE_PATH, dir / "build/intro-capture");
+  fs::create_symlink(CAPTURE_PATH, dir / "build/morv-intro-capture");
   for (const std::string& example : examples) {
     int first = -1;
     for (int run = 0; run < 2; ++run) {
@@ -343,7 +343,7 @@ TEST(Interrupted, OneSignalEndsARunThatBlocks) {
       ASSERT_TRUE(run.Wait(std::chrono::seconds(5))) << what << ": still runs";
       const child::Ended& done = run.ended();
       EXPECT_EQ(done.exitCode, 128 + signal) << what;
-      EXPECT_TRUE(done.err.starts_with("intro-capture: stopped by SIG"))
+      EXPECT_TRUE(done.err.starts_with("morv-intro-capture: stopped by SIG"))
           << what << ": " << done.err;
       EXPECT_EQ(Names(dir / "o"), c.left) << what;
       if (c.left.count("frames.tsv") != 0) {

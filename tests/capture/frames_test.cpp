@@ -1,5 +1,5 @@
 // frames.tsv: the line the writer makes of a retrace, checked on
-// hand-built pictures, and the file a run of intro-capture writes: its
+// hand-built pictures, and the file a run of morv-intro-capture writes: its
 // layout, the DAC from the first retrace to the fade, the retrace limit, a
 // key that ends the run, the wall clock's column and determinism.
 #include "capture/frames.h"
@@ -226,7 +226,7 @@ TEST(FramesFile, RetraceLimit) {
     const child::Ended done =
         Capture({"--max-retraces", std::to_string(limit), "--out", dir.path()});
     EXPECT_EQ(done.exitCode, 3);
-    EXPECT_TRUE(done.err.starts_with("intro-capture: ")) << done.err;
+    EXPECT_TRUE(done.err.starts_with("morv-intro-capture: ")) << done.err;
     EXPECT_EQ(done.out, "");
     const FramesTable table = ReadFrames(dir / "frames.tsv");
     EXPECT_TRUE(table.ok);

@@ -1,4 +1,4 @@
-// Where the files of an intro-capture run go, through the real process:
+// Where the files of a morv-intro-capture run go, through the real process:
 // standard output by any of its names, files replaced with their
 // permissions, symbolic links to what does not exist yet, and two files of
 // two file systems that have the same inode number.

@@ -1,4 +1,4 @@
-// intro-capture's recordings: PNGs, the animated GIF, the YUV4MPEG2 stream
+// morv-intro-capture's recordings: PNGs, the animated GIF, the YUV4MPEG2 stream
 // and the progress line, run as a child process and read back with libpng,
 // giflib and ffmpeg. Every picture is compared with frames.tsv of the same
 // run: the CRC-32 of its colour indexes and of the DAC that colours them.
@@ -88,7 +88,7 @@ TEST(Png, EachRetraceOfTheRangeDecodesToItsPictureAndDac) {
   ASSERT_LT(rows.size(), 261u);  // the run ends before retrace 260
   const uint64_t last = rows.size() - 1;
   EXPECT_EQ(done.err,
-            "intro-capture: --png: the run ended before retrace "
+            "morv-intro-capture: --png: the run ended before retrace "
             "260; " +
                 std::to_string(last - 144) + " pictures written\n");
 
@@ -464,7 +464,7 @@ TEST(Y4m, AReaderThatLeavesEndsTheRun) {
   EXPECT_EQ(done.exitCode, 74);
   const std::string err = ReadFile(dir / "err");
   EXPECT_TRUE(
-      err.starts_with("intro-capture: --y4m: writing standard output "
+      err.starts_with("morv-intro-capture: --y4m: writing standard output "
                       "failed"))
       << err;
 }
@@ -497,7 +497,7 @@ TEST(RecordingOptions, HelpNamesThemAndWhereTheTextGoes) {
 
 // --------------------------------------------------------------- progress
 
-// Runs intro-capture with its standard error on a terminal (a pseudo
+// Runs morv-intro-capture with its standard error on a terminal (a pseudo
 // terminal) and returns what the terminal got.
 std::string RunOnTerminal(const std::vector<std::string>& args) {
   child::Command command = CaptureCommand(args);
@@ -520,7 +520,7 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
   const size_t cleared = seen.rfind("\r\x1b[K");
   ASSERT_NE(cleared, std::string::npos) << seen;
   EXPECT_EQ(seen.substr(cleared + 4),
-            "intro-capture: stopped after 100 "
+            "morv-intro-capture: stopped after 100 "
             "retraces\r\n")
       << seen;
 

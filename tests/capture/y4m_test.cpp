@@ -1,4 +1,4 @@
-// intro-capture's y4m stream at a rate of its own (--y4m-fps), at 4:3
+// morv-intro-capture's y4m stream at a rate of its own (--y4m-fps), at 4:3
 // (--aspect), its colours, and the video recipe of the README through
 // ffmpeg. The pictures are compared with frames.tsv, the PNGs and the
 // stream of every retrace of the same run.

@@ -1,7 +1,8 @@
 // INTRO.COM on a PC that this project did not write: DOSBox, headless under
 // an X server of the test's own. Its screenshots (DOSBox's own 320 x 200
-// 8-bit PNGs) must be pictures that intro-capture records for the emulated
-// PC, in the same order; its output and exit codes must be intro-capture's.
+// 8-bit PNGs) must be pictures that morv-intro-capture records for the emulated
+// PC, in the same order; its output and exit codes must be
+// morv-intro-capture's.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -70,7 +71,7 @@ Seen InFrameTerms(const DecodedPng& shot) {
   return seen;
 }
 
-// The pixels and dac columns of intro-capture's frames.tsv, by retrace.
+// The pixels and dac columns of morv-intro-capture's frames.tsv, by retrace.
 std::vector<Seen> ReadSeen(const std::string& path) {
   std::vector<Seen> frames;
   for (const FrameRow& row : ReadRows(path))
@@ -421,8 +422,8 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
           ("intro-dosbox-unmatched-" + std::to_string(getpid()) + ".png");
       std::filesystem::copy_file(
           path, kept, std::filesystem::copy_options::overwrite_existing);
-      FAIL() << kept << " is no picture of intro-capture at retrace " << last
-             << " or later (after" << seenOrder << ")";
+      FAIL() << kept << " is no picture of morv-intro-capture at retrace "
+             << last << " or later (after" << seenOrder << ")";
     }
     seenOrder += " " + std::to_string(retrace);
     last = retrace;
@@ -712,7 +713,7 @@ TEST_F(InDosBox, ShowsThePictureIn4By3AndStaysAtItsPrompt) {
 
 // Unpacked into a folder, as its user would: INTRO.COM from there plays in
 // DOSBox with the archive's DOSBOX.CFG as it is (OpenGL and all), and a
-// key during the intro ends it with intro-capture's output and exit code.
+// key during the intro ends it with morv-intro-capture's output and exit code.
 TEST_F(InDosBox, PlaysFromTheUnpackedArchive) {
   const std::string missing = NotInstalled({"unzip"}, "unzip");
   if (!missing.empty()) GTEST_SKIP() << missing;

@@ -324,7 +324,8 @@ TEST(PauseKey, TheIntroHeldShowsTheFramesOfARunWithoutIt) {
               2000.0);
 }
 
-// ------------------------------------------------ intro-capture --realtime
+// ------------------------------------------------ morv-intro-capture
+// --realtime
 
 // Paced to the wall clock, a run shows exactly the pictures of the virtual
 // run with the same options, and ends the same way: the processor question,

@@ -89,10 +89,10 @@ TEST_F(DesktopEntry, ItsExecShowsTheWindowAndAKeyEndsIt) {
   ASSERT_EQ(argv[0].find('/'), std::string::npos) << argv[0];
   argv[0] = root_ + "/usr/bin/" + argv[0];
 
-  // What the intro writes after a key: the packaged intro-capture's text
+  // What the intro writes after a key: the packaged morv-intro-capture's text
   // for a key at once.
   const child::Ended closing =
-      RunTool({root_ + "/usr/bin/intro-capture", "--key-at", "0"});
+      RunTool({root_ + "/usr/bin/morv-intro-capture", "--key-at", "0"});
   ASSERT_EQ(closing.exitCode, 0);
 
   child::Command command;

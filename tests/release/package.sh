@@ -30,10 +30,10 @@ id=org.example.morv_intro
 found=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)
 expected=$(
   {
-    echo ./usr/bin/intro
-    echo ./usr/bin/intro-capture
+    echo ./usr/bin/morv-intro
+    echo ./usr/bin/morv-intro-capture
     echo ./usr/share/man/man1/morv-intro.1.gz
-    echo ./usr/share/man/man1/intro-capture.1.gz
+    echo ./usr/share/man/man1/morv-intro-capture.1.gz
     echo ./usr/share/applications/$id.desktop
     for size in 16 22 24 32 48 64 128 256; do
       echo ./usr/share/icons/hicolor/${size}x$size/apps/$id.png
@@ -65,7 +65,7 @@ metainfo=$root/usr/share/metainfo/$id.metainfo.xml
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused $id.desktop"
 appstreamcli validate --no-net --no-color "$metainfo" ||
   fail "appstreamcli refused the metadata"
-grep -qx 'Exec=intro --window' "$desktop" || fail "the entry does not run intro --window"
+grep -qx 'Exec=morv-intro --window' "$desktop" || fail "the entry does not run intro --window"
 grep -qx 'Terminal=false' "$desktop" || fail "the entry asks for a terminal"
 grep -qx "Icon=$id" "$desktop" || fail "the entry's icon is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
@@ -96,7 +96,7 @@ owned=$(echo "$found" | sed 's,^\.,,' | xargs dpkg -S 2>/dev/null |
 
 # Every library the programs load comes from a package it depends on.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for program in intro intro-capture; do
+for program in morv-intro morv-intro-capture; do
   for library in $(objdump -p "$root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
     path=$(ldconfig -p | awk -v lib="$library" '$1 == lib { print $NF; exit }')
     [ -n "$path" ] || fail "$program needs $library, which is not installed"
@@ -108,14 +108,13 @@ for program in intro intro-capture; do
 done
 
 # The programs as installed: their version, their man pages, the kept runs.
-for program in intro intro-capture; do
+for program in morv-intro morv-intro-capture; do
   said=$("$root/usr/bin/$program" --version) || fail "$program --version failed"
   [ "$said" = "$program $version" ] || fail "$program --version: $said"
   page=$program.1.gz
-  [ $program = intro ] && page=morv-intro.1.gz
   zcat "$root/usr/share/man/man1/$page" | groff -man -Tascii -P-cbou 2>&1 |
     grep -Eq "^ +$program +- +[a-z]" || fail "$page renders no NAME line of $program"
 done
-"$here/../capture/frame_fixtures.sh" "$root/usr/bin/intro-capture" ||
-  fail "the packaged intro-capture does not play the kept runs"
+"$here/../capture/frame_fixtures.sh" "$root/usr/bin/morv-intro-capture" ||
+  fail "the packaged morv-intro-capture does not play the kept runs"
 echo "package: $(basename "$deb"), its $(echo "$found" | wc -l) files as expected"

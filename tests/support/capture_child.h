@@ -1,4 +1,4 @@
-// intro-capture run as a child process, as the end-to-end tests use it.
+// morv-intro-capture run as a child process, as the end-to-end tests use it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ inline constexpr uint64_t DotClockHz = 25175000;
 inline constexpr uint64_t FrameDots = 359200;
 inline constexpr uint64_t RetraceDots = 1600;
 
-// The command that runs the built intro-capture with `args`.
+// The command that runs the built morv-intro-capture with `args`.
 inline child::Command CaptureCommand(const std::vector<std::string>& args) {
   child::Command command;
   command.argv = {CAPTURE_PATH};
@@ -49,15 +49,15 @@ inline child::Command CaptureCommand(const std::vector<std::string>& args) {
   return command;
 }
 
-// Runs a command of intro-capture's to its end; one that had to be killed
+// Runs a command of morv-intro-capture's to its end; one that had to be killed
 // fails the test.
 inline child::Ended RunCapture(const child::Command& command) {
   child::Ended ended = child::Run(command);
-  EXPECT_FALSE(ended.timedOut) << "intro-capture did not end";
+  EXPECT_FALSE(ended.timedOut) << "morv-intro-capture did not end";
   return ended;
 }
 
-// Runs intro-capture with `args`, feeding `input` on standard input and,
+// Runs morv-intro-capture with `args`, feeding `input` on standard input and,
 // when `stdoutFile` is given, sending standard output there.
 inline child::Ended Capture(const std::vector<std::string>& args,
                             const std::string& input = "",
@@ -83,7 +83,7 @@ inline std::vector<std::string> ExpandFolderMark(
   return out;
 }
 
-// Runs intro-capture in `dir` with `args`, FolderMark standing for `dir`,
+// Runs morv-intro-capture in `dir` with `args`, FolderMark standing for `dir`,
 // and the settings of `command` (a file size limit, standard output, a
 // callback while it runs), for at most two minutes.
 inline child::Ended RunIn(const ScratchDir& dir,
@@ -97,7 +97,8 @@ inline child::Ended RunIn(const ScratchDir& dir,
 
 // Standard error holds exactly one line of the tool's own.
 inline ::testing::AssertionResult OneLine(const std::string& err) {
-  if (!err.starts_with("intro-capture: ") || err.find('\n') != err.size() - 1)
+  if (!err.starts_with("morv-intro-capture: ") ||
+      err.find('\n') != err.size() - 1)
     return ::testing::AssertionFailure() << "not one line: " << err;
   return ::testing::AssertionSuccess();
 }

@@ -1,10 +1,10 @@
-// Child processes for the tests: every program a test starts (intro-capture,
-// intro, fontpack, DOSBox, Xvfb, xdotool, tmux, ffmpeg, a shell) is started
-// here. Arguments are a vector, never a command line for a shell to split;
-// the child gets the parent's environment with the changes asked for, its
-// own process group (or session), every signal at its default, and only
-// the descriptors it is given. A child still running when its Process goes,
-// or past its time limit, is killed with its whole group and reaped.
+// Child processes for the tests: every program a test starts
+// (morv-intro-capture, intro, fontpack, DOSBox, Xvfb, xdotool, tmux, ffmpeg, a
+// shell) is started here. Arguments are a vector, never a command line for a
+// shell to split; the child gets the parent's environment with the changes
+// asked for, its own process group (or session), every signal at its default,
+// and only the descriptors it is given. A child still running when its Process
+// goes, or past its time limit, is killed with its whole group and reaped.
 #pragma once
 
 #include <sys/resource.h>

@@ -24,7 +24,7 @@
 #include "vga/palette.h"
 
 // The closing text as the intro writes it after a normal run: the standard
-// output of intro-capture with a key at the first retrace.
+// output of morv-intro-capture with a key at the first retrace.
 inline std::string ClosingText() {
   const child::Ended done = Capture({"--key-at", "0"});
   EXPECT_EQ(done.exitCode, 0);

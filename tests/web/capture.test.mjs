@@ -1,7 +1,7 @@
 // The browser build's runner (a wasm of the same intro modules and emulated
-// PC as the page's, with intro-capture's core), run under node on the
+// PC as the page's, with morv-intro-capture's core), run under node on the
 // virtual clock, writes the same frames.tsv, standard output, standard error
-// and exit code as intro-capture for the same options, runs that no option
+// and exit code as morv-intro-capture for the same options, runs that no option
 // can end included, and for the kept runs of tests/capture/fixtures the kept
 // frames.tsv, standard output and exit code.
 import assert from 'node:assert/strict';
@@ -17,7 +17,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'intro-web-capture-'));
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
-// The wasm as intro-capture under node (tools/web/capture.mjs).
+// The wasm as morv-intro-capture under node (tools/web/capture.mjs).
 const webRunner = [process.execPath, ...nodeArgs,
   path.join(here, '..', '..', 'tools', 'web', 'capture.mjs'), runnerPath()];
 
@@ -64,7 +64,7 @@ for (const [what, options] of runs) {
   });
 }
 
-// The kept runs: a name and intro-capture's options a line, as
+// The kept runs: a name and morv-intro-capture's options a line, as
 // tests/capture/frame_fixtures.sh reads them.
 const fixtures = path.join(here, '..', 'capture', 'fixtures');
 const kept = fs.readFileSync(path.join(fixtures, 'runs.txt'), 'latin1')

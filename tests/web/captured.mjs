@@ -1,4 +1,4 @@
-// What the page is compared with: intro-capture's pictures, its output and
+// What the page is compared with: morv-intro-capture's pictures, its output and
 // its palette, and the VGA's pace.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,7 +14,7 @@ function scratchDir() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'intro-web-'));
 }
 
-// intro-capture's picture of retrace `n` of a run without keys, as
+// morv-intro-capture's picture of retrace `n` of a run without keys, as
 // 320 x 200 RGBA bytes.
 export function capturedPicture(n) {
   const dir = scratchDir();
@@ -33,13 +33,13 @@ export function capturedPicture(n) {
   }
 }
 
-// intro-capture's standard output for a run whose scroller a key ends.
+// morv-intro-capture's standard output for a run whose scroller a key ends.
 export function capturedOutput() {
   return execFileSync(capturePath(), ['--key-at', '600']).toString('latin1');
 }
 
 // The palette's 256 colours as the page shows them, from the built-in
-// palette intro-capture dumps: "r,g,b" strings.
+// palette morv-intro-capture dumps: "r,g,b" strings.
 export function paletteColours() {
   const dir = scratchDir();
   try {

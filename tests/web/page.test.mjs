@@ -1,5 +1,5 @@
 // The page in headless Chromium, served by a plain static server and
-// opened from disk: what a person sees is what intro-capture records, at
+// opened from disk: what a person sees is what morv-intro-capture records, at
 // the VGA's pace, and the page's own parts (keys, taps, the buttons, the
 // text screen, the 4:3 box, what it says of itself) work.
 import assert from 'node:assert/strict';

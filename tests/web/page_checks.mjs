@@ -1,5 +1,5 @@
 // What the page's tests read off the page in Chromium, and check against
-// intro-capture: the canvas and the retrace it shows, the pictures, a run
+// morv-intro-capture: the canvas and the retrace it shows, the pictures, a run
 // that goes on, and the end of a run (its output and the text screen); and
 // a page of a test's own.
 import assert from 'node:assert/strict';

@@ -1,6 +1,6 @@
 // The page as one file (the release's morv-intro-VERSION.html), as its user
 // meets it: alone in a folder, opened from disk in headless Chromium. It
-// loads nothing but itself, shows exactly intro-capture's pictures and ends
+// loads nothing but itself, shows exactly morv-intro-capture's pictures and ends
 // on a key with the closing text, as the served page does.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

@@ -4,10 +4,10 @@
 //                          tools/web/settings.mjs
 //   INTRO_WEB_CONFORMANCE  the browser build's conformance checks
 //                          (conformance.js), for its test alone
-//   INTRO_WEB_RUNNER       the browser build's runner as intro-capture
-//                          (intro-capture.js), for tools/web/capture.mjs
+//   INTRO_WEB_RUNNER       the browser build's runner as morv-intro-capture
+//                          (morv-intro-capture.js), for tools/web/capture.mjs
 //   INTRO_WEB_PAGE_FILE    the page as one file (morv-intro.html)
-//   INTRO_CAPTURE          intro-capture of the host build
+//   INTRO_CAPTURE          morv-intro-capture of the host build
 //   INTRO_CHROMIUM         the browser to drive; else `chromium` on PATH
 export { nodeArgs, webDir } from '../../tools/web/settings.mjs';
 
@@ -16,10 +16,10 @@ function setting(name, what) {
   if (!value) throw new Error(`${name} must name ${what}`);
   return value;
 }
-export const capturePath = () => setting('INTRO_CAPTURE', 'intro-capture');
+export const capturePath = () => setting('INTRO_CAPTURE', 'morv-intro-capture');
 export const conformancePath = () =>
   setting('INTRO_WEB_CONFORMANCE', 'conformance.js');
 export const runnerPath = () =>
-  setting('INTRO_WEB_RUNNER', 'the runner, intro-capture.js');
+  setting('INTRO_WEB_RUNNER', 'the runner, morv-intro-capture.js');
 export const pageFilePath = () =>
   setting('INTRO_WEB_PAGE_FILE', 'the page as one file, morv-intro.html');

@@ -391,7 +391,7 @@ TEST(PlayerHalfBlocks, PaletteColoursAreDitheredByPlace) {
 
 // ------------------------------------------- 24-bit bytes, independently
 
-// A retrace's picture as intro-capture's PNG holds it: the colour indexes,
+// A retrace's picture as morv-intro-capture's PNG holds it: the colour indexes,
 // and the palette as the 8-bit colours the DAC shows.
 struct Recorded {
   std::vector<uint8_t> indexes;
@@ -399,7 +399,7 @@ struct Recorded {
 };
 
 // The pictures of `retraces` ("A-B") of a run with a key at retrace 900,
-// recorded by intro-capture into `dir`.
+// recorded by morv-intro-capture into `dir`.
 std::vector<Recorded> RecordPictures(const ScratchDir& dir, int first,
                                      int last) {
   const child::Ended ended =
