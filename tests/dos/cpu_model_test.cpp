@@ -1,7 +1,7 @@
 // INTRO.COM run as an 8086, an 80286 and an 80386 without a coprocessor
 // would run it (tests/support/cpu_model.h): the processor question and its
 // endings on the first two, the whole intro on the third, each ending's
-// output and exit code intro-capture's for the same machine.
+// output and exit code morv-intro-capture's for the same machine.
 #include "tests/support/cpu_model.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ uint16_t SymbolAddress(const std::string& name) {
   return 0;
 }
 
-// intro-capture's output and exit code for `args`.
+// morv-intro-capture's output and exit code for `args`.
 child::Ended Expected(const std::vector<std::string>& args) {
   return Capture(args);
 }
@@ -165,7 +165,7 @@ struct Below386 {
 class OnAnOlderProcessor : public ::testing::TestWithParam<Below386> {};
 
 // The question, keys other than Y and N read and ignored, then N or n: the
-// closing text and exit code 2, as intro-capture gives them.
+// closing text and exit code 2, as morv-intro-capture gives them.
 TEST_P(OnAnOlderProcessor, TheQuestionAnsweredNo) {
   const child::Ended expected =
       Expected({"--cpu", GetParam().cpuOption, "--type-ahead", "110"});
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Processors, OnAnOlderProcessor,
 
 // The whole intro on a 386 with no coprocessor: no question, the zoom and
 // the scroller, and a key after the 200th retrace wait ends it with
-// intro-capture's output and exit code 0. Every instruction it runs is a
+// morv-intro-capture's output and exit code 0. Every instruction it runs is a
 // 386's, and none is the x87's; the wave tables it computed then hold, entry
 // for entry, the double-precision formula's values by the host's sine.
 TEST(OnA386, RunsTheWholeIntro) {
@@ -263,7 +263,7 @@ TEST(OnA386, RunsTheWholeIntro) {
   }
 }
 
-// Without a colour VGA a 386 gets the refusal, as intro-capture's does.
+// Without a colour VGA a 386 gets the refusal, as morv-intro-capture's does.
 TEST(OnA386, WithoutAColourVga) {
   const child::Ended expected = Expected({"--display", "none"});
   Loaded run(On(Processor::I80386, "", false));
