@@ -44,15 +44,19 @@ Options On(Processor processor, std::string keys = "",
 }
 
 // The address of a symbol in INTRO.COM's link map: the line that holds only
-// its value and its name.
+// its value and its name (a symbol of the link script's: "= ." after it).
 uint16_t SymbolAddress(const std::string& name) {
   std::ifstream map(std::string(DOS_BUILD_DIR) + "/INTRO.COM.map");
   std::string line;
   while (std::getline(map, line)) {
     std::istringstream words(line);
-    std::string value, symbol, more;
-    if (words >> value >> symbol && symbol == name && !(words >> more) &&
-        value.starts_with("0x")) {
+    std::string value, symbol, rest, more;
+    if (!(words >> value >> symbol) || symbol != name ||
+        !value.starts_with("0x")) {
+      continue;
+    }
+    std::getline(words, rest);
+    if (rest.empty() || rest == " = .") {
       return static_cast<uint16_t>(std::stoul(value, nullptr, 16));
     }
   }
@@ -270,6 +274,42 @@ TEST(OnA386, WithoutAColourVga) {
   ASSERT_EQ(run.machine.Run(), Ending::Exited) << run.machine.Why();
   EXPECT_EQ(run.machine.ExitCode(), expected.exitCode);
   EXPECT_EQ(run.machine.Output(), expected.out);
+}
+
+}  // namespace
+
+namespace {
+
+// README.TXT's memory figure, "(N bytes)": the least memory INTRO.COM's
+// start-up runs the intro in (here as far as the colour VGA refusal), a
+// paragraph less getting "Out of memory..." and exit code 2.
+TEST(ReadmeTxt, StatesTheLeastMemoryTheIntroRunsIn) {
+  const std::string readme =
+      ReadFile(std::string(DOS_BUILD_DIR) + "/archive/README.TXT");
+  const size_t end = readme.find(" bytes)");
+  const size_t start = readme.rfind('(', end);
+  ASSERT_NE(end, std::string::npos) << readme;
+  std::string digits = readme.substr(start + 1, end - start - 1);
+  std::erase(digits, ',');
+  const unsigned long bytes = std::stoul(digits);
+  EXPECT_EQ(bytes, SymbolAddress("__stack_top"));
+  const uint16_t paragraphs = static_cast<uint16_t>((bytes + 15) / 16);
+  struct Case {
+    uint16_t paragraphs;
+    int exitCode;
+    std::string output;
+  };
+  for (const Case& c :
+       {Case{paragraphs, 1, ColorFail},
+        Case{static_cast<uint16_t>(paragraphs - 1), 2, NoMemory}}) {
+    Options options = On(Processor::I8086, "", false);
+    options.memoryEnd = static_cast<uint16_t>(options.segment + c.paragraphs);
+    Loaded run(options);
+    ASSERT_EQ(run.machine.Run(), Ending::Exited) << run.machine.Why();
+    EXPECT_EQ(run.machine.ExitCode(), c.exitCode) << c.paragraphs;
+    EXPECT_TRUE(run.machine.Output().starts_with(c.output))
+        << c.paragraphs << ": " << run.machine.Output();
+  }
 }
 
 }  // namespace
