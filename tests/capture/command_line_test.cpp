@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "capture/options.h"
-#include "tests/support/capture_child.h"
-#include "tests/support/files.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 
@@ -518,7 +518,8 @@ TEST(CommandLine, ReportKeysSaysWhatIsLeftOnStandardError) {
   const child::Ended stopped =
       Capture({"--key-at", "300", "--max-retraces", "200", "--report-keys"});
   EXPECT_EQ(stopped.exitCode, 3);
-  EXPECT_TRUE(stopped.err.ends_with("\nmorv-intro-capture: keystrokes waiting: 0\n"))
+  EXPECT_TRUE(
+      stopped.err.ends_with("\nmorv-intro-capture: keystrokes waiting: 0\n"))
       << stopped.err;
 }
 
