@@ -1,6 +1,6 @@
 // The screenshot the window saves: a lossless PNG of the picture held, each
 // pixel a 5 x 6 block, under the next free name.
-#include "frontends/window/screenshot.h"
+#include "frontends/common/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(PlayerScreenshot, IsA1600By1200PngOf5By6Blocks) {
   const ScratchDir scratch("player-shot");
   const std::string& dir = scratch.path();
   std::string error;
-  const std::string path = player::SaveScreenshot(dir, picture, error);
+  const std::string path = frontends::SaveScreenshot(dir, picture, error);
   ASSERT_FALSE(path.empty()) << error;
   EXPECT_EQ(path, dir + "/intro-001.png");
   const DecodedPng png = ReadPng(path);
@@ -70,7 +70,7 @@ TEST(PlayerScreenshot, IsA1600By1200PngOf5By6Blocks) {
     }
   }
   // A second shot takes the next free name; the first stays.
-  const std::string second = player::SaveScreenshot(dir, picture, error);
+  const std::string second = frontends::SaveScreenshot(dir, picture, error);
   EXPECT_EQ(second, dir + "/intro-002.png");
   EXPECT_TRUE(std::filesystem::exists(path));
 }

@@ -1,4 +1,4 @@
-#include "frontends/window/screenshot.h"
+#include "frontends/common/screenshot.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "picture/png.h"
 
-namespace player {
+namespace frontends {
 
 std::string SaveScreenshot(const std::string& directory,
                            const picture::Frame& frame, std::string& error) {
@@ -40,4 +40,4 @@ std::string SaveScreenshot(const std::string& directory,
   return "";
 }
 
-}  // namespace player
+}  // namespace frontends

@@ -7,11 +7,11 @@
 
 #include "picture/picture.h"
 
-namespace player {
+namespace frontends {
 
 // Saves `frame` under the first free name intro-NNN.png in `directory`
 // and returns the file's path, or an empty string and `error`.
 std::string SaveScreenshot(const std::string& directory,
                            const picture::Frame& frame, std::string& error);
 
-}  // namespace player
+}  // namespace frontends
