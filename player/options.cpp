@@ -1,5 +1,6 @@
 #include "player/options.h"
 
+#include "platform/pc/moment.h"
 #include "process/command_line.h"
 
 namespace player {
@@ -10,7 +11,7 @@ using command_line::SetFlag;
 using command_line::Takes;
 using Option = command_line::Option<PlayerOptions>;
 
-// The player's options: switches only.
+// The player's options.
 constexpr Option Options[] = {
     {"--help", Takes::Nothing, SetFlag<&PlayerOptions::help>, "-h"},
     {"--version", Takes::Nothing, SetFlag<&PlayerOptions::version>},
@@ -24,6 +25,10 @@ constexpr Option Options[] = {
      [](std::string_view, PlayerOptions& options, std::string&) {
        options.frontEnd = FrontEndChoice::TerminalOnly;
        return true;
+     }},
+    {"--at", Takes::LastValue,
+     [](std::string_view value, PlayerOptions& options, std::string& why) {
+       return pc::ParseMoment(value, 0, pc::MaxRetrace, options.at, why);
      }},
 };
 
@@ -51,7 +56,8 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions& options,
 }
 
 std::string Usage() {
-  return "Usage: morv-intro [--window | --terminal] [--fullscreen]\n"
+  return "Usage: morv-intro [--window | --terminal] [--fullscreen] "
+         "[--at MOMENT]\n"
          "Plays the intro for a person, on an emulated PC paced to the\n"
          "wall clock: in a window where there is a display, else in the\n"
          "terminal. Standard output carries the intro's own text; the exit\n"
@@ -61,6 +67,11 @@ std::string Usage() {
          "  --window       a window only, never the terminal\n"
          "  --terminal     the terminal only, even where there is a display\n"
          "  --fullscreen   open the window fullscreen\n"
+         "  --at MOMENT    start at that moment of the run: a retrace\n"
+         "                 (1402) or a time in seconds (20s, 1.5s), the\n"
+         "                 first retrace due at or after it; the intro\n"
+         "                 runs there at once as without keys, then plays\n"
+         "                 on\n"
          "  --help, -h     show this text\n"
          "  --version      show the version\n"
          "\n"
@@ -68,8 +79,9 @@ std::string Usage() {
          "  any other key         reaches the intro, as a PC with a US\n"
          "                        keyboard gives it; a key ends the scroller\n"
          "  Alt+Enter, F11        fullscreen and back (the window)\n"
-         "  PrintScreen, Ctrl+F5  save the picture as intro-NNN.png in the\n"
-         "                        current directory (the window)\n"
+         "  PrintScreen, Ctrl+F5  save the picture as morv-intro-NNNNNN.png\n"
+         "                        (NNNNNN: its retrace) in the current\n"
+         "                        directory (the window)\n"
          "  Pause                 hold, as a PC does, until a key other\n"
          "                        than Shift, Ctrl, Alt or a lock key,\n"
          "                        which only ends the hold (the window)\n"

@@ -388,9 +388,8 @@ void Machine::EndRetrace() {
   // Before the starting moment nothing is shown, and what is written
   // meanwhile counts for the first sample that is.
   if (!seeking_) {
-    const RetraceSample sample{n - planarFirst_, latchedStart_, vram,
-                               dac,              startMicros_,  !vramWritten,
-                               !dacWritten};
+    const RetraceSample sample{n - planarFirst_, latchedStart_, vram,       dac,
+                               startMicros_,     !vramWritten,  !dacWritten};
     vramWritten = dacWritten = false;
     observer_.Retrace(sample);
   }

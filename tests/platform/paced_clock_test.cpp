@@ -391,12 +391,10 @@ TEST(PacedClock, AStartingMomentIsReachedUnpacedThenPaced) {
   // Up to retrace 1402 no sleep; its end comes two scan lines after its
   // start, which is due at once.
   ASSERT_FALSE(wall.sleeps.empty());
-  EXPECT_NEAR(static_cast<double>(wall.sleeps[0] - wall.start), Nanos(1600),
-              1);
+  EXPECT_NEAR(static_cast<double>(wall.sleeps[0] - wall.start), Nanos(1600), 1);
   EXPECT_NEAR(static_cast<double>(begun[0]), Nanos(1600), 1);
   for (size_t i = 1; i < begun.size(); ++i) {
-    EXPECT_NEAR(static_cast<double>(begun[i] - begun[i - 1]), Nanos(359200),
-                1)
+    EXPECT_NEAR(static_cast<double>(begun[i] - begun[i - 1]), Nanos(359200), 1)
         << "retrace " << Start + i;
   }
   EXPECT_NEAR(static_cast<double>(samples[0].startMicros),
