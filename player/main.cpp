@@ -98,10 +98,11 @@ int main(int argc, char** argv) {
 
   frontends::FrameMailbox mailbox([&frontEnd] { frontEnd.Wake(); });
   pc::ThreadWallClock wall;
-  std::thread intro([&mailbox, &wall] {
+  std::thread intro([&mailbox, &wall, startAt = options.at] {
     pc::Options options;
     options.pacedBy = &wall;
     options.keyboard = true;
+    options.startAt = startAt;
     const pc::Outcome outcome = pc::Run(options, mailbox, [] {
       // A request to end made before the machine ran reaches it now.
       if (const int code = frontends::PendingEnd()) {

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/pc/moment.h"
 #include "player/front_ends.h"
 #include "process/command_line.h"
 
@@ -20,6 +21,10 @@ using Option = command_line::Option<PlayerOptions>;
 constexpr Option PlayerSwitches[] = {
     {"--help", Takes::Nothing, SetFlag<&PlayerOptions::help>, "-h"},
     {"--version", Takes::Nothing, SetFlag<&PlayerOptions::version>},
+    {"--at", Takes::LastValue,
+     [](std::string_view value, PlayerOptions& options, std::string& why) {
+       return pc::ParseMoment(value, 0, pc::MaxRetrace, options.at, why);
+     }},
 };
 
 // A front end's option: which one was given is read from what was given.
@@ -94,7 +99,7 @@ std::string Usage() {
       lines += UsageLine(option.option.name, option.help);
     }
   }
-  return "Usage: morv-intro [" + choices + "]" + own + "\n" +
+  return "Usage: morv-intro [" + choices + "]" + own + " [--at MOMENT]\n" +
          "Plays the intro for a person, on an emulated PC paced to the\n"
          "wall clock: in a window where there is a display, else in the\n"
          "terminal. Standard output carries the intro's own text; the exit\n"
@@ -102,6 +107,11 @@ std::string Usage() {
          "\n"
          "Options:\n" +
          lines +
+         "  --at MOMENT    start at that moment of the run: a retrace\n"
+         "                 (1402) or a time in seconds (20s, 1.5s), the\n"
+         "                 first retrace due at or after it; the intro\n"
+         "                 runs there at once as without keys, then plays\n"
+         "                 on\n"
          "  --help, -h     show this text\n"
          "  --version      show the version\n"
          "\n"
@@ -109,8 +119,9 @@ std::string Usage() {
          "  any other key         reaches the intro, as a PC with a US\n"
          "                        keyboard gives it; a key ends the scroller\n"
          "  Alt+Enter, F11        fullscreen and back (the window)\n"
-         "  PrintScreen, Ctrl+F5  save the picture as intro-NNN.png in the\n"
-         "                        current directory (the window)\n"
+         "  PrintScreen, Ctrl+F5  save the picture as morv-intro-NNNNNN.png\n"
+         "                        (NNNNNN: its retrace) in the current\n"
+         "                        directory (the window)\n"
          "  Pause                 hold, as a PC does, until a key other\n"
          "                        than Shift, Ctrl, Alt or a lock key,\n"
          "                        which only ends the hold (the window)\n"

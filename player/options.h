@@ -2,6 +2,7 @@
 // player around it takes a few, as emulators and native ports do.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ struct PlayerOptions {
   // its option: --window, --terminal); empty: the first that opens.
   std::string_view frontEnd;
   bool fullscreen = false;  // --fullscreen: the window opens fullscreen
+  // --at: the retrace to start at (platform/pc/moment.h); 0 for the start
+  uint64_t at = 0;
 };
 
 // Reads argv[1..argc-1] into `options`, by the table of the options above

@@ -62,6 +62,33 @@ TEST(PlayerOptions, GiveWhatTheyName) {
   }
 }
 
+// --at takes a moment as morv-intro-capture's --key-at does: a retrace, or
+// a time in seconds for the first retrace due at or after it (retrace k
+// is due k x 359,200 / 25,175,000 s in: 20 s is 1401.7 retraces).
+TEST(PlayerOptions, AtTakesARetraceOrATimeInSeconds) {
+  const struct {
+    std::vector<const char*> args;
+    uint64_t at;
+  } cases[] = {
+      {{}, 0},
+      {{"--at", "1402"}, 1402},
+      {{"--at", "20s"}, 1402},
+      {{"--at=1.5s"}, 106},
+      {{"--at", "0s"}, 0},
+      {{"--at", "5", "--at", "7"}, 7},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"morv-intro"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    player::PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(player::ParseOptions(static_cast<int>(argv.size()), argv.data(),
+                                     options, error))
+        << error;
+    EXPECT_EQ(options.at, c.at) << ::testing::PrintToString(c.args);
+  }
+}
+
 TEST(PlayerOptions, RefuseWhatTheyDoNotTake) {
   struct Case {
     std::vector<const char*> args;
@@ -73,6 +100,11 @@ TEST(PlayerOptions, RefuseWhatTheyDoNotTake) {
       {{"play"}, "play"},
       {{"--window", "--terminal"}, "--window and --terminal"},
       {{"--terminal", "--fullscreen"}, "--fullscreen"},
+      {{"--at"}, "--at"},
+      {{"--at", "soon"}, "--at"},
+      {{"--at", "1.s"}, "--at"},
+      {{"--at", "-3"}, "--at"},
+      {{"--at", "4294967296"}, "--at"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"morv-intro"};
