@@ -9,6 +9,7 @@
 # not load INTRO.COM it ends with 255; when the memory cannot be had, 254.
 # The C preprocessor defines i386 as 1; here it names the processor.
 #undef i386
+#include "exec.inc"
         .code16
         .arch i386
         .arch .387
@@ -59,11 +60,7 @@ fill_byte:
         int     $0x21
         jc      no_memory
 
-        movw    %cs, %ax
-        movw    %ax, %es
-        movw    %cs, tail_segment
-        movw    %cs, fcb1_segment
-        movw    %cs, fcb2_segment
+        exec_prepare
 
         # The x87: rounding toward zero, single precision, a stack not empty.
         fninit
@@ -92,16 +89,7 @@ fill_byte:
         int     $0x21
 
         cld
-        movw    %cs, %bx                # DOS 2 loses everything but CS:IP
-        movw    %bx, %ds
-        movw    %bx, %es
-        movw    %bx, %ss
-        movl    $stack_top, %esp
-        jc      refused
-        movw    $0x4D00, %ax            # the child's exit code in AL
-        int     $0x21
-        movb    $0x4C, %ah
-        int     $0x21
+        exec_returned stack_top, refused
 refused:
         movw    $0x4CFF, %ax
         int     $0x21
@@ -111,26 +99,7 @@ no_memory:
 
 control_word:
         .word   0x0C7F                  # all masked, single, toward zero
-program:
-        .asciz  "INTRO.COM"
-parameters:
-        .word   0                       # the environment: this program's
-        .word   tail
-tail_segment:
-        .word   0
-        .word   fcb
-fcb1_segment:
-        .word   0
-        .word   fcb
-fcb2_segment:
-        .word   0
-tail:
-        .byte   0, 0x0D
-fcb:
-        .byte   0
-        .ascii  "           "
-        .fill   24, 1, 0
-        .balign 2
+        exec_parameters
 paragraphs:
         .word   0
 block:
