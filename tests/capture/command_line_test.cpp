@@ -518,7 +518,8 @@ TEST(CommandLine, ReportKeysSaysWhatIsLeftOnStandardError) {
   const child::Ended stopped =
       Capture({"--key-at", "300", "--max-retraces", "200", "--report-keys"});
   EXPECT_EQ(stopped.exitCode, 3);
-  EXPECT_TRUE(stopped.err.ends_with("\nmorv-intro-capture: keystrokes waiting: 0\n"))
+  EXPECT_TRUE(
+      stopped.err.ends_with("\nmorv-intro-capture: keystrokes waiting: 0\n"))
       << stopped.err;
 }
 
