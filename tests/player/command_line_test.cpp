@@ -11,8 +11,8 @@
 #include "frontends/common/front.h"
 #include "player/options.h"
 #include "process/exit_codes.h"
-#include "tests/support/child_process.h"
-#include "tests/support/player_session.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/player_session.h"
 
 namespace {
 

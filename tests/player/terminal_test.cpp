@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/capture_child.h"
-#include "tests/support/child_process.h"
-#include "tests/support/eventually.h"
-#include "tests/support/files.h"
-#include "tests/support/player_session.h"
-#include "tests/support/x_server.h"
+#include "tests/support/displays/x_server.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/eventually.h"
+#include "tests/support/processes/files.h"
+#include "tests/support/processes/player_session.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 
 #include "frontends/common/front.h"
 #include "process/exit_codes.h"
-#include "tests/support/child_process.h"
-#include "tests/support/eventually.h"
-#include "tests/support/files.h"
-#include "tests/support/player_session.h"
-#include "tests/support/png_file.h"
-#include "tests/support/wayland_compositor.h"
-#include "tests/support/x_server.h"
+#include "tests/support/displays/wayland_compositor.h"
+#include "tests/support/displays/x_server.h"
+#include "tests/support/formats/png_file.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/eventually.h"
+#include "tests/support/processes/files.h"
+#include "tests/support/processes/player_session.h"
 
 // Last, and its macros that clash with GoogleTest's names undone.
 #include <X11/Xlib.h>
