@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace player {
+namespace frontends::terminal {
 
 namespace {
 
@@ -233,4 +233,4 @@ void AppendColour(std::string& out, bool background, uint32_t colour,
   out += buf;
 }
 
-}  // namespace player
+}  // namespace frontends::terminal

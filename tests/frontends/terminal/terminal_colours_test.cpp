@@ -26,7 +26,8 @@
 
 namespace {
 
-double Distance(const player::Oklab& p, const player::Oklab& q) {
+double Distance(const frontends::terminal::Oklab& p,
+                const frontends::terminal::Oklab& q) {
   return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) +
                    (p.b - q.b) * (p.b - q.b));
 }
@@ -34,10 +35,12 @@ double Distance(const player::Oklab& p, const player::Oklab& q) {
 // The palette indexes 16 to 255, nearest to `rgb` first, by the distance
 // in OKLab (the lower index first of two as near).
 std::vector<int> ByDistance(uint32_t rgb) {
-  const player::Oklab c = player::ToOklab(rgb);
+  const frontends::terminal::Oklab c = frontends::terminal::ToOklab(rgb);
   std::vector<std::pair<double, int>> all;
   for (int i = 16; i < 256; ++i)
-    all.push_back({Distance(c, player::ToOklab(player::PaletteRgb(i))), i});
+    all.push_back({Distance(c, frontends::terminal::ToOklab(
+                                   frontends::terminal::PaletteRgb(i))),
+                   i});
   std::stable_sort(all.begin(), all.end(), [](const auto& x, const auto& y) {
     return x.first < y.first;
   });
@@ -52,7 +55,7 @@ std::vector<int> ByDistance(uint32_t rgb) {
 TEST(PlayerTerminalColours, OklabAndThePalette) {
   struct {
     uint32_t rgb;
-    player::Oklab lab;
+    frontends::terminal::Oklab lab;
   } known[] = {
       {0xFFFFFF, {1.0f, 0.0f, 0.0f}},
       {0x000000, {0.0f, 0.0f, 0.0f}},
@@ -61,7 +64,7 @@ TEST(PlayerTerminalColours, OklabAndThePalette) {
       {0x0000FF, {0.452014f, -0.032457f, -0.311528f}},
   };
   for (const auto& k : known) {
-    const player::Oklab lab = player::ToOklab(k.rgb);
+    const frontends::terminal::Oklab lab = frontends::terminal::ToOklab(k.rgb);
     EXPECT_NEAR(lab.l, k.lab.l, 2e-4) << std::hex << k.rgb;
     EXPECT_NEAR(lab.a, k.lab.a, 2e-4) << std::hex << k.rgb;
     EXPECT_NEAR(lab.b, k.lab.b, 2e-4) << std::hex << k.rgb;
@@ -71,7 +74,7 @@ TEST(PlayerTerminalColours, OklabAndThePalette) {
       {196, 0xFF0000}, {208, 0xFF8700}, {231, 0xFFFFFF}, {232, 0x080808},
       {244, 0x808080}, {255, 0xEEEEEE}};
   for (const auto& [index, rgb] : palette)
-    EXPECT_EQ(player::PaletteRgb(index), rgb) << index;
+    EXPECT_EQ(frontends::terminal::PaletteRgb(index), rgb) << index;
 }
 
 // The colours of every DAC of a run with a key at retrace 900 (the built-in
@@ -90,8 +93,7 @@ struct RunColours final : pc::Observer {
       const uint8_t* c = sample.dac + 3 * i;
       colours.insert(static_cast<uint32_t>(picture::WidenComponent(c[0]))
                          << 16 |
-                     static_cast<uint32_t>(picture::WidenComponent(c[1]))
-                         << 8 |
+                     static_cast<uint32_t>(picture::WidenComponent(c[1])) << 8 |
                      picture::WidenComponent(c[2]));
     }
     picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
@@ -134,18 +136,19 @@ TEST(PlayerTerminalColours, EveryColourOfTheRunMixesItsNearestColours) {
   int mixed = 0;
   for (const uint32_t rgb : run.colours) {
     const std::vector<int> order = ByDistance(rgb);
-    const player::Oklab c = player::ToOklab(rgb);
+    const frontends::terminal::Oklab c = frontends::terminal::ToOklab(rgb);
     std::map<int, int> counts;
     for (int y = 0; y < 4; ++y) {
       for (int x = 0; x < 4; ++x)
-        ++counts[player::DitheredPaletteColour(rgb, x, y)];
+        ++counts[frontends::terminal::DitheredPaletteColour(rgb, x, y)];
     }
     int second = -1;
     for (const auto& [index, count] : counts) {
       const auto rank = std::find(order.begin(), order.end(), index);
       EXPECT_LT(rank - order.begin(), 4) << std::hex << rgb << " " << index;
-      const double distance =
-          Distance(c, player::ToOklab(player::PaletteRgb(index)));
+      const double distance = Distance(
+          c,
+          frontends::terminal::ToOklab(frontends::terminal::PaletteRgb(index)));
       EXPECT_LE(distance, 0.15) << std::hex << rgb << " " << index;
       farthest = std::max(farthest, distance);
       if (index != order[0]) second = index;
@@ -154,8 +157,10 @@ TEST(PlayerTerminalColours, EveryColourOfTheRunMixesItsNearestColours) {
     ASSERT_LE(counts.size(), 2u) << std::hex << rgb;
     if (second < 0) continue;
     ++mixed;
-    const player::Oklab a = player::ToOklab(player::PaletteRgb(order[0]));
-    const player::Oklab b = player::ToOklab(player::PaletteRgb(second));
+    const frontends::terminal::Oklab a =
+        frontends::terminal::ToOklab(frontends::terminal::PaletteRgb(order[0]));
+    const frontends::terminal::Oklab b =
+        frontends::terminal::ToOklab(frontends::terminal::PaletteRgb(second));
     const double span = Distance(a, b) * Distance(a, b);
     const double along =
         ((c.l - a.l) * (b.l - a.l) + (c.a - a.a) * (b.a - a.a) +
@@ -195,7 +200,7 @@ double Encoded(double linear) {
 TEST(PlayerTerminalColours, DitheredPicturesBlurredBeatTheNearestColours) {
   const RunColours& run = RecordedRun();
   ASSERT_EQ(run.pictures.size(), 3u);
-  const player::Size cells = player::TerminalPictureCells({100, 30}, 2.0);
+  const frontends::Size cells = frontends::TerminalPictureCells({100, 30}, 2.0);
   const int columns = cells.width, rows = 2 * cells.height;
   for (const auto& [retrace, frame] : run.pictures) {
     // Each half block's true, dithered and nearest colour.
@@ -209,8 +214,8 @@ TEST(PlayerTerminalColours, DitheredPicturesBlurredBeatTheNearestColours) {
         uint32_t sum[3] = {0, 0, 0};
         for (int y = ya; y < yb; ++y) {
           for (int x = xa; x < xb; ++x) {
-            const picture::Rgb rgb = frame->ColourRgb(
-                frame->pixels[picture::Width * y + x]);
+            const picture::Rgb rgb =
+                frame->ColourRgb(frame->pixels[picture::Width * y + x]);
             sum[0] += rgb.red;
             sum[1] += rgb.green;
             sum[2] += rgb.blue;
@@ -218,12 +223,12 @@ TEST(PlayerTerminalColours, DitheredPicturesBlurredBeatTheNearestColours) {
         }
         const uint32_t n = static_cast<uint32_t>((yb - ya) * (xb - xa));
         const uint32_t truth = (sum[0] + n / 2) / n << 16 |
-                               (sum[1] + n / 2) / n << 8 |
-                               (sum[2] + n / 2) / n;
+                               (sum[1] + n / 2) / n << 8 | (sum[2] + n / 2) / n;
         shown.push_back(
             {truth,
-             player::PaletteRgb(player::DitheredPaletteColour(truth, col, row)),
-             player::PaletteRgb(ByDistance(truth)[0])});
+             frontends::terminal::PaletteRgb(
+                 frontends::terminal::DitheredPaletteColour(truth, col, row)),
+             frontends::terminal::PaletteRgb(ByDistance(truth)[0])});
       }
     }
     // The mean distance of the blurred dithered and nearest pictures from
@@ -232,7 +237,7 @@ TEST(PlayerTerminalColours, DitheredPicturesBlurredBeatTheNearestColours) {
     int windows = 0;
     for (int row = 0; row + 1 < rows; ++row) {
       for (int col = 0; col + 1 < columns; ++col) {
-        player::Oklab blurred[3];
+        frontends::terminal::Oklab blurred[3];
         for (int k = 0; k < 3; ++k) {
           double light[3] = {0, 0, 0};
           for (int dy = 0; dy < 2; ++dy) {
@@ -250,7 +255,7 @@ TEST(PlayerTerminalColours, DitheredPicturesBlurredBeatTheNearestColours) {
           for (int channel = 0; channel < 3; ++channel)
             rgb = rgb << 8 |
                   static_cast<uint32_t>(std::lround(Encoded(light[channel])));
-          blurred[k] = player::ToOklab(rgb);
+          blurred[k] = frontends::terminal::ToOklab(rgb);
         }
         error[1] += Distance(blurred[1], blurred[0]);
         error[2] += Distance(blurred[2], blurred[0]);
@@ -354,13 +359,14 @@ TEST(PlayerHalfBlocks, PaletteColoursAreDitheredByPlace) {
       // The nearest colours already take every grey the ramp crosses.
       {"greys", false, {4, 4, 4}, {60, 60, 60}, false, 0.75},
   };
-  const player::Size terminal{100, 30};
-  const player::Size cells = player::TerminalPictureCells(terminal, 2.0);
+  const frontends::Size terminal{100, 30};
+  const frontends::Size cells = frontends::TerminalPictureCells(terminal, 2.0);
   const int left = (terminal.width - cells.width) / 2;
   const int top = (terminal.height - cells.height) / 2;
   for (const Case& c : cases) {
     const auto frame = Ramp(c.vertical, c.from, c.to);
-    player::HalfBlocks blocks(player::ColourDepth::Palette);
+    frontends::terminal::HalfBlocks blocks(
+        frontends::terminal::ColourDepth::Palette);
     blocks.FitTo(terminal, 2.0);
     const std::string bytes = blocks.Update(*frame);
     PaletteScreen screen;
@@ -401,15 +407,16 @@ TEST(PlayerHalfBlocks, PaletteColoursAreDitheredByPlace) {
         const int near = ByDistance(truth)[0];
         dithered.insert(shown);
         nearest.insert(near);
-        EXPECT_LE(Distance(player::ToOklab(player::PaletteRgb(shown)),
-                           player::ToOklab(truth)),
+        EXPECT_LE(Distance(frontends::terminal::ToOklab(
+                               frontends::terminal::PaletteRgb(shown)),
+                           frontends::terminal::ToOklab(truth)),
                   0.15)
             << c.what << " row " << row << " column " << col;
         auto& block = sums[row / 4 * 1000 + col / 4];
         for (int k = 0; k < 3; ++k) {
           const int shift = 16 - 8 * k;
-          block[k] += player::PaletteRgb(shown) >> shift & 0xFF;
-          block[3 + k] += player::PaletteRgb(near) >> shift & 0xFF;
+          block[k] += frontends::terminal::PaletteRgb(shown) >> shift & 0xFF;
+          block[3 + k] += frontends::terminal::PaletteRgb(near) >> shift & 0xFF;
           block[6 + k] += truth >> shift & 0xFF;
         }
         ++count;
@@ -436,7 +443,8 @@ TEST(PlayerHalfBlocks, PaletteColoursAreDitheredByPlace) {
 
     // The same frame: the same bytes from a terminal drawn afresh, and
     // nothing where it is already shown.
-    player::HalfBlocks again(player::ColourDepth::Palette);
+    frontends::terminal::HalfBlocks again(
+        frontends::terminal::ColourDepth::Palette);
     again.FitTo(terminal, 2.0);
     EXPECT_EQ(again.Update(*frame), bytes) << c.what;
     EXPECT_EQ(blocks.Update(*frame), "") << c.what;
