@@ -39,8 +39,7 @@ void Complain(const std::string& text) {
 // on standard error when it cannot be written.
 int Print(const std::string& text) {
   if (files::WriteAll(STDOUT_FILENO, text.data(), text.size())) return 0;
-  Complain(std::string("writing standard output failed: ") +
-           std::strerror(errno));
+  Complain(files::StandardOutputFailed(errno));
   return exit_code::OutputFailed;
 }
 

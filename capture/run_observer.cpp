@@ -1,10 +1,11 @@
 #include "capture/run_observer.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "capture/interrupts.h"
+#include "files/standard_streams.h"
 #include "files/write_all.h"
+#include "pc_picture/scanout.h"
 #include "process/exit_codes.h"
 
 namespace capture {
@@ -13,8 +14,7 @@ void RunObserver::Output(const char* bytes, size_t count) {
   if (beforeOutput_) beforeOutput_();
   if (!files::WriteAll(outputFd_, bytes, count) && outputFd_ == STDOUT_FILENO &&
       outputError_.empty()) {
-    outputError_ =
-        std::string("writing standard output failed: ") + std::strerror(errno);
+    outputError_ = files::StandardOutputFailed(errno);
     EndRunForFailedWrite();
   }
 }
@@ -36,14 +36,11 @@ void RunObserver::Retrace(const pc::RetraceSample& sample) {
   retraces_ = sample.retrace + 1;
   EndIfInterrupted();
   if (takesFrames_) {
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros, sample.sameVram, sample.sameDac},
-                    gathered_ ? frame_.get() : nullptr, {}, *frame_);
-    gathered_ = true;
+    gatherer_.Gather(pc_picture::ScanoutOf(sample));
   }
   bool complete = true, anyEnd = false;
   for (auto& recording : recordings_) {
-    if (takesFrames_) recording->Retrace(*frame_);
+    if (takesFrames_) recording->Retrace(gatherer_.Buffer(0));
     if (recording->HasEnd()) {
       anyEnd = true;
       complete = complete && recording->Complete();

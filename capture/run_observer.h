@@ -70,9 +70,7 @@ class RunObserver : public pc::Observer {
   // Whether a recording takes frames: while none does, none is gathered.
   bool takesFrames_ = false;
   // The one frame of the run, gathered in place at each retrace.
-  std::unique_ptr<picture::Frame> frame_ = std::make_unique<picture::Frame>();
-  // Whether frame_ holds the frame of the retrace before.
-  bool gathered_ = false;
+  picture::Gatherer gatherer_;
   int outputFd_ = STDOUT_FILENO;
   std::function<void()> beforeOutput_;
   std::string outputError_;

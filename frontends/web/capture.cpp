@@ -17,6 +17,7 @@
 #include "capture/stop_policy.h"
 #include "frontends/web/host.h"
 #include "intro/intro.h"
+#include "pc_picture/scanout.h"
 #include "platform/pc/machine.h"
 #include "process/command_line.h"
 #include "process/exit_codes.h"
@@ -32,11 +33,6 @@ void Complain(const std::string& text) {
       command_line::Join({"morv-intro-capture: ", text, "\n"});
   web_error(line.data(), line.size());
 }
-
-// The frame of each retrace, gathered in place, for the runner; whether it
-// holds the last retrace's.
-picture::Frame frame;
-bool gathered = false;
 
 // The first option given that the runner does not carry out (the
 // recordings but frames.tsv, the paced clock, the tool's requests), or null.
@@ -69,11 +65,7 @@ struct SampleObserver final : pc::Observer {
   void Retrace(const pc::RetraceSample& sample) override {
     ++retraces;
     if (!writing) return;
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros, sample.sameVram, sample.sameDac},
-                    gathered ? &frame : nullptr, {}, frame);
-    gathered = true;
-    frames += lines.Line(frame);
+    frames += lines.Line(gatherer.Gather(pc_picture::ScanoutOf(sample)));
     frames += '\n';
     if (frames.size() >= FramesPiece) Flush();
   }
@@ -92,6 +84,8 @@ struct SampleObserver final : pc::Observer {
 
   bool writing;
   capture::StopPolicy& policy;
+  // The frame of each retrace, gathered in place.
+  picture::Gatherer gatherer;
   capture::FrameLines lines{false};
   std::string frames;  // not yet handed to the runner
   bool failed = false;
@@ -134,7 +128,6 @@ EMSCRIPTEN_KEEPALIVE int WebCapture(int argc, const char* const* argv) {
   // No recordings here but frames.tsv: a run that no option can end ends at
   // the first look for a key that cannot come.
   capture::StopPolicy policy(inv.machine.maxRetraces.has_value(), false);
-  web::gathered = false;
   web::SampleObserver observer(writing, policy);
   const pc::Outcome outcome =
       pc::Run(inv.machine, observer, [] { RunIntro(); });
