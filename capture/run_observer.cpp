@@ -15,13 +15,14 @@ void RunObserver::Output(const char* bytes, size_t count) {
   if (!files::WriteAll(outputFd_, bytes, count) && outputFd_ == STDOUT_FILENO &&
       outputError_.empty()) {
     outputError_ = files::StandardOutputFailed(errno);
-    EndRunForFailedWrite();
+    pc::RequestHalt(exit_code::OutputFailed, "");
   }
 }
 
 void RunObserver::PlanarMode(bool active) {
   if (active) planar_ = true;
   for (auto& recording : recordings_) recording->PlanarMode(active);
+  if (progress_ != nullptr) progress_->PlanarMode(active);
   EndIfInterrupted();
 }
 
@@ -35,16 +36,24 @@ void RunObserver::EndIfInterrupted() {
 void RunObserver::Retrace(const pc::RetraceSample& sample) {
   retraces_ = sample.retrace + 1;
   EndIfInterrupted();
-  if (takesFrames_) {
-    gatherer_.Gather(pc_picture::ScanoutOf(sample));
-  }
+  // While nothing takes frames, none is gathered.
+  const bool progressing = progress_ != nullptr && progress_->Enabled();
   bool complete = true, anyEnd = false;
-  for (auto& recording : recordings_) {
-    if (takesFrames_) recording->Retrace(gatherer_.Buffer(0));
-    if (recording->HasEnd()) {
-      anyEnd = true;
-      complete = complete && recording->Complete();
+  if (!recordings_.empty() || progressing) {
+    const picture::Frame& frame =
+        gatherer_.Gather(pc_picture::ScanoutOf(sample));
+    for (auto& recording : recordings_) {
+      if (!recording->Retrace(frame) && !writeFailed_) {
+        // The recording's Close says which file and why.
+        writeFailed_ = true;
+        pc::RequestHalt(exit_code::OutputFailed, "");
+      }
+      if (recording->HasEnd()) {
+        anyEnd = true;
+        complete = complete && recording->Complete();
+      }
     }
+    if (progressing) progress_->Retrace(frame);
   }
   if (policy_ != nullptr) policy_->Recorded(anyEnd && complete);
 }
@@ -53,9 +62,17 @@ void RunObserver::NoKeystrokeWaiting(pc::KeyLook look, bool canCome) {
   if (policy_ != nullptr) policy_->NoKeystrokeWaiting(look, canCome);
 }
 
+bool RunObserver::AnyWithEnd() const {
+  for (const auto& recording : recordings_) {
+    if (recording->HasEnd()) return true;
+  }
+  return false;
+}
+
 std::vector<Closing> RunObserver::Close() {
   std::vector<Closing> closings;
   for (auto& recording : recordings_) closings.push_back(recording->Close());
+  if (progress_ != nullptr) progress_->Clear();
   return closings;
 }
 

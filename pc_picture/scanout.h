@@ -9,11 +9,15 @@
 
 namespace pc_picture {
 
+static_assert(picture::DotClockHz == pc::DotClockHz &&
+                  picture::FrameDots == pc::FrameDots &&
+                  picture::RetraceDots == pc::RetraceDots,
+              "the picture's retrace clock is the emulated PC's");
+
 // The sample's memory, start address, DAC, number, time and flags.
 inline picture::Scanout ScanoutOf(const pc::RetraceSample& sample) {
-  return {sample.vram,    sample.start,       sample.dac,
-          sample.retrace, sample.startMicros, sample.sameVram,
-          sample.sameDac};
+  return {sample.vram,        sample.start,    sample.dac,    sample.retrace,
+          sample.startMicros, sample.sameVram, sample.sameDac};
 }
 
 }  // namespace pc_picture

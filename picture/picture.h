@@ -24,6 +24,14 @@ constexpr int DacBytes = 3 * DacEntries;
 // Video memory: 65,536 words, plane p of each in bits 8p to 8p + 7.
 constexpr int VramWords = 65536;
 
+// The display's clock in mode 13h: a retrace every 359,200 dot clocks of
+// 25.175 MHz (70.086 a second), the picture read when the retrace ends,
+// 1,600 dot clocks after it begins. The emulated PC keeps the same times
+// (pc_picture/scanout.h checks that they agree).
+constexpr uint64_t DotClockHz = 25175000;
+constexpr uint64_t FrameDots = 359200;
+constexpr uint64_t RetraceDots = 1600;
+
 // The picture at 4:3 in square pixels: each pixel a block 5 wide and 6 high,
 // 1,600 x 1,200 in all.
 constexpr int AspectBlockWidth = 5;

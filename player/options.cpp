@@ -10,21 +10,44 @@ using command_line::SetFlag;
 using command_line::Takes;
 using Option = command_line::Option<PlayerOptions>;
 
-// The player's options: switches only.
+// The player's options: switches only, each with its help.
 constexpr Option Options[] = {
-    {"--help", Takes::Nothing, SetFlag<&PlayerOptions::help>, "-h"},
-    {"--version", Takes::Nothing, SetFlag<&PlayerOptions::version>},
-    {"--fullscreen", Takes::Nothing, SetFlag<&PlayerOptions::fullscreen>},
-    {"--window", Takes::Nothing,
+    {"--window",
+     Takes::Nothing,
      [](std::string_view, PlayerOptions& options, std::string&) {
        options.frontEnd = FrontEndChoice::WindowOnly;
        return true;
-     }},
-    {"--terminal", Takes::Nothing,
+     },
+     {},
+     {},
+     "a window only, never the terminal"},
+    {"--terminal",
+     Takes::Nothing,
      [](std::string_view, PlayerOptions& options, std::string&) {
        options.frontEnd = FrontEndChoice::TerminalOnly;
        return true;
-     }},
+     },
+     {},
+     {},
+     "the terminal only, even where there is a display"},
+    {"--fullscreen",
+     Takes::Nothing,
+     SetFlag<&PlayerOptions::fullscreen>,
+     {},
+     {},
+     "open the window fullscreen"},
+    {"--help",
+     Takes::Nothing,
+     SetFlag<&PlayerOptions::help>,
+     "-h",
+     {},
+     "show this text"},
+    {"--version",
+     Takes::Nothing,
+     SetFlag<&PlayerOptions::version>,
+     {},
+     {},
+     "show the version"},
 };
 
 }  // namespace
@@ -51,18 +74,16 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions& options,
 }
 
 std::string Usage() {
-  return "Usage: morv-intro [--window | --terminal] [--fullscreen]\n"
-         "Plays the intro for a person, on an emulated PC paced to the\n"
-         "wall clock: in a window where there is a display, else in the\n"
-         "terminal. Standard output carries the intro's own text; the exit\n"
-         "code is the intro's (0, 1, 2) or the player's own (below).\n"
-         "\n"
-         "Options:\n"
-         "  --window       a window only, never the terminal\n"
-         "  --terminal     the terminal only, even where there is a display\n"
-         "  --fullscreen   open the window fullscreen\n"
-         "  --help, -h     show this text\n"
-         "  --version      show the version\n"
+  return std::string(
+             "Usage: morv-intro [--window | --terminal] [--fullscreen]\n"
+             "Plays the intro for a person, on an emulated PC paced to the\n"
+             "wall clock: in a window where there is a display, else in the\n"
+             "terminal. Standard output carries the intro's own text; the "
+             "exit\n"
+             "code is the intro's (0, 1, 2) or the player's own (below).\n"
+             "\n"
+             "Options:\n") +
+         command_line::DescribeOptions<PlayerOptions>(Options) +
          "\n"
          "Keys:\n"
          "  any other key         reaches the intro, as a PC with a US\n"

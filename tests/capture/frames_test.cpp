@@ -2,7 +2,7 @@
 // hand-built pictures, and the file a run of morv-intro-capture writes: its
 // layout, the DAC from the first retrace to the fade, the retrace limit, a
 // key that ends the run, the wall clock's column and determinism.
-#include "capture/frames.h"
+#include "capture/recordings/frames.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // times as fast.
 #include <isa-l/crc.h>
 
-#include "capture/crc32.h"
+#include "capture/recordings/crc32.h"
 
 namespace capture {
 

@@ -10,12 +10,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "capture/frames.h"
+#include "capture/node/host.h"
 #include "capture/options.h"
+#include "capture/recordings/kinds.h"
 #include "capture/stop_line.h"
 #include "capture/stop_policy.h"
-#include "frontends/web/host.h"
 #include "intro/intro.h"
 #include "pc_picture/scanout.h"
 #include "platform/pc/machine.h"
@@ -35,16 +36,20 @@ void Complain(const std::string& text) {
 }
 
 // The first option given that the runner does not carry out (the
-// recordings but frames.tsv, the paced clock, the tool's requests), or null.
-const char* NotInTheRunner(const capture::Invocation& inv) {
+// recordings whose kinds it has not, the paced clock, the tool's
+// requests), or null.
+std::string_view NotInTheRunner(const capture::Invocation& inv) {
   if (inv.help) return "--help";
   if (inv.version) return "--version";
   if (!inv.dumpDir.empty()) return "--dump-resources";
   if (inv.realtime) return "--realtime";
-  if (inv.png) return "--png";
-  if (!inv.gifPath.empty()) return "--gif";
-  if (!inv.y4mPath.empty()) return "--y4m";
-  return nullptr;
+  std::string_view refused;
+  capture::Kinds::ForEach([&]<class K>() {
+    if (refused.empty() && !K::InRunner &&
+        inv.recordings.Has(K::Options[0].name))
+      refused = K::Options[0].name;
+  });
+  return refused;
 }
 
 // frames.tsv goes to the runner in pieces of about this many bytes.
@@ -111,15 +116,17 @@ EMSCRIPTEN_KEEPALIVE int WebCapture(int argc, const char* const* argv) {
     return exit_code::Usage;
   }
   for (const std::string& note : inv.notes) web::Complain(note);
-  if (const char* option = web::NotInTheRunner(inv)) {
+  if (const std::string_view option = web::NotInTheRunner(inv);
+      !option.empty()) {
     web::Complain(
         command_line::Join({option, ": not in the browser build's runner"}));
     return exit_code::Usage;
   }
-  const bool writing = !inv.outDir.empty();
+  const std::string& outDir = inv.recordings.Text("--out");
+  const bool writing = !outDir.empty();
   if (writing) {
     const std::string path =
-        command_line::Join({inv.outDir, "/", capture::FramesFileName});
+        command_line::Join({outDir, "/", capture::FramesFileName});
     if (const int failed = web_open_frames(path.c_str())) {
       web::Complain(command_line::Join({"--out: cannot write \"", path, "\""}));
       return exit_code::ForFailedOpen(failed == 2 ? ENOSPC : EACCES);

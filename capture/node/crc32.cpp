@@ -1,8 +1,8 @@
-// The browser build's CRC-32 for capture_core (capture/crc32.h): the
+// The browser build's CRC-32 for frames.tsv (capture/recordings/crc32.h): the
 // embedder's, which the node runner answers with the crc-32 package.
-#include "capture/crc32.h"
+#include "capture/recordings/crc32.h"
 
-#include "frontends/web/host.h"
+#include "capture/node/host.h"
 
 namespace capture {
 
