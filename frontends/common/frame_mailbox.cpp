@@ -3,7 +3,7 @@
 
 #include "pc_picture/scanout.h"
 
-namespace player {
+namespace frontends {
 
 FrameMailbox::FrameMailbox(std::function<void()> wake, HeldOutput& output)
     : wake_(std::move(wake)), output_(output) {}
@@ -85,4 +85,4 @@ uint64_t FrameMailbox::Posted() {
   return posted_;
 }
 
-}  // namespace player
+}  // namespace frontends

@@ -19,7 +19,7 @@
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
-namespace player {
+namespace frontends {
 
 class FrameMailbox final : public pc::Observer {
  public:
@@ -89,4 +89,4 @@ class FrameMailbox final : public pc::Observer {
   picture::Changes untaken_;
 };
 
-}  // namespace player
+}  // namespace frontends

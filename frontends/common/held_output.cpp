@@ -5,7 +5,7 @@
 #include "files/standard_streams.h"
 #include "files/write_all.h"
 
-namespace player {
+namespace frontends {
 
 void HeldOutput::WriteOut(const char* bytes, size_t count) {
   if (files::WriteAll(fd_, bytes, count)) return;
@@ -40,4 +40,4 @@ std::string HeldOutput::Error() {
   return error_;
 }
 
-}  // namespace player
+}  // namespace frontends

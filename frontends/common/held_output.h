@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-namespace player {
+namespace frontends {
 
 class HeldOutput {
  public:
@@ -36,4 +36,4 @@ class HeldOutput {
   std::string error_;
 };
 
-}  // namespace player
+}  // namespace frontends

@@ -79,6 +79,13 @@ struct Options {
   // A person types on a paced run (PostKeystroke): a key read that no
   // scheduled keystroke can answer waits for them instead of ending the run.
   bool keyboard = false;
+  // Start at this retrace of the planar mode (counted as the samples are;
+  // see moment.h): up to its start the virtual clock runs alone, unpaced,
+  // no sample is taken, and keystrokes and presses of Pause posted meanwhile
+  // are dropped, so the machine stands there as a virtual run without them
+  // does; from it on the run is paced (with a wall clock) and sampled.
+  // 0: from the start of the run.
+  uint64_t startAt = 0;
 };
 
 // What the display samples when a retrace ends: the picture at the start

@@ -108,6 +108,9 @@ class Machine {
   // alone), and where the run stands against it.
   WallClock* wall_;
   Pacer pacer_;
+  // Up to the start of the retrace the options start at: the virtual clock
+  // alone, no samples, no keystrokes from a person (Options::startAt).
+  bool seeking_;
 
   // The virtual clock, in dot clocks since power-on: it moves only in
   // waits. Nothing is due before dueAt_.
@@ -125,6 +128,7 @@ class Machine {
   bool planar_ = false;
   uint64_t planarFirst_ = 0;
   int64_t modeSetWall_ = 0;  // the wall clock at the mode set, when paced
+  uint64_t modeSetAt_ = 0;   // and the virtual clock's
   int64_t startMicros_ = 0;
   uint64_t samples_ = 0;
 

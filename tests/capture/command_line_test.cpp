@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "capture/options.h"
-#include "tests/support/capture_child.h"
-#include "tests/support/files.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 

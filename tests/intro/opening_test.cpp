@@ -9,7 +9,7 @@
 #include "intro/stages.h"
 #include "intro/waves.h"
 #include "pc_picture/scanout.h"
-#include "tests/support/intro_fixture.h"
+#include "tests/support/machines/intro_fixture.h"
 #include "vga/pages.h"
 
 namespace {

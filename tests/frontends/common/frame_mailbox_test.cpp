@@ -20,14 +20,14 @@
 
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
-#include "tests/support/layout_rule.h"
+#include "tests/support/machines/layout_rule.h"
 
 namespace {
 
 TEST(FrameMailbox, HandsOverTheShownPictureOnly) {
   std::atomic<int> wakes{0};
-  player::HeldOutput output;
-  player::FrameMailbox mailbox([&wakes] { ++wakes; }, output);
+  frontends::HeldOutput output;
+  frontends::FrameMailbox mailbox([&wakes] { ++wakes; }, output);
   std::vector<uint32_t> vram(65536, 0);
   // Pixel (x, y) of the page at 0x3F00 gets colour (x + y) mod 256.
   const uint16_t start = 0x3F00;
@@ -66,8 +66,8 @@ TEST(FrameMailbox, HandsOverTheShownPictureOnly) {
 // take in every row that differs from the frame taken before, also rows
 // that changed in a frame the display never took.
 TEST(FrameMailbox, TheNewestFrameWithWhatChangedSinceTheLastTaken) {
-  player::HeldOutput output;
-  player::FrameMailbox mailbox([] {}, output);
+  frontends::HeldOutput output;
+  frontends::FrameMailbox mailbox([] {}, output);
   std::vector<uint32_t> vram(65536, 0);
   std::vector<uint8_t> dac(768, 0);
   std::mt19937 random(94);
@@ -128,8 +128,8 @@ TEST(FrameMailbox, TheNewestFrameWithWhatChangedSinceTheLastTaken) {
 // and its DAC made for the same retrace), they come in order, and once the
 // intro has stopped the last take brings its last frame.
 TEST(FrameMailbox, NeverATornFrame) {
-  player::HeldOutput output;
-  player::FrameMailbox mailbox([] {}, output);
+  frontends::HeldOutput output;
+  frontends::FrameMailbox mailbox([] {}, output);
   constexpr uint64_t Frames = 3000;
   std::atomic<bool> done{false};
   std::thread intro([&] {
@@ -168,8 +168,8 @@ TEST(FrameMailbox, NeverATornFrame) {
 
 TEST(FrameMailbox, LeavingThePlanarModeWaitsForTheDisplayToClose) {
   std::atomic<int> wakes{0};
-  player::HeldOutput output;
-  player::FrameMailbox mailbox([&wakes] { ++wakes; }, output);
+  frontends::HeldOutput output;
+  frontends::FrameMailbox mailbox([&wakes] { ++wakes; }, output);
   mailbox.PlanarMode(true);
   EXPECT_TRUE(mailbox.PlanarWanted());
   mailbox.SetDisplayOpen(true);
@@ -194,8 +194,8 @@ TEST(HeldOutput, WrittenWhenReleasedAndItsFailureKept) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-  player::HeldOutput output(pipeFds[1]);
-  player::FrameMailbox mailbox([] {}, output);
+  frontends::HeldOutput output(pipeFds[1]);
+  frontends::FrameMailbox mailbox([] {}, output);
   mailbox.HoldOutput(true);
   mailbox.Output("closing\r\n", 9);
   char buf[32];
@@ -212,7 +212,7 @@ TEST(HeldOutput, WrittenWhenReleasedAndItsFailureKept) {
 
   const int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
-  player::HeldOutput lost(full);
+  frontends::HeldOutput lost(full);
   lost.Write("lost", 4);
   lost.Hold(true);
   lost.Write("and this", 8);
