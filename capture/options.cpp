@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "capture/recordings/kinds.h"
-#include "platform/pc/moment.h"
 #include "process/command_line.h"
+#include "process/moment.h"
 
 namespace capture {
 namespace {
@@ -18,8 +18,8 @@ using command_line::SetFlag;
 using command_line::Takes;
 
 // A retrace number, or a time in seconds for the first retrace due at or
-// after it (platform/pc/moment.h).
-constexpr auto& ParseRetrace = pc::ParseMoment;
+// after it (process/moment.h).
+constexpr auto& ParseRetrace = command_line::ParseMoment;
 
 // A number from `min` to `max` into `value`, whose type holds them all.
 template <class T>

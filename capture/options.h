@@ -8,7 +8,7 @@
 
 #include "capture/recordings/recording.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/moment.h"
+#include "process/moment.h"
 
 namespace capture {
 
@@ -17,7 +17,7 @@ constexpr uint64_t MaxHeapBytes = 16777216;
 // Largest retrace number for --key-at and --max-retraces (about 700 days of
 // 70 Hz frames). Wherever a retrace number is taken, a time in seconds
 // ("10s", "1.5s") stands for the first retrace due at or after it.
-constexpr uint64_t MaxRetrace = pc::MaxRetrace;
+constexpr uint64_t MaxRetrace = command_line::MaxRetrace;
 
 // Everything the command line asks for: the options of the run, and those
 // of every kind of recording (capture/recordings/kinds.h), read by their

@@ -3,9 +3,9 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/pc/moment.h"
 #include "player/front_ends.h"
 #include "process/command_line.h"
+#include "process/moment.h"
 
 namespace player {
 
@@ -21,7 +21,8 @@ constexpr Option PlayerSwitches[] = {
     {"--at",
      Takes::LastValue,
      [](std::string_view value, PlayerOptions& options, std::string& why) {
-       return pc::ParseMoment(value, 0, pc::MaxRetrace, options.at, why);
+       return command_line::ParseMoment(value, 0, command_line::MaxRetrace,
+                                        options.at, why);
      },
      {},
      "MOMENT",

@@ -15,7 +15,7 @@ struct PlayerOptions {
   // its option: --window, --terminal); empty: the first that opens.
   std::string_view frontEnd;
   bool fullscreen = false;  // --fullscreen: the window opens fullscreen
-  // --at: the retrace to start at (platform/pc/moment.h); 0 for the start
+  // --at: the retrace to start at (process/moment.h); 0 for the start
   uint64_t at = 0;
 };
 

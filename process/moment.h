@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace command_line {
 
 // The largest retrace number a moment may name (about 700 days of 70 Hz
 // frames).
@@ -22,4 +22,4 @@ constexpr uint64_t MaxRetrace = 4294967295;
 bool ParseMoment(std::string_view text, uint64_t min, uint64_t max,
                  uint64_t& retrace, std::string& why);
 
-}  // namespace pc
+}  // namespace command_line

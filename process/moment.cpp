@@ -1,4 +1,4 @@
-#include "platform/pc/moment.h"
+#include "process/moment.h"
 
 #include <algorithm>
 #include <numeric>
@@ -6,15 +6,15 @@
 #include "platform/pc/machine.h"
 #include "process/command_line.h"
 
-namespace pc {
+namespace command_line {
 
 namespace {
 
 // A time t in seconds is t x RetracesPer / SecondsPer retraces, in lowest
 // terms (125,875 / 1,796, about 70.086 a second).
-constexpr uint64_t RetraceGcd = std::gcd(DotClockHz, FrameDots);
-constexpr uint64_t RetracesPer = DotClockHz / RetraceGcd;
-constexpr uint64_t SecondsPer = FrameDots / RetraceGcd;
+constexpr uint64_t RetraceGcd = std::gcd(pc::DotClockHz, pc::FrameDots);
+constexpr uint64_t RetracesPer = pc::DotClockHz / RetraceGcd;
+constexpr uint64_t SecondsPer = pc::FrameDots / RetraceGcd;
 // Whole seconds beyond this are out of range for any retrace number (it is
 // about 61 million seconds).
 constexpr uint64_t MaxWholeSeconds =
@@ -37,14 +37,12 @@ bool ParseSeconds(std::string_view text, uint64_t min, uint64_t max,
   if (whole.empty() || !digits(whole) ||
       (point != std::string_view::npos &&
        (fraction.empty() || !digits(fraction)))) {
-    why = command_line::Join(
-        {"not a number or a time in seconds: \"", text, "\""});
+    why = Join({"not a number or a time in seconds: \"", text, "\""});
     return false;
   }
   const auto outOfRange = [&] {
-    why =
-        command_line::Join({"out of range (retrace ", std::to_string(min),
-                            " to ", std::to_string(max), "): \"", text, "\""});
+    why = Join({"out of range (retrace ", std::to_string(min), " to ",
+                std::to_string(max), "): \"", text, "\""});
     return false;
   };
   uint64_t seconds = 0;
@@ -75,7 +73,7 @@ bool ParseSeconds(std::string_view text, uint64_t min, uint64_t max,
 bool ParseMoment(std::string_view text, uint64_t min, uint64_t max,
                  uint64_t& retrace, std::string& why) {
   if (text.ends_with('s')) return ParseSeconds(text, min, max, retrace, why);
-  return command_line::ParseNumber(text, min, max, retrace, why);
+  return ParseNumber(text, min, max, retrace, why);
 }
 
-}  // namespace pc
+}  // namespace command_line
