@@ -50,9 +50,19 @@ inline void VideoWrite16(uint16_t offset, uint16_t value) {
                : "r"(value), "r"(static_cast<uint32_t>(offset)));
 }
 
+// One REP MOVSB within the window: the source through FS, the destination
+// through ES, which holds the window's segment only for the copy. Each byte
+// read loads the latches and each write stores them in write mode 1, so this
+// is the latch copy at one instruction a byte, where a loop of reads and
+// writes takes several.
 inline void VideoCopy(uint16_t source, uint16_t destination, uint16_t count) {
-  for (uint16_t k = 0; k < count; ++k) {
-    VideoWrite(static_cast<uint16_t>(destination + k),
-               VideoRead(static_cast<uint16_t>(source + k)));
-  }
+  asm volatile(
+      "pushw %%es\n\t"
+      "pushw %%fs\n\t"
+      "popw %%es\n\t"
+      "rep movsb %%fs:(%%si), %%es:(%%di)\n\t"
+      "popw %%es"
+      : "+S"(source), "+D"(destination), "+c"(count)
+      :
+      : "memory");
 }
