@@ -5,7 +5,7 @@
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 # The browser build: its emscripten configuration (with conformance.js, the
-# platform's checks for node, the wasm's runner as intro-capture for node,
+# platform's checks for node, the wasm's runner as morv-intro-capture for node,
 # and the page as one file, morv-intro.html), and the folder it makes; the
 # test suite tests them.
 WEB_BUILD := build-web
@@ -94,7 +94,7 @@ test-release: build dos web release-test-files
 test-sanitize: build dos
 	cmake -S . -B $(SANITIZE_BUILD) $(HOST_FLAGS) -DCMAKE_BUILD_TYPE=Debug \
 	  -DINTRO_SANITIZE=ON \
-	  -DINTRO_PEER_CAPTURE=$(CURDIR)/$(BUILD)/intro-capture
+	  -DINTRO_PEER_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
@@ -122,10 +122,10 @@ dos-archive: dos
 	@ls -l $(DIST)/$$(basename "$$(cat $(DOS_BUILD)/dos-archive.name)")
 
 # Benchmarks (figures for the README, never asserted): the per-frame
-# figures beside their floors, whole runs of intro-capture, and the bytes
+# figures beside their floors, whole runs of morv-intro-capture, and the bytes
 # the terminal is sent per picture.
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target intro-capture frame_bench \
+	cmake --build $(BUILD) -j $(JOBS) --target morv-intro-capture frame_bench \
 	  run-stats terminal-bytes
 	$(BUILD)/bench/frame_bench --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
@@ -135,11 +135,11 @@ bench: configure
 # The intro for the browser: a static folder, $(WEB_DIR), that any web
 # server can serve as it is and that plays opened from disk; and in
 # $(WEB_BUILD) conformance.js, the runner and the page as one file. The
-# host's intro-capture records the page's preview picture.
+# host's morv-intro-capture records the page's preview picture.
 web: build
 	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
 	  -DINTRO_WEB_DIR=$(CURDIR)/$(WEB_DIR) \
-	  -DINTRO_CAPTURE=$(CURDIR)/$(BUILD)/intro-capture
+	  -DINTRO_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 serve-web: web
@@ -160,10 +160,10 @@ bench-web: web
 media: build web
 	cmake --build $(BUILD) --target font-sheet
 	mkdir -p media
-	$(BUILD)/intro-capture --key-at 713 --gif media/intro.gif --to 712 \
+	$(BUILD)/morv-intro-capture --key-at 713 --gif media/intro.gif --to 712 \
 	  --aspect > /dev/null
 	rm -rf $(BUILD)/media-still
-	$(BUILD)/intro-capture --key-at 500 --out $(BUILD)/media-still \
+	$(BUILD)/morv-intro-capture --key-at 500 --out $(BUILD)/media-still \
 	  --png 480 --aspect > /dev/null
 	cp $(BUILD)/media-still/retrace-000480.png media/still.png
 	cp $(BUILD)/font-sheet.png media/font-sheet.png

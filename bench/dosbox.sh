@@ -1,9 +1,9 @@
 #!/bin/sh
-# INTRO.COM in DOSBox beside build/intro, one after the other on the same
+# INTRO.COM in DOSBox beside build/morv-intro, one after the other on the same
 # Xvfb display, measured as whole processes:
 #   - the time from the process's start to the intro's first picture that
 #     is not all black (DOSBox: screenshots polled every 50 ms or so, so
-#     the figure is that coarse; build/intro: its own INTRO_STATS line);
+#     the figure is that coarse; build/morv-intro: its own INTRO_STATS line);
 #   - the processor time over 20 seconds of the scroller, as a share of one
 #     core, and the peak resident memory (VmHWM).
 # Usage: bench/dosbox.sh [BUILD_DIR] [INTRO.COM]
@@ -14,7 +14,7 @@ build=${1:-build}
 com=$(realpath "${2:-build/dos/INTRO.COM}")
 source=$(cd "$(dirname "$0")/.." && pwd)
 seconds=20
-[ -x "$build/intro" ] || { echo "dosbox.sh: $build/intro not built" >&2; exit 1; }
+[ -x "$build/morv-intro" ] || { echo "dosbox.sh: $build/morv-intro not built" >&2; exit 1; }
 [ -f "$com" ] || { echo "dosbox.sh: $com not built (make dos)" >&2; exit 1; }
 for tool in dosbox Xvfb xdotool identify; do
   command -v $tool >/dev/null 2>&1 ||
@@ -112,15 +112,15 @@ xdotool windowfocus --sync "$window" key space
 wait $run || true
 run=""
 
-# --- build/intro, in its window on the same display
-INTRO_STATS=1 "$build/intro" >/dev/null 2>"$tmp/intro.err" &
+# --- build/morv-intro, in its window on the same display
+INTRO_STATS=1 "$build/morv-intro" >/dev/null 2>"$tmp/intro.err" &
 run=$!
 sleep 7
 [ -d /proc/$run ] || { cat "$tmp/intro.err" >&2; exit 1; }
 before=$(cputicks $run)
 sleep $seconds
 after=$(cputicks $run)
-echo "build/intro:"
+echo "build/morv-intro:"
 echo "  processor time over the scroller: $(share "$before" "$after")"
 echo "  peak resident memory: $(peak $run)"
 window=$(xdotool search --name MORV 2>/dev/null | head -n 1)

@@ -1,10 +1,10 @@
 #!/bin/sh
 # The intro on the wall clock, measured:
-#   1. the processor time of build/intro over 20 seconds of a window run
+#   1. the processor time of build/morv-intro over 20 seconds of a window run
 #      under Xvfb, as a share of one core (goal: under 10%), the time from
 #      its start to the first picture presented (goal: under 100 ms), and
 #      the moments of the start-up that the first picture waits for;
-#   2. intro-capture --realtime over 20 seconds: the mean interval between
+#   2. morv-intro-capture --realtime over 20 seconds: the mean interval between
 #      retraces (goal: within 0.1% of 14,268 us), the 99th percentile of
 #      their deviation from it (goal: under 1 ms), and retraces missed.
 # Usage: bench/realtime.sh [BUILD_DIR]   (default: build)
@@ -12,8 +12,8 @@
 set -eu
 build=${1:-build}
 seconds=20
-intro="$build/intro"
-capture="$build/intro-capture"
+intro="$build/morv-intro"
+capture="$build/morv-intro-capture"
 for tool in "$intro" "$capture"; do
   [ -x "$tool" ] || { echo "realtime.sh: $tool not built" >&2; exit 1; }
 done
@@ -41,18 +41,18 @@ after=$(cputicks $run)
 DISPLAY=$display xdotool key --window "$window" space
 wait $run || true
 run=""
-echo "window run under Xvfb ($(sed -n 's/^intro: \([^;]*\);.*/\1/p' "$tmp/intro.err")):"
+echo "window run under Xvfb ($(sed -n 's/^morv-intro: \([^;]*\);.*/\1/p' "$tmp/intro.err")):"
 echo "  processor time: $(share "$before" "$after")"
 awk -v t="$after" -v hz="$ticks" \
   'BEGIN { printf "  processor time from the start, startup included: %.2f s\n", t / hz }'
-sed -n 's/^intro: start-up: \(.*\)/  start-up (ms from main): \1/p' "$tmp/intro.err"
+sed -n 's/^morv-intro: start-up: \(.*\)/  start-up (ms from main): \1/p' "$tmp/intro.err"
 sed -n 's/.*first picture presented after \([0-9.]*\) ms, the first not all black after \([0-9.]*\) ms; \([0-9]*\) pictures handed over, \([0-9]*\) presented/  first picture presented \1 ms after the start (the first not all black: \2 ms)\n  pictures handed over \3, presented \4/p' "$tmp/intro.err"
 stop_xvfb
 
 # --- 2. the retrace pacing of the wall clock
 retraces=$(awk -v s=$seconds 'BEGIN { printf "%d", s * 25175000 / 359200 }')
 "$capture" --realtime --out "$tmp/rt" --key-at "$retraces" >/dev/null
-echo "intro-capture --realtime, $retraces retraces:"
+echo "morv-intro-capture --realtime, $retraces retraces:"
 awk -F '\t' -v period=14268.123 '
   NR == 1 { next }
   {

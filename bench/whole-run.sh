@@ -1,5 +1,5 @@
 #!/bin/sh
-# Times the whole intro on the virtual clock: `intro-capture --out DIR
+# Times the whole intro on the virtual clock: `morv-intro-capture --out DIR
 # --key-at 3000` (about 43 seconds of intro), several runs, and reports the
 # median wall time as a multiple of real time, and the peak resident memory.
 # The same run without --out is timed beside it, to tell the intro and the
@@ -10,7 +10,7 @@
 set -e
 build=${1:-build}
 runs=${2:-10}
-capture=$build/intro-capture
+capture=$build/morv-intro-capture
 stats=$build/bench/run-stats
 for tool in "$capture" "$stats"; do
   if [ ! -x "$tool" ]; then
@@ -38,7 +38,7 @@ report() {
         what, median, fastest, intro * 1000 / median, peak / 1024
     }' "$1"
 }
-echo "intro: $retraces retraces, $(awk -v r="$retraces" \
+echo "morv-intro: $retraces retraces, $(awk -v r="$retraces" \
   'BEGIN { printf "%.2f", r * 359200 / 25175000 }') s; $runs runs each"
 report "$scratch/with-out.txt" "--out DIR --key-at 3000"
 report "$scratch/without-out.txt" "--key-at 3000 (no --out)"

@@ -36,15 +36,21 @@ size_t FormatFrameLine(const picture::Frame& frame, bool realtime,
 
 }  // namespace
 
+PictureCrcCache::PictureCrcCache() {
+  for (int k = 0; k < Bands; ++k)
+    shiftPast_[k] = Crc32ShiftFor(size_t{BandBytes} * (Bands - 1 - k));
+}
+
 uint32_t PictureCrcCache::Crc(const picture::Frame& frame) {
   const picture::RowSpan changed = frame.changes.rows;
-  const int first = changed.Empty() ? Chunks : changed.first / ChunkRows;
-  uint32_t crc = first == 0 ? 0 : crcThrough_[first - 1];
-  for (int k = first; k < Chunks; ++k) {
-    crc = Crc32(crc, frame.pixels + k * ChunkBytes, ChunkBytes);
-    crcThrough_[k] = crc;
+  if (changed.Empty()) return crc_;
+  for (int k = changed.first / BandRows; k * BandRows < changed.end; ++k) {
+    const uint32_t band = Crc32(frame.pixels + k * BandBytes, BandBytes);
+    const uint32_t shifted = Crc32Combine(band, 0, shiftPast_[k]);
+    crc_ ^= shifted_[k] ^ shifted;
+    shifted_[k] = shifted;
   }
-  return crc;
+  return crc_;
 }
 
 size_t FrameLines::Format(const picture::Frame& frame, char* line) {

@@ -1,6 +1,6 @@
 // frames.tsv's lines: one per retrace of the planar mode with the start
 // address and CRC-32s of the shown picture and of the DAC. Pure code, for
-// intro-capture's writer (frames_writer.h) and the browser build's runner
+// morv-intro-capture's writer (frames_writer.h) and the browser build's runner
 // alike.
 #pragma once
 
@@ -24,23 +24,29 @@ inline std::string FramesHeader(bool realtime) {
 // The longest line of frames.tsv, its line end included.
 constexpr size_t FrameLineBytes = 96;
 
-// Picture CRCs that cost only what changed. A picture is cut into chunks
-// of 5 lines, and the running CRC at the end of each chunk is kept; a
-// frame's CRC goes on from the running CRC before the chunk of its first
-// changed row to the end. The scroller redraws lines 135 to 194, so one of
-// its pictures costs the CRC of the last 65 lines, and a picture that did
-// not change costs nothing. It must see every frame of one gathering, in
+// Picture CRCs that cost only what changed. A picture is cut into bands of
+// 10 rows and the CRC of each band is kept; a frame's changed rows have
+// their bands' CRCs computed again, and the picture's CRC is put together
+// from the bands' (the CRC of bands 0 to 19 is the exclusive or of each
+// band's CRC shifted past the bands that follow it, and each band's shifted
+// CRC is kept too). The scroller redraws lines 135 to 190, so one of its
+// pictures costs the CRC of those 6 bands, and a picture that did not
+// change costs nothing. It must see every frame of one gathering, in
 // order: each frame's changes are counted from the one before, and the
 // first one's are everything.
 class PictureCrcCache {
  public:
+  PictureCrcCache();
   uint32_t Crc(const picture::Frame& frame);
 
  private:
-  static constexpr int ChunkRows = 5;
-  static constexpr int Chunks = picture::Height / ChunkRows;
-  static constexpr int ChunkBytes = picture::Width * ChunkRows;
-  uint32_t crcThrough_[Chunks]{};  // the CRC of chunks 0 to k
+  static constexpr int BandRows = 10;
+  static constexpr int Bands = picture::Height / BandRows;
+  static constexpr int BandBytes = picture::Width * BandRows;
+  // The operator that shifts band k's CRC past the bands after it.
+  Crc32Shift shiftPast_[Bands];
+  uint32_t shifted_[Bands]{};  // each band's CRC, shifted
+  uint32_t crc_ = 0;           // the exclusive or of shifted_
 };
 
 // The lines of frames.tsv, one for each frame, without their line ends;

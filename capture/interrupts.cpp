@@ -34,7 +34,8 @@ void StartTimer(suseconds_t first) {
 extern "C" void Take(int signal) {
   if (taken != 0) {
     constexpr char Line[] =
-        "intro-capture: a second signal: what was not complete is removed\n";
+        "morv-intro-capture: a second signal: what was not complete is "
+        "removed\n";
     files::RemoveTemporaries();
     // The line is not worth waiting for: a standard error that blocks is
     // broken off by the next tick.

@@ -1,5 +1,5 @@
-// intro-capture: the intro on the emulated PC's virtual clock (paced to the
-// wall clock with --realtime), for tests, checks and recordings.
+// morv-intro-capture: the intro on the emulated PC's virtual clock (paced to
+// the wall clock with --realtime), for tests, checks and recordings.
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,7 +32,7 @@ namespace {
 
 // One line on standard error, prefixed with the tool's name.
 void Complain(const std::string& text) {
-  std::fprintf(stderr, "intro-capture: %s\n", text.c_str());
+  std::fprintf(stderr, "morv-intro-capture: %s\n", text.c_str());
 }
 
 // Writes a text of the tool's own to standard output: 0, or 74 with a line
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   if (inv.help) return Print(capture::Usage());
-  if (inv.version) return Print("intro-capture " INTRO_VERSION "\n");
+  if (inv.version) return Print("morv-intro-capture " INTRO_VERSION "\n");
   if (!inv.dumpDir.empty()) {
     const int code = capture::DumpResources(inv.dumpDir, error);
     if (code != 0) Complain("--dump-resources: " + error);

@@ -126,7 +126,7 @@ bool ParsePath(std::string_view text, const char* what, std::string& path,
 
 using Option = command_line::Option<Invocation>;
 
-// intro-capture's options and what each does to the invocation.
+// morv-intro-capture's options and what each does to the invocation.
 constexpr Option Options[] = {
     {"--out", Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
@@ -286,7 +286,7 @@ bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
 }
 
 std::string Usage() {
-  return "Usage: intro-capture [options]\n"
+  return "Usage: morv-intro-capture [options]\n"
          "Runs the intro on an emulated PC with a virtual clock. Standard\n"
          "output carries the intro's own output bytes; the exit code is the\n"
          "intro's (0, 1, 2), or 3 when the tool ended the run (see below),\n"
@@ -360,7 +360,8 @@ std::string Usage() {
          "A FILE of - is standard output (not a terminal), and the intro's\n"
          "own text then goes to standard error. A video of 1280 x 960 at 60\n"
          "frames a second:\n"
-         "  intro-capture --key-at 30s --y4m - --y4m-fps 60 --aspect --scale 4 "
+         "  morv-intro-capture --key-at 30s --y4m - --y4m-fps 60 --aspect "
+         "--scale 4 "
          "|\n"
          "    ffmpeg -y -i - -c:v libx264 -pix_fmt yuv420p intro.mp4\n"
          "\n"

@@ -1,4 +1,4 @@
-// The command line of intro-capture: what the run is to be, what is to be
+// The command line of morv-intro-capture: what the run is to be, what is to be
 // written down, and the tool's own requests (help, version, resource dump).
 #pragma once
 

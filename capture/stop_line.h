@@ -1,4 +1,4 @@
-// The line intro-capture writes on standard error when the tool or the
+// The line morv-intro-capture writes on standard error when the tool or the
 // machine stopped the run, shared with the browser build's runner under
 // node, which stops its runs the same way.
 #pragma once

@@ -1,4 +1,4 @@
-// When intro-capture ends a run that no option can end, shared with the
+// When morv-intro-capture ends a run that no option can end, shared with the
 // browser build's runner under node, which ends its runs the same way.
 //
 // The intro ends by itself once it reads a keystroke in the scroller; a run

@@ -59,16 +59,16 @@ int main(int argc, char** argv) {
   player::PlayerOptions options;
   std::string error;
   if (!player::ParseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "intro: %s\n%s", error.c_str(),
+    std::fprintf(stderr, "morv-intro: %s\n%s", error.c_str(),
                  player::Usage().c_str());
     return exit_code::Usage;
   }
   if (options.help || options.version) {
-    std::fputs(
-        options.help ? player::Usage().c_str() : "intro " INTRO_VERSION "\n",
-        stdout);
+    std::fputs(options.help ? player::Usage().c_str()
+                            : "morv-intro " INTRO_VERSION "\n",
+               stdout);
     if (std::fflush(stdout) == 0) return 0;
-    std::fprintf(stderr, "intro: writing standard output failed: %s\n",
+    std::fprintf(stderr, "morv-intro: writing standard output failed: %s\n",
                  std::strerror(errno));
     return exit_code::OutputFailed;
   }
@@ -100,9 +100,10 @@ int main(int argc, char** argv) {
         none = "no terminal to play in";
         break;
     }
-    std::fprintf(stderr,
-                 "intro: %s; intro-capture runs the intro without either\n",
-                 none.c_str());
+    std::fprintf(
+        stderr,
+        "morv-intro: %s; morv-intro-capture runs the intro without either\n",
+        none.c_str());
     return exit_code::NoDisplay;
   }
   player::Front& frontEnd = *front;
@@ -137,11 +138,11 @@ int main(int argc, char** argv) {
   if (std::getenv("INTRO_STATS")) player::stats.Print(mailbox.Posted());
   front.reset();
   // Output that could not be written (the closing text into a full disk or
-  // a closed standard output) fails the run, as in intro-capture; a run
+  // a closed standard output) fails the run, as in morv-intro-capture; a run
   // broken off or ended by a signal keeps its code.
   const std::string lost = mailbox.OutputError();
   if (lost.empty()) return outcome.exitCode;
-  std::fprintf(stderr, "intro: %s\n", lost.c_str());
+  std::fprintf(stderr, "morv-intro: %s\n", lost.c_str());
   return outcome.exitCode < exit_code::ForSignal(0) ? exit_code::OutputFailed
                                                     : outcome.exitCode;
 }

@@ -51,7 +51,7 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions& options,
 }
 
 std::string Usage() {
-  return "Usage: intro [--window | --terminal] [--fullscreen]\n"
+  return "Usage: morv-intro [--window | --terminal] [--fullscreen]\n"
          "Plays the intro for a person, on an emulated PC paced to the\n"
          "wall clock: in a window where there is a display, else in the\n"
          "terminal. Standard output carries the intro's own text; the exit\n"

@@ -22,8 +22,8 @@ struct PlayerOptions {
 };
 
 // Reads argv[1..argc-1] into `options`, by the table of the options above
-// (process/command_line.h's parser, as intro-capture's). On a command line it
-// does not take, returns false with a one-line message in `error` (without
+// (process/command_line.h's parser, as morv-intro-capture's). On a command line
+// it does not take, returns false with a one-line message in `error` (without
 // the program's name or a line end).
 bool ParseOptions(int argc, const char* const* argv, PlayerOptions& options,
                   std::string& error);

@@ -1,7 +1,7 @@
-// Every exit code of the two programs, intro and intro-capture, besides the
-// intro's own (0, 1, 2): what the tool, the player or the emulated PC ends a
-// process with. The values follow sysexits.h where it has one, and a
-// shell's way of reporting a signal.
+// Every exit code of the two programs, intro and morv-intro-capture, besides
+// the intro's own (0, 1, 2): what the tool, the player or the emulated PC ends
+// a process with. The values follow sysexits.h where it has one, and a shell's
+// way of reporting a signal.
 #pragma once
 
 #include <cerrno>
@@ -10,7 +10,7 @@
 namespace exit_code {
 
 // The emulated PC ended the run for the tool: a retrace limit reached, or a
-// wait for a keystroke that can never come (intro-capture).
+// wait for a keystroke that can never come (morv-intro-capture).
 constexpr int Stopped = 3;
 // A command line the program does not take (EX_USAGE).
 constexpr int Usage = 64;

@@ -1,5 +1,5 @@
 // make-icons: square icons of the sizes a desktop asks for, cut from a
-// picture the intro shows (a PNG that intro-capture records).
+// picture the intro shows (a PNG that morv-intro-capture records).
 //
 //   make-icons IN.png X Y WIDTH OUTDIR SIZE...
 //

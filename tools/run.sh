@@ -1,5 +1,5 @@
 #!/bin/sh
 # Runs the intro for a person: in a window where there is a display, else in
-# the terminal. build/intro-capture plays it without either.
+# the terminal. build/morv-intro-capture plays it without either.
 build=${1:-build}
-exec "$build/intro"
+exec "$build/morv-intro"

@@ -39,14 +39,15 @@ void Stats::Presented(const picture::Frame& frame) {
 }
 
 void Stats::Print(uint64_t posted) const {
-  std::fprintf(stderr,
-               "intro: %s; first picture presented after %.1f ms, the first "
-               "not all black after %.1f ms; %llu pictures handed over, %llu "
-               "presented\n",
-               how.c_str(), firstPresentMs, firstContentMs,
-               static_cast<unsigned long long>(posted),
-               static_cast<unsigned long long>(presented));
-  std::fprintf(stderr, "intro: start-up: %s\n", startup.c_str());
+  std::fprintf(
+      stderr,
+      "morv-intro: %s; first picture presented after %.1f ms, the first "
+      "not all black after %.1f ms; %llu pictures handed over, %llu "
+      "presented\n",
+      how.c_str(), firstPresentMs, firstContentMs,
+      static_cast<unsigned long long>(posted),
+      static_cast<unsigned long long>(presented));
+  std::fprintf(stderr, "morv-intro: start-up: %s\n", startup.c_str());
 }
 
 }  // namespace player

@@ -1,9 +1,9 @@
-// The browser build's virtual run, for node: intro-capture on the virtual
-// clock, its command line read by intro-capture's own parser and each
+// The browser build's virtual run, for node: morv-intro-capture on the virtual
+// clock, its command line read by morv-intro-capture's own parser and each
 // retrace's line of frames.tsv made by its own code (capture_core). The
 // runner (tools/web/capture.mjs) only carries the bytes to the file,
 // standard output and standard error, and the exit code. A run that no
-// option can end ends as intro-capture's does, by its StopPolicy: at the
+// option can end ends as morv-intro-capture's does, by its StopPolicy: at the
 // first look for a key that cannot come, with its line.
 #include <emscripten.h>
 
@@ -25,9 +25,11 @@ namespace web {
 
 namespace {
 
-// One line of the tool's own on standard error, as intro-capture writes it.
+// One line of the tool's own on standard error, as morv-intro-capture writes
+// it.
 void Complain(const std::string& text) {
-  const std::string line = command_line::Join({"intro-capture: ", text, "\n"});
+  const std::string line =
+      command_line::Join({"morv-intro-capture: ", text, "\n"});
   web_error(line.data(), line.size());
 }
 
@@ -103,8 +105,8 @@ struct SampleObserver final : pc::Observer {
 
 extern "C" {
 
-// Runs intro-capture's command line `argv` (argv[0] its name) on the
-// virtual clock, as intro-capture does with the options for a run and
+// Runs morv-intro-capture's command line `argv` (argv[0] its name) on the
+// virtual clock, as morv-intro-capture does with the options for a run and
 // --out; standard output, standard error and frames.tsv go to the runner.
 // Returns the exit code.
 EMSCRIPTEN_KEEPALIVE int WebCapture(int argc, const char* const* argv) {

@@ -4,7 +4,7 @@
 // timer; the page script (page.js) draws the newest complete picture at
 // each animation frame and passes keys in (keys.cpp). The same build makes
 // the intro on the virtual clock alone (capture.cpp) a program of its own,
-// for node, which checks it against intro-capture.
+// for node, which checks it against morv-intro-capture.
 #include <emscripten.h>
 
 #include <cstdint>

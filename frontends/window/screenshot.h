@@ -1,5 +1,5 @@
 // The screenshot that PrintScreen saves: the shown picture at 4:3 in
-// square pixels (1,600 x 1,200), written as `intro-capture --png --aspect`
+// square pixels (1,600 x 1,200), written as `morv-intro-capture --png --aspect`
 // writes its pictures.
 #pragma once
 

@@ -159,7 +159,7 @@ bool WindowFront::Draw() {
   if (!drawing_->Draw(*frame_, undrawn_)) {
     if (!drawFailed_) {
       const char* error = SDL_GetError();
-      std::fprintf(stderr, "intro: cannot draw into the window: %s\n",
+      std::fprintf(stderr, "morv-intro: cannot draw into the window: %s\n",
                    error && *error ? error : "SDL gave no surface");
       drawFailed_ = true;
     }
@@ -198,9 +198,10 @@ void WindowFront::Screenshot(FrameMailbox& mailbox) {
   std::string error;
   const std::string path = SaveScreenshot(".", *frame_, error);
   if (path.empty()) {
-    std::fprintf(stderr, "intro: screenshot not saved: %s\n", error.c_str());
+    std::fprintf(stderr, "morv-intro: screenshot not saved: %s\n",
+                 error.c_str());
   } else {
-    std::fprintf(stderr, "intro: saved %s\n", path.c_str());
+    std::fprintf(stderr, "morv-intro: saved %s\n", path.c_str());
   }
 }
 
@@ -254,7 +255,7 @@ void WindowFront::PostDueKeys() {
 void WindowFront::LoseWindow(FrameMailbox& mailbox, const std::string& why) {
   if (lost_) return;
   lost_ = gaveUp_ = true;
-  std::fprintf(stderr, "intro: lost the window: %s\n", why.c_str());
+  std::fprintf(stderr, "morv-intro: lost the window: %s\n", why.c_str());
   RequestEnd(*this, exit_code::NoDisplay, "the window was lost");
   drawing_.reset();
   xWindow_.Detach();
@@ -367,7 +368,7 @@ void WindowFront::Loop(FrameMailbox& mailbox) {
       stats.Mark("planar mode seen");
       mailbox.SetDisplayOpen(true);
       if (!Open()) {
-        std::fprintf(stderr, "intro: cannot open a window: %s\n",
+        std::fprintf(stderr, "morv-intro: cannot open a window: %s\n",
                      SDL_GetError());
         gaveUp_ = true;
         Close();
@@ -418,7 +419,7 @@ bool OnTheConsole() {
 // leaves nothing of the terminal to put back.
 void LoseDisplay() {
   constexpr char Line[] =
-      "intro: lost the display: the X server is gone or closed the "
+      "morv-intro: lost the display: the X server is gone or closed the "
       "connection\n";
   files::WriteAll(STDERR_FILENO, Line, sizeof Line - 1);
   _exit(exit_code::NoDisplay);

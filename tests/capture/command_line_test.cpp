@@ -1,4 +1,4 @@
-// The command line of intro-capture: the values that the parser makes of
+// The command line of morv-intro-capture: the values that the parser makes of
 // the options, read from the parser itself; the forms of values, the help
 // and the version through the real process; and every command line that
 // the tool refuses, in one table run through the real process: one line on
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "capture/options.h"
-#include "tests/support/capture_child.h"
-#include "tests/support/files.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // What ParseOptions makes of `args`.
 capture::Invocation Parsed(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"intro-capture"};
+  std::vector<const char*> argv = {"morv-intro-capture"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   capture::Invocation inv;
   std::string error;
@@ -234,7 +234,7 @@ TEST(Options, HelpAndVersion) {
   const child::Ended help = Capture({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_TRUE(help.out.starts_with("Usage: intro-capture")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: morv-intro-capture")) << help.out;
   for (const char* option :
        {"--out", "--key-at", "--type-ahead", "--max-retraces", "--cpu",
         "--display", "--heap", "--realtime", "--dump-resources", "--help",
@@ -245,7 +245,7 @@ TEST(Options, HelpAndVersion) {
   // The version is the project's, as the build declares it.
   const child::Ended version = Capture({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "intro-capture " PROJECT_VERSION "\n");
+  EXPECT_EQ(version.out, "morv-intro-capture " PROJECT_VERSION "\n");
 }
 
 // ------------------------------------------------- refused command lines
@@ -487,7 +487,8 @@ TEST(CommandLine, NoPicturesOnATerminal) {
     const child::Ended done = RunCapture(command);
     EXPECT_EQ(done.exitCode, 64) << option;
     EXPECT_EQ(done.out, "") << option;
-    EXPECT_TRUE(done.err.starts_with(std::string("intro-capture: ") + option +
+    EXPECT_TRUE(done.err.starts_with(std::string("morv-intro-capture: ") +
+                                     option +
                                      ": standard output is a terminal"))
         << done.err;
   }
@@ -499,7 +500,7 @@ TEST(CommandLine, AnOptionGivenTwiceIsSaid) {
       Capture({"--cpu", "286", "--cpu", "386", "--key-at", "300"});
   EXPECT_EQ(done.exitCode, 0);
   EXPECT_EQ(done.err,
-            "intro-capture: --cpu: given more than once; the last value, "
+            "morv-intro-capture: --cpu: given more than once; the last value, "
             "\"386\", counts\n");
   EXPECT_EQ(done.out, Capture({"--key-at", "300"}).out);
 }
@@ -513,11 +514,12 @@ TEST(CommandLine, ReportKeysSaysWhatIsLeftOnStandardError) {
   EXPECT_EQ(told.exitCode, 0);
   EXPECT_EQ(told.out, plain.out);
   EXPECT_EQ(plain.err, "");
-  EXPECT_EQ(told.err, "intro-capture: keystrokes waiting: 1\n");
+  EXPECT_EQ(told.err, "morv-intro-capture: keystrokes waiting: 1\n");
   const child::Ended stopped =
       Capture({"--key-at", "300", "--max-retraces", "200", "--report-keys"});
   EXPECT_EQ(stopped.exitCode, 3);
-  EXPECT_TRUE(stopped.err.ends_with("\nintro-capture: keystrokes waiting: 0\n"))
+  EXPECT_TRUE(
+      stopped.err.ends_with("\nmorv-intro-capture: keystrokes waiting: 0\n"))
       << stopped.err;
 }
 

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Determinism: intro-capture run twice with the same options writes the
+# Determinism: morv-intro-capture run twice with the same options writes the
 # same frames.tsv and standard output and ends with the same exit code; and
-# so does another build's intro-capture (the sanitizer build against the
+# so does another build's morv-intro-capture (the sanitizer build against the
 # Release build), when one is named.
 #
 #   tests/capture/determinism.sh CAPTURE [PEER_CAPTURE]

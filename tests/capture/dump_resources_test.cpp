@@ -1,4 +1,4 @@
-// intro-capture --dump-resources: the built-in fonts, scripts and palette
+// morv-intro-capture --dump-resources: the built-in fonts, scripts and palette
 // written out exactly as the program stores them, and nothing else.
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "glyphs/resources/resources.h"
-#include "tests/support/capture_child.h"
-#include "tests/support/files.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/files.h"
 #include "vga/palette.h"
 
 namespace {

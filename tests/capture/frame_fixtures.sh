@@ -1,5 +1,5 @@
 #!/bin/sh
-# The kept runs: intro-capture with each option set of tests/capture/fixtures/runs.txt
+# The kept runs: morv-intro-capture with each option set of tests/capture/fixtures/runs.txt
 # must write exactly the frames.tsv, standard output and exit code kept under
 # tests/capture/fixtures/NAME/. With --record it writes them there instead (only when
 # a change of the pictures is meant and understood).

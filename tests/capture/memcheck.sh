@@ -1,5 +1,5 @@
 #!/bin/sh
-# valgrind's memcheck on intro-capture: one complete run and every early
+# valgrind's memcheck on morv-intro-capture: one complete run and every early
 # end (no colour VGA, the refused question, both allocation failures, the
 # unanswerable question, the retrace limit, a scroller that no key can end,
 # a recording complete before it) must show no error and leave no block
@@ -25,7 +25,7 @@ while read -r code options; do
     >/dev/null 2>"$scratch/$n.err"
   got=$?
   # Standard error holds nothing but the tool's own lines.
-  report=$(grep -v '^intro-capture: ' "$scratch/$n.err")
+  report=$(grep -v '^morv-intro-capture: ' "$scratch/$n.err")
   if [ "$got" != "$code" ] || [ -n "$report" ]; then
     echo "memcheck: exit $got, expected $code, for: $options" >&2
     cat "$scratch/$n.err" >&2

@@ -1,4 +1,4 @@
-// Where the files of an intro-capture run go, through the real process:
+// Where the files of a morv-intro-capture run go, through the real process:
 // standard output by any of its names, files replaced with their
 // permissions, symbolic links to what does not exist yet, and two files of
 // two file systems that have the same inode number.
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/capture_child.h"
-#include "tests/support/child_process.h"
-#include "tests/support/files.h"
-#include "tests/support/frames_file.h"
-#include "tests/support/gif_file.h"
+#include "tests/support/formats/frames_file.h"
+#include "tests/support/formats/gif_file.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 

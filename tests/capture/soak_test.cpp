@@ -1,6 +1,6 @@
-// A randomized soak of intro-capture: hundreds of runs with random type-ahead,
-// key times and codes, processor classes, displays and heap sizes, each
-// bounded by --max-retraces, run in parallel as child processes. Every run
+// A randomized soak of morv-intro-capture: hundreds of runs with random
+// type-ahead, key times and codes, processor classes, displays and heap sizes,
+// each bounded by --max-retraces, run in parallel as child processes. Every run
 // must end, with the exit code and the exact standard output that the
 // intro's start-up rules and the virtual clock's timing predict for its
 // options, with exactly the keystrokes left unread that they predict (as
@@ -54,7 +54,7 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
-#include "tests/support/capture_child.h"
+#include "tests/support/processes/capture_child.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ struct Case {
   }
 
   std::string CommandLine() const {
-    std::string line = "intro-capture";
+    std::string line = "morv-intro-capture";
     for (const std::string& arg : Args()) line += " " + arg;
     return line;
   }
@@ -343,7 +343,7 @@ child::Environment SanitizerEnvironment() {
                "halt_on_error=1:print_stacktrace=1:exitcode=87")}};
 }
 
-// Runs intro-capture with `args`; kills it after `limit`.
+// Runs morv-intro-capture with `args`; kills it after `limit`.
 child::Ended Spawn(const std::vector<std::string>& args,
                    const child::Environment& env, std::chrono::seconds limit) {
   child::Command command = CaptureCommand(args);
@@ -379,13 +379,13 @@ std::string Check(const Case& c, const child::Ended& done,
   size_t toolLines = 0;
   std::optional<size_t> keys;
   for (const std::string& line : Lines(done.err)) {
-    if (!line.starts_with("intro-capture: ")) {
+    if (!line.starts_with("morv-intro-capture: ")) {
       wrong << "standard error: \"" << line << "\"; ";
       continue;
     }
     ++toolLines;
     unsigned long count = 0;
-    if (std::sscanf(line.c_str(), "intro-capture: keystrokes waiting: %lu",
+    if (std::sscanf(line.c_str(), "morv-intro-capture: keystrokes waiting: %lu",
                     &count) == 1)
       keys = count;
   }

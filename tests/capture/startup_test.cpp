@@ -1,5 +1,5 @@
 // The intro's start-up checks, its exit codes and its closing text, seen from
-// outside: intro-capture runs as a child process and its standard output
+// outside: morv-intro-capture runs as a child process and its standard output
 // bytes and exit code are compared with what the intro must produce.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/capture_child.h"
-#include "tests/support/files.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ TEST(StartupQuestion, UnanswerableQuestionStopsTheRun) {
     EXPECT_EQ(done.out, Question) << args.size();
     EXPECT_EQ(done.exitCode, 3);
     EXPECT_NE(done.err, "");
-    EXPECT_TRUE(done.err.starts_with("intro-capture: ")) << done.err;
+    EXPECT_TRUE(done.err.starts_with("morv-intro-capture: ")) << done.err;
   }
 }
 

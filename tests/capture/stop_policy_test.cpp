@@ -1,4 +1,4 @@
-// intro-capture's policy for runs that no option can end, on the emulated
+// morv-intro-capture's policy for runs that no option can end, on the emulated
 // PC: what it makes of the machine's looks for a keystroke.
 #include "capture/stop_policy.h"
 

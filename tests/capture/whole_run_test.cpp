@@ -1,14 +1,14 @@
-// Whole runs of the intro through intro-capture, read back from frames.tsv:
-// the zoom, the scroller and the fade as the display saw them.
+// Whole runs of the intro through morv-intro-capture, read back from
+// frames.tsv: the zoom, the scroller and the fade as the display saw them.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "tests/support/capture_child.h"
-#include "tests/support/files.h"
-#include "tests/support/frames_file.h"
+#include "tests/support/formats/frames_file.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct WholeRun {
   std::vector<FrameRow> lines;
 };
 
-// intro-capture with `options` and --out, and the frames.tsv it wrote.
+// morv-intro-capture with `options` and --out, and the frames.tsv it wrote.
 WholeRun RunWhole(std::vector<std::string> options) {
   ScratchDir dir;
   options.insert(options.end(), {"--out", dir.path()});

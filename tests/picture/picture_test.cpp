@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "picture/png.h"
-#include "tests/support/files.h"
-#include "tests/support/layout_rule.h"
-#include "tests/support/png_file.h"
+#include "tests/support/formats/png_file.h"
+#include "tests/support/machines/layout_rule.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "frontends/common/front.h"
 #include "player/options.h"
 #include "process/exit_codes.h"
-#include "tests/support/child_process.h"
-#include "tests/support/player_session.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/player_session.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST(PlayerOptions, GiveWhatTheyName) {
        false},
   };
   for (const Case& c : cases) {
-    std::vector<const char*> argv{"intro"};
+    std::vector<const char*> argv{"morv-intro"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     player::PlayerOptions options;
     std::string error;
@@ -87,7 +87,7 @@ TEST(PlayerOptions, RefuseWhatTheyDoNotTake) {
       {{"--terminal", "--fullscreen"}, "--fullscreen"},
   };
   for (const Case& c : cases) {
-    std::vector<const char*> argv{"intro"};
+    std::vector<const char*> argv{"morv-intro"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     player::PlayerOptions options;
     std::string error;
@@ -105,7 +105,7 @@ TEST(PlayerCommandLine, HelpAndVersionAnswerWithoutPlaying) {
   const child::Ended help = RunIntro({"--help"});
   EXPECT_EQ(help.Status(), 0);
   EXPECT_EQ(help.out, player::Usage());
-  EXPECT_EQ(help.out.rfind("Usage: intro ", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: morv-intro ", 0), 0u) << help.out;
   for (const char* option : {"--window", "--terminal", "--fullscreen"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
@@ -114,7 +114,7 @@ TEST(PlayerCommandLine, HelpAndVersionAnswerWithoutPlaying) {
 
   const child::Ended version = RunIntro({"--version"});
   EXPECT_EQ(version.Status(), 0);
-  EXPECT_EQ(version.out, "intro " PROJECT_VERSION "\n");
+  EXPECT_EQ(version.out, "morv-intro " PROJECT_VERSION "\n");
   EXPECT_EQ(version.err, "");
 }
 
@@ -134,7 +134,7 @@ TEST(PlayerCommandLine, WhatItDoesNotTakeExits64WithTheUsage) {
     // One line naming the fault, then the usage.
     const size_t end = ran.err.find('\n');
     ASSERT_NE(end, std::string::npos) << what;
-    EXPECT_EQ(ran.err.rfind("intro: ", 0), 0u) << ran.err;
+    EXPECT_EQ(ran.err.rfind("morv-intro: ", 0), 0u) << ran.err;
     EXPECT_EQ(ran.err.substr(end + 1), player::Usage()) << what;
   }
 }
@@ -143,7 +143,7 @@ TEST(PlayerNowhere, WithoutDisplayOrTerminalSaysSoAndEnds) {
   const child::Ended ran = RunIntro({});
   EXPECT_EQ(ran.Status(), exit_code::NoDisplay);
   EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
-  EXPECT_NE(ran.err.find("intro-capture"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("morv-intro-capture"), std::string::npos) << ran.err;
   EXPECT_EQ(ran.out, "");
 }
 

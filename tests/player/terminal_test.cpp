@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/capture_child.h"
-#include "tests/support/child_process.h"
-#include "tests/support/eventually.h"
-#include "tests/support/files.h"
-#include "tests/support/player_session.h"
-#include "tests/support/x_server.h"
+#include "tests/support/displays/x_server.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/eventually.h"
+#include "tests/support/processes/files.h"
+#include "tests/support/processes/player_session.h"
 
 namespace {
 
@@ -369,7 +369,7 @@ TEST_F(TerminalUnderTmux, CtrlCEndsTheRunAndPutsTheTerminalBack) {
 
 // The closing text that cannot be written (standard output a full device,
 // or closed) fails the run with 74 and one line on standard error, worded
-// as intro-capture words it; it never reaches the terminal instead.
+// as morv-intro-capture words it; it never reaches the terminal instead.
 TEST_F(TerminalUnderTmux, ALostClosingTextFailsTheRun) {
   child::Command capture = CaptureCommand({"--key-at", "0"});
   capture.stdoutPath = "/dev/full";
@@ -377,15 +377,15 @@ TEST_F(TerminalUnderTmux, ALostClosingTextFailsTheRun) {
   ASSERT_EQ(captured.exitCode, 74) << captured.err;
   const std::string full = std::string("writing standard output failed: ") +
                            std::strerror(ENOSPC) + "\n";
-  ASSERT_EQ(captured.err, "intro-capture: " + full);
+  ASSERT_EQ(captured.err, "morv-intro-capture: " + full);
   struct Case {
     const char* redirect;
     const char* what;
     std::string line;
   } cases[] = {
-      {"> /dev/full", "full", "intro: " + full},
+      {"> /dev/full", "full", "morv-intro: " + full},
       {">&-", "closed",
-       std::string("intro: writing standard output failed: ") +
+       std::string("morv-intro: writing standard output failed: ") +
            std::strerror(EBADF) + "\n"},
   };
   for (const Case& c : cases) {

@@ -20,13 +20,13 @@
 
 #include "frontends/common/front.h"
 #include "process/exit_codes.h"
-#include "tests/support/child_process.h"
-#include "tests/support/eventually.h"
-#include "tests/support/files.h"
-#include "tests/support/player_session.h"
-#include "tests/support/png_file.h"
-#include "tests/support/wayland_compositor.h"
-#include "tests/support/x_server.h"
+#include "tests/support/displays/wayland_compositor.h"
+#include "tests/support/displays/x_server.h"
+#include "tests/support/formats/png_file.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/eventually.h"
+#include "tests/support/processes/files.h"
+#include "tests/support/processes/player_session.h"
 
 // Last, and its macros that clash with GoogleTest's names undone.
 #include <X11/Xlib.h>
@@ -319,7 +319,7 @@ TEST_F(WindowUnderX, CtrlF5SavesTheScreenshot) {
         return ReadFile(dir_ / "intro.err").find("saved") != std::string::npos;
       },
       std::chrono::seconds(5));
-  EXPECT_EQ(ReadFile(dir_ / "intro.err"), "intro: saved intro-001.png\n");
+  EXPECT_EQ(ReadFile(dir_ / "intro.err"), "morv-intro: saved intro-001.png\n");
   const DecodedPng png = ReadPng(shot);
   ASSERT_TRUE(png.ok) << shot;
   EXPECT_EQ(png.width, 1600u);
@@ -404,7 +404,7 @@ TEST_F(WindowUnderX, CtrlCBreaksOffAndCtrlZWithoutAShellDoesNothing) {
 // that cannot take it (a full device, or closed): exit code 74 and one line
 // on standard error, as in the terminal.
 TEST_F(WindowUnderX, ALostClosingTextFailsTheRun) {
-  const std::string failed = "intro: writing standard output failed: ";
+  const std::string failed = "morv-intro: writing standard output failed: ";
   struct Case {
     const char* what;
     bool closed;  // else /dev/full
@@ -486,7 +486,7 @@ TEST_F(WindowUnderX, LosingTheDisplayEndsTheRunWithOneLine) {
         << c.what << ": " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1)
         << c.what << ": " << err;
-    EXPECT_EQ(err.rfind(std::string("intro: ") + c.says, 0), 0u) << err;
+    EXPECT_EQ(err.rfind(std::string("morv-intro: ") + c.says, 0), 0u) << err;
     EXPECT_EQ(ReadFile(dir_ / "intro.out"), "") << c.what;
   }
 }
@@ -671,7 +671,7 @@ TEST_F(WindowUnderWayland, ShowsThePictureAndEndsOnAKey) {
   const std::string err = ReadFile(dir_ / "intro.err");
   EXPECT_EQ(intro->ended().Status(), 0) << err;
   EXPECT_EQ(ReadFile(dir_ / "intro.out"), ClosingText());
-  EXPECT_NE(err.find("intro: wayland, "), std::string::npos) << err;
+  EXPECT_NE(err.find("morv-intro: wayland, "), std::string::npos) << err;
   EXPECT_EQ(err.find("cannot draw"), std::string::npos) << err;
   EXPECT_GT(PicturesPresented(err), 100) << err;
 }
@@ -695,7 +695,7 @@ TEST_F(WindowUnderWayland, APictureThatCannotBeDrawnIsNotCountedAsPresented) {
   ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
   const std::string err = ReadFile(dir_ / "intro.err");
   EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted) << err;
-  const std::string says = "intro: cannot draw into the window: ";
+  const std::string says = "morv-intro: cannot draw into the window: ";
   EXPECT_EQ(err.find(says), err.rfind(says)) << err;
   EXPECT_EQ(PicturesPresented(err), 0) << err;
 }
@@ -754,7 +754,8 @@ TEST_F(WindowUnderWayland, TheCompositorGoingAwayEndsTheRunWithOneLine) {
   const std::string err = ReadFile(dir_ / "intro.err");
   EXPECT_EQ(intro->ended().Status(), exit_code::NoDisplay) << err;
   const std::string line =
-      "intro: lost the window: the Wayland compositor is gone or closed the "
+      "morv-intro: lost the window: the Wayland compositor is gone or closed "
+      "the "
       "connection\n";
   EXPECT_EQ(err, line);
   EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");

@@ -1,10 +1,9 @@
 #!/bin/sh
 # Writes the Debian package of a Release build for this machine's
 # architecture, OUT_DIR/morv-intro_VERSION_ARCH.deb, with Debian's own
-# tools: both programs in /usr/bin, their man pages gzipped (intro's as
-# morv-intro(1): Debian's manpages has intro(1)), the desktop
-# entry, icons at 16 to 256 pixels cut by make-icons from the baked logo as
-# intro-capture records it, the AppStream metadata, the copyright (DEP-5)
+# tools: both programs in /usr/bin, their man pages gzipped, the desktop entry,
+# icons at 16 to 256 pixels cut by make-icons from the baked logo as
+# morv-intro-capture records it, the AppStream metadata, the copyright (DEP-5)
 # and the changelog; the dependencies worked out by dpkg-shlibdeps from the
 # programs. Nothing of the tests or tools. It prints the package's path.
 #
@@ -24,7 +23,7 @@ app_id=org.example.morv_intro
 icon_sizes="16 22 24 32 48 64 128 256"
 icon_square="9 31 113"
 
-for program in intro intro-capture make-icons; do
+for program in morv-intro morv-intro-capture make-icons; do
   [ -x "$build/$program" ] || {
     echo "deb.sh: no $build/$program (make release builds it)" >&2
     exit 1
@@ -49,11 +48,7 @@ doc=$root/usr/share/doc/$package
 # Debian's dh_strip does), the pages gzipped as Debian keeps them.
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 strip --remove-section=.comment --remove-section=.note \
-  "$root/usr/bin/intro" "$root/usr/bin/intro-capture"
-# Debian's manpages package (on nearly every system) owns intro.1 to
-# intro.8, the introductions to the manual's sections: the page of intro
-# is morv-intro(1) here, or dpkg would refuse to install the package.
-mv "$root/usr/share/man/man1/intro.1" "$root/usr/share/man/man1/morv-intro.1"
+  "$root/usr/bin/morv-intro" "$root/usr/bin/morv-intro-capture"
 gzip -9n "$root"/usr/share/man/man1/*.1
 
 install -D -m 644 "$source_dir/packaging/$app_id.desktop" \
@@ -64,7 +59,7 @@ sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" \
   >"$root/usr/share/metainfo/$app_id.metainfo.xml"
 
 # The icons, from the picture the intro shows at retrace 480.
-"$build/intro-capture" --key-at 500 --out "$work/still" --png 480 >/dev/null
+"$build/morv-intro-capture" --key-at 500 --out "$work/still" --png 480 >/dev/null
 # shellcheck disable=SC2086
 "$build/make-icons" "$work/still/retrace-000480.png" $icon_square \
   "$work/icons" $icon_sizes
@@ -98,8 +93,8 @@ gzip -9n <"$work/debian/changelog" >"$doc/changelog.gz"
 cp "$source_dir/packaging/debian/control" "$work/debian/control"
 (
   cd "$work"
-  dpkg-shlibdeps -Tdebian/substvars "debian/$package/usr/bin/intro" \
-    "debian/$package/usr/bin/intro-capture"
+  dpkg-shlibdeps -Tdebian/substvars "debian/$package/usr/bin/morv-intro" \
+    "debian/$package/usr/bin/morv-intro-capture"
   mkdir -p "debian/$package/DEBIAN"
   dpkg-gencontrol -p"$package" -P"debian/$package" -Tdebian/substvars
   cd "debian/$package"

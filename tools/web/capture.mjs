@@ -1,14 +1,14 @@
-// The browser build's runner (intro-capture.js in its build folder: the
+// The browser build's runner (morv-intro-capture.js in its build folder: the
 // same intro modules and emulated PC as the page's wasm, with
-// intro-capture's core instead of the page's) under node as intro-capture,
+// morv-intro-capture's core instead of the page's) under node as morv-intro-capture,
 // on the virtual clock: the command line goes to the wasm as it is, read there by
-// intro-capture's own parser, and the wasm makes frames.tsv's lines with
-// intro-capture's own code. This script only carries bytes: into the file
+// morv-intro-capture's own parser, and the wasm makes frames.tsv's lines with
+// morv-intro-capture's own code. This script only carries bytes: into the file
 // the wasm names, to standard output and standard error, and the exit
 // code; and it answers the wasm's CRC-32s with the crc-32 package. So the
-// two can be compared byte for byte (tests/web/capture.test.mjs).
+// two can be compared byte for byte (tests/frontends/web/capture.test.mjs).
 //
-//   node capture.mjs RUNNER_JS [intro-capture's options]
+//   node capture.mjs RUNNER_JS [morv-intro-capture's options]
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -52,7 +52,7 @@ const intro = await createIntro({
 });
 
 // The command line as C's argv, in the wasm's memory.
-const words = ['intro-capture', ...args].map((word) => {
+const words = ['morv-intro-capture', ...args].map((word) => {
   const bytes = Buffer.from(`${word}\0`);
   const at = intro._malloc(bytes.length);
   intro.HEAPU8.set(bytes, at);

@@ -20,7 +20,7 @@
 
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
-#include "tests/support/layout_rule.h"
+#include "tests/support/machines/layout_rule.h"
 
 namespace {
 
