@@ -132,7 +132,7 @@ std::string WatchPictures(
     DosBox& box, const IntroPictures& pictures,
     std::chrono::milliseconds interval, std::chrono::seconds limit,
     const std::function<bool(const std::vector<Sighting>&)>& enough,
-    std::vector<Sighting>& seen, std::string& order) {
+    std::vector<Sighting>& seen, std::string& order, int* unmatched) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   long last = 0;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -149,11 +149,22 @@ std::string WatchPictures(
       }
       continue;
     }
+    // The cleared page, all black, until the backdrop's copy reaches it: a
+    // slow machine shows it for a while before retrace 0's picture.
+    if (seen.empty() && std::all_of(shot.pixels.begin(), shot.pixels.end(),
+                                    [](uint8_t p) { return p == 0; })) {
+      continue;
+    }
     if (!InFrameTerms(shot).narrowed) {
       return path + ": a palette that is not a widened 6-bit DAC";
     }
     std::string note;
     const long retrace = pictures.Match(shot, last, note);
+    if (retrace < 0 && unmatched != nullptr) {
+      ++*unmatched;
+      order += " ?";
+      continue;
+    }
     if (retrace < 0) {
       // Kept for a look, since the caller's folder goes when it ends.
       const std::string kept =

@@ -173,7 +173,8 @@ class DosBox {
         << "[dosbox]\nmachine=" << setup.machine << "\ncaptures=" << dir
         << "/shots\n[render]\nscaler=none\n"
         << setup.settings << "\n[autoexec]\nmount c " << dir
-        << "/c\nc:\ncall RUN.BAT\n" << (setup.stayAtPrompt ? "" : "exit\n");
+        << "/c\nc:\ncall RUN.BAT\n"
+        << (setup.stayAtPrompt ? "" : "exit\n");
     command.argv = {"dosbox",           "-conf",     setup.conf, "-conf",
                     dir + "/test.conf", "-noconsole"};
     dosbox_ = std::make_unique<child::Process>(command);
@@ -227,8 +228,7 @@ class DosBox {
         next = now + (Key("F13") ? std::chrono::milliseconds(1000)
                                  : std::chrono::milliseconds(100));
       }
-      for (const auto& entry :
-           std::filesystem::directory_iterator(shots_)) {
+      for (const auto& entry : std::filesystem::directory_iterator(shots_)) {
         const std::string path = entry.path().string();
         if (taken_.count(path) != 0) continue;
         shot = ReadPng(path);
@@ -304,11 +304,12 @@ struct Sighting {
 // `enough` says so or `limit` has passed: text mode until the intro's mode
 // set, then only its pictures, each that of a retrace no earlier than the
 // one before. Returns what went wrong, or empty; `seen` gets every picture
-// matched, `order` their retraces in words.
+// matched, `order` their retraces in words. Given `unmatched`, a screenshot
+// that is no picture of a retrace is counted there and passed over instead.
 std::string WatchPictures(
     DosBox& box, const IntroPictures& pictures,
     std::chrono::milliseconds interval, std::chrono::seconds limit,
     const std::function<bool(const std::vector<Sighting>&)>& enough,
-    std::vector<Sighting>& seen, std::string& order);
+    std::vector<Sighting>& seen, std::string& order, int* unmatched = nullptr);
 
 }  // namespace dosbox

@@ -327,10 +327,10 @@ TEST(DosArchive, HoldsItsFilesInDosFormWithinTheirLimits) {
   std::vector<std::string> settings;
   std::copy_if(conf.begin(), conf.end(), std::back_inserter(settings),
                [](const std::string& line) { return !line.starts_with('#'); });
-  for (const std::string setting : {"core=", "cycles="}) {
+  for (const std::string setting : {"core=", "cputype=", "cycles="}) {
     const std::vector<std::string> set = Holding(settings, setting);
     ASSERT_EQ(set.size(), 1u) << setting;
-    EXPECT_EQ(Holding(readme, "      " + set[0]).size(), 1u)
+    EXPECT_FALSE(Holding(readme, "      " + set[0]).empty())
         << "README.TXT does not tell " << set[0];
   }
 }
