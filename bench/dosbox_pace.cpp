@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dosbox-pace: Xvfb did not start\n");
     return 1;
   }
-  std::printf("DOSBox, core=normal, cputype=386 (0: DOSBox's own settings): "
-              "the zoom's pace (1 = one frame a retrace, 70.086 a second)\n");
+  std::printf(
+      "DOSBox, core=normal, cputype=386 (0: DOSBox's own settings): "
+      "the zoom's pace (1 = one frame a retrace, 70.086 a second)\n");
   std::printf("%8s  %5s  %8s  %s\n", "cycles", "pace", "matches",
               "retraces seen (? a screenshot that is no picture of one)");
   int failures = 0;
@@ -123,8 +124,7 @@ int main(int argc, char** argv) {
         std::ofstream(setup.conf) << "";
         setup.asShipped = true;
       }
-      const std::string folder =
-          dir / ("run-" + std::to_string(++started));
+      const std::string folder = dir / ("run-" + std::to_string(++started));
       dosbox::DosBox box(folder, server.display(), setup, {"INTRO.COM"}, {});
       std::vector<dosbox::Sighting> seen;
       std::string order;
@@ -151,9 +151,10 @@ int main(int argc, char** argv) {
         continue;
       }
       if (!Certain(seen) && ++attempts < 5) {
-        std::printf("%8ld  again: a screenshot came too late to be matched "
-                    "for certain (%s)\n",
-                    cycles, order.c_str());
+        std::printf(
+            "%8ld  again: a screenshot came too late to be matched "
+            "for certain (%s)\n",
+            cycles, order.c_str());
         std::fflush(stdout);
         --run;
         continue;
