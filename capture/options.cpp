@@ -373,7 +373,11 @@ std::string Usage() {
          "  morv-intro-capture --key-at 30s --y4m - --y4m-fps 60 --aspect "
          "--scale 4 "
          "|\n"
-         "    ffmpeg -y -i - -c:v libx264 -pix_fmt yuv420p intro.mp4\n"
+         // One line, long as it is: help2man keeps a line whole where it
+         // would put each of a command's continued lines apart.
+         "    ffmpeg -y -i - -c:v libx264 -pix_fmt yuv420p -colorspace "
+         "smpte170m -color_primaries smpte170m -color_trc smpte170m "
+         "-color_range tv intro.mp4\n"
          "\n"
          "Each file is written under a temporary name beside it and takes its\n"
          "name when complete: a file is whole or absent. A write that fails\n"

@@ -120,8 +120,6 @@ std::string Usage() {
          lines + command_line::DescribeOptions<PlayerOptions>(PlayerSwitches) +
          "\n"
          "Keys:\n"
-         "  any other key         reaches the intro, as a PC with a US\n"
-         "                        keyboard gives it; a key ends the scroller\n"
          "  Alt+Enter, F11        fullscreen and back (the window)\n"
          "  PrintScreen, Ctrl+F5  save the picture as morv-intro-NNNNNN.png\n"
          "                        (NNNNNN: its retrace) in the current\n"
@@ -133,6 +131,8 @@ std::string Usage() {
          "  Ctrl+Z                suspend, as a shell's job (fg goes on);\n"
          "                        only where a shell with job control\n"
          "                        started it\n"
+         "  any other key         reaches the intro, as a PC with a US\n"
+         "                        keyboard gives it; a key ends the scroller\n"
          "\n"
          "Exit codes of the player:\n"
          "  64             a command line it does not take\n"
@@ -147,12 +147,12 @@ std::string Usage() {
          "                 ...), the terminal put back first\n"
          "\n"
          "Environment:\n"
-         "  COLORTERM      truecolor or 24bit: the terminal draws in 24-bit\n"
-         "                 colour, else in the 256-colour palette\n"
-         "  INTRO_COLORS   24bit or 256: that, whatever COLORTERM says\n"
-         "  INTRO_STATS    set: timings on standard error at the end\n"
+         "  COLORTERM        truecolor or 24bit: the terminal draws in\n"
+         "                   24-bit colour, else in the 256-colour palette\n"
+         "  INTRO_COLORS     24bit or 256: that, whatever COLORTERM says\n"
+         "  INTRO_STATS      set: timings on standard error at the end\n"
          "  SDL_VIDEODRIVER  wayland or x11: the window system to use where\n"
-         "                 both are (SDL takes X11 then)\n";
+         "                   both are (SDL takes X11 then)\n";
 }
 
 }  // namespace player
