@@ -53,9 +53,9 @@ inline std::vector<Planted> StartUpSteps() {
   const std::vector<uint8_t> top = word("__stack_top");
   // mov di, __bss_start; mov cx, __bss_end; sub cx, di; xor al, al;
   // rep stosb.
-  const std::vector<uint8_t> clear = {0xBF, bss[0], bss[1], 0xB9,
-                                      end[0], end[1], 0x29, 0xF9,
-                                      0x30,   0xC0,   0xF3, 0xAA};
+  const std::vector<uint8_t> clear = {0xBF,   bss[0], bss[1], 0xB9,
+                                      end[0], end[1], 0x29,   0xF9,
+                                      0x30,   0xC0,   0xF3,   0xAA};
   std::vector<uint8_t> cleared = clear;
   cleared[10] = cleared[11] = 0x90;
   return {
