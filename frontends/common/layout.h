@@ -3,7 +3,7 @@
 // keeps pixels sharp before the last filtered step.
 #pragma once
 
-namespace player {
+namespace frontends {
 
 struct Size {
   int width;
@@ -39,4 +39,4 @@ Size PrescaleFactors(Size target);
 // for more at 4:3): a larger terminal only shows more of its own around it.
 Size TerminalPictureCells(Size terminal, double cellAspect);
 
-}  // namespace player
+}  // namespace frontends

@@ -15,7 +15,7 @@
 #include <wayland-client-core.h>
 #endif
 
-namespace player {
+namespace frontends::window {
 
 namespace {
 
@@ -167,4 +167,4 @@ bool WaylandWatch::Arm() {
   return gone_.load();
 }
 
-}  // namespace player
+}  // namespace frontends::window

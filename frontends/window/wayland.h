@@ -19,7 +19,7 @@
 
 struct wl_display;
 
-namespace player {
+namespace frontends::window {
 
 // Whether `window` is on Wayland and its connection to the compositor has
 // failed (the compositor ended, or closed it): nothing can be shown any
@@ -68,4 +68,4 @@ class WaylandWatch {
   std::thread thread_;
 };
 
-}  // namespace player
+}  // namespace frontends::window
