@@ -19,8 +19,8 @@ namespace frontends::window {
 
 namespace {
 
-// The watch whose compositor explains a crash of SDL_Init, and the
-// handlers of SIGSEGV and SIGBUS that the guard stands in front of.
+// The watch whose compositor's end explains a crash, and the handlers of
+// SIGSEGV and SIGBUS that its guard stands in front of.
 WaylandWatch* guarded = nullptr;
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS};
 struct sigaction beforeGuard[2];
@@ -75,7 +75,10 @@ std::unique_ptr<WaylandWatch> WaylandWatch::Open(void (*lost)(),
     return nullptr;
   }
   std::unique_ptr<WaylandWatch> watch(new WaylandWatch(display, lost));
-  if (watch->thread_.joinable()) return watch;
+  if (watch->thread_.joinable()) {
+    watch->GuardCrashes(true);
+    return watch;
+  }
   why = "no thread to watch the Wayland compositor";
   return nullptr;
 #else
@@ -90,6 +93,7 @@ WaylandWatch::WaylandWatch(wl_display* display, void (*lost)())
 }
 
 WaylandWatch::~WaylandWatch() {
+  GuardCrashes(false);
   if (thread_.joinable()) {
     const char byte = 1;
     if (write(stop_[1], &byte, 1) == 1) {

@@ -28,7 +28,10 @@ bool WaylandGone(SDL_Window* window);
 
 // A connection to the compositor that SDL is about to use, made before SDL
 // starts and watched on a thread of its own: it sends nothing after its
-// first answer, so the compositor's end is all that it ever hears.
+// first answer, so the compositor's end is all that it ever hears. For as
+// long as it lives, a crash (SIGSEGV, SIGBUS) once the compositor has gone
+// is taken for the compositor's end (SDL and the libraries beneath it do
+// not all survive a failed connection); any other stays the crash it was.
 class WaylandWatch {
  public:
   // Connects as SDL will (WAYLAND_DISPLAY, in XDG_RUNTIME_DIR) and waits for
@@ -36,7 +39,7 @@ class WaylandWatch {
   // answers. Null with `why` empty where no second connection can be made
   // (WAYLAND_SOCKET hands the process its one connection): nothing is
   // watched. `lost` is what an armed watch calls, on its thread, once the
-  // compositor has gone; it must not return.
+  // compositor has gone, and what a crash calls then; it must not return.
   static std::unique_ptr<WaylandWatch> Open(void (*lost)(), std::string& why);
   ~WaylandWatch();
   WaylandWatch(const WaylandWatch&) = delete;
@@ -50,14 +53,12 @@ class WaylandWatch {
   // already gone: then it is the caller's to say so.
   bool Arm();
   void Disarm() { armed_.store(false); }
-  // While on (around SDL_Init), a crash (SIGSEGV, SIGBUS) once the
-  // compositor has gone calls `lost`; any other is the crash it was.
-  void GuardCrashes(bool on);
 
  private:
   WaylandWatch(wl_display* display, void (*lost)());
   void Watch();
   bool GoneWithin(int millis);
+  void GuardCrashes(bool on);
   static void OnCrash(int signal);
 
   wl_display* display_;

@@ -520,9 +520,7 @@ std::unique_ptr<Front> Open(bool fullscreen, std::string& why) {
     if (!watch && !why.empty()) return nullptr;
   }
   HandleXErrors(LoseDisplay);
-  if (watch) watch->GuardCrashes(true);
   const int initialised = SDL_Init(SDL_INIT_VIDEO);
-  if (watch) watch->GuardCrashes(false);
   stats.Mark("video ready");
   if (initialised != 0) {
     if (watch && watch->Gone(std::chrono::milliseconds(100))) {
