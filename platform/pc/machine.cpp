@@ -368,10 +368,13 @@ void Machine::EndRetrace() {
   const uint64_t n = nextRetrace_ - 1;
   inRetrace_ = false;
   if (!planar_ || n < planarFirst_) return;
-  const RetraceSample sample{n - planarFirst_, latchedStart_, vram,       dac,
-                             startMicros_,     !vramWritten,  !dacWritten};
-  vramWritten = dacWritten = false;
+  PutDownWrites();
+  RetraceSample sample{n - planarFirst_, latchedStart_, vram,       dac,
+                       startMicros_,     !written.any,  !dacWritten};
+  sample.writtenGranules = written.everything ? nullptr : written.granules;
+  dacWritten = false;
   observer_.Retrace(sample);
+  ClearWritten();
   ++samples_;
   if (options_.maxRetraces && samples_ >= *options_.maxRetraces) {
     throw Halt{StoppedExitCode,
@@ -459,6 +462,7 @@ Outcome Run(const Options& options, Observer& observer,
 }
 
 uint8_t ReadInputStatus() {
+  PutDownWrites();
   return M().ReadInputStatus();
 }
 
@@ -467,6 +471,7 @@ uint8_t ReadInputStatus() {
 // ------------------------------------------------- the platform interface
 
 void PlatformIdle() {
+  pc::PutDownWrites();
   pc::M().Idle();
 }
 uint8_t ProcessorClass() {
