@@ -32,9 +32,9 @@ struct Totals {
 // terminal and depth.
 struct Drawer final : pc::Observer {
   struct Screen {
-    player::Size terminal;
-    player::ColourDepth depth;
-    player::HalfBlocks blocks;
+    frontends::Size terminal;
+    frontends::terminal::ColourDepth depth;
+    frontends::terminal::HalfBlocks blocks;
     Totals totals;
   };
   std::vector<std::unique_ptr<Screen>> screens;
@@ -67,12 +67,13 @@ struct Drawer final : pc::Observer {
 
 int main() {
   Drawer drawer;
-  for (const player::Size terminal :
-       {player::Size{100, 30}, player::Size{200, 60}}) {
-    for (const player::ColourDepth depth :
-         {player::ColourDepth::Full, player::ColourDepth::Palette}) {
-      auto screen = std::unique_ptr<Drawer::Screen>(
-          new Drawer::Screen{terminal, depth, player::HalfBlocks(depth), {}});
+  for (const frontends::Size terminal :
+       {frontends::Size{100, 30}, frontends::Size{200, 60}}) {
+    for (const frontends::terminal::ColourDepth depth :
+         {frontends::terminal::ColourDepth::Full,
+          frontends::terminal::ColourDepth::Palette}) {
+      auto screen = std::unique_ptr<Drawer::Screen>(new Drawer::Screen{
+          terminal, depth, frontends::terminal::HalfBlocks(depth), {}});
       screen->blocks.FitTo(terminal, 2.0);
       drawer.screens.push_back(std::move(screen));
     }
@@ -86,7 +87,7 @@ int main() {
   double fullSeconds = 0;
   for (const auto& screen : drawer.screens) {
     const Totals& t = screen->totals;
-    const bool full = screen->depth == player::ColourDepth::Full;
+    const bool full = screen->depth == frontends::terminal::ColourDepth::Full;
     if (full) fullSeconds = t.seconds;
     const std::string size = std::to_string(screen->terminal.width) + "x" +
                              std::to_string(screen->terminal.height);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "process/moment.h"
 
 namespace capture {
 
@@ -16,7 +17,7 @@ constexpr uint64_t MaxHeapBytes = 16777216;
 // Largest retrace number for --key-at and --max-retraces (about 700 days of
 // 70 Hz frames). Wherever a retrace number is taken, a time in seconds
 // ("10s", "1.5s") stands for the first retrace due at or after it.
-constexpr uint64_t MaxRetrace = 4294967295;
+constexpr uint64_t MaxRetrace = command_line::MaxRetrace;
 
 // Largest --scale: 16 times 320 x 200 (5,120 x 3,200), or with --aspect a
 // PNG of 25,600 x 19,200, still within what PNG and GIF can hold.

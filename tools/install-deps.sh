@@ -41,7 +41,7 @@ packages=""
 for use in "$@"; do
   case $use in
     build) packages="$packages $programs" ;;
-    test) packages="$packages $programs libgtest-dev clang-format ffmpeg
+    test) packages="$packages $programs libgtest-dev libx86emu-dev clang-format ffmpeg
             valgrind xvfb xdotool imagemagick tmux openbox weston
             libdecor-0-plugin-1-cairo groff-base
             $emscripten $chromium dosbox $release unzip"

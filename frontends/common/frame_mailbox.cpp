@@ -8,7 +8,7 @@
 
 #include "files/write_all.h"
 
-namespace player {
+namespace frontends {
 
 FrameMailbox::FrameMailbox(std::function<void()> wake)
     : wake_(std::move(wake)) {}
@@ -131,4 +131,4 @@ uint64_t FrameMailbox::Posted() {
   return posted_;
 }
 
-}  // namespace player
+}  // namespace frontends

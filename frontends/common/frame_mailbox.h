@@ -19,7 +19,7 @@
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
-namespace player {
+namespace frontends {
 
 class FrameMailbox final : public pc::Observer {
  public:
@@ -104,4 +104,4 @@ class FrameMailbox final : public pc::Observer {
                                 picture::AllRows};
 };
 
-}  // namespace player
+}  // namespace frontends

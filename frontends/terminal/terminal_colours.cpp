@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace player {
+namespace frontends::terminal {
 
 namespace {
 
@@ -136,4 +136,4 @@ void AppendColour(std::string& out, bool background, uint32_t colour,
   out += buf;
 }
 
-}  // namespace player
+}  // namespace frontends::terminal

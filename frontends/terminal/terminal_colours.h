@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace player {
+namespace frontends::terminal {
 
 enum class ColourDepth {
   Full,     // 24-bit: SGR 38;2;r;g;b
@@ -40,4 +40,4 @@ uint32_t TerminalColour(uint32_t rgb, ColourDepth depth, int x, int y);
 void AppendColour(std::string& out, bool background, uint32_t colour,
                   ColourDepth depth);
 
-}  // namespace player
+}  // namespace frontends::terminal

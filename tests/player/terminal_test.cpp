@@ -299,6 +299,25 @@ TEST_F(TerminalUnderTmux, DrawsHalfBlocksAndEndsOnAKey) {
   ExpectTerminalBack("a key");
 }
 
+// Started at a moment (--at 20s: retrace 1402, in the scroller), the first
+// picture the terminal draws is of that retrace or one just after it (the
+// timings INTRO_STATS writes name it), and a key ends the run as usual.
+TEST_F(TerminalUnderTmux, StartsAtAMoment) {
+  StartIntro("--at 20s", "COLORTERM=truecolor INTRO_STATS=1");
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("x");
+  ASSERT_TRUE(tmux_->Await("exit=0")) << tmux_->Pane(false);
+  const std::string pane = tmux_->Pane(false);
+  const std::string said = "the first of retrace ";
+  const size_t at = pane.find(said);
+  ASSERT_NE(at, std::string::npos) << pane;
+  const uint64_t first = std::stoull(pane.substr(at + said.size()));
+  EXPECT_GE(first, 1402u);
+  EXPECT_LT(first, 1402u + 70u) << "more than a second after the moment";
+  EXPECT_NE(pane.find(ClosingLines().front()), std::string::npos) << pane;
+  ExpectTerminalBack("a moment");
+}
+
 // 24-bit colour where COLORTERM says the terminal has it, else the
 // 256-colour palette, either forced by INTRO_COLORS: the pane keeps the
 // colours as they were sent.

@@ -26,7 +26,7 @@ namespace {
 
 TEST(FrameMailbox, HandsOverTheShownPictureOnly) {
   std::atomic<int> wakes{0};
-  player::FrameMailbox mailbox([&wakes] { ++wakes; });
+  frontends::FrameMailbox mailbox([&wakes] { ++wakes; });
   std::vector<uint32_t> vram(65536, 0);
   // Pixel (x, y) of the page at 0x3F00 gets colour (x + y) mod 256.
   const uint16_t start = 0x3F00;
@@ -65,7 +65,7 @@ TEST(FrameMailbox, HandsOverTheShownPictureOnly) {
 // take in every row that differs from the frame taken before, also rows
 // that changed in a frame the display never took.
 TEST(FrameMailbox, TheNewestFrameWithWhatChangedSinceTheLastTaken) {
-  player::FrameMailbox mailbox([] {});
+  frontends::FrameMailbox mailbox([] {});
   std::vector<uint32_t> vram(65536, 0);
   std::vector<uint8_t> dac(768, 0);
   std::mt19937 random(94);
@@ -126,7 +126,7 @@ TEST(FrameMailbox, TheNewestFrameWithWhatChangedSinceTheLastTaken) {
 // and its DAC made for the same retrace), they come in order, and once the
 // intro has stopped the last take brings its last frame.
 TEST(FrameMailbox, NeverATornFrame) {
-  player::FrameMailbox mailbox([] {});
+  frontends::FrameMailbox mailbox([] {});
   constexpr uint64_t Frames = 3000;
   std::atomic<bool> done{false};
   std::thread intro([&] {
@@ -165,7 +165,7 @@ TEST(FrameMailbox, NeverATornFrame) {
 
 TEST(FrameMailbox, LeavingThePlanarModeWaitsForTheDisplayToClose) {
   std::atomic<int> wakes{0};
-  player::FrameMailbox mailbox([&wakes] { ++wakes; });
+  frontends::FrameMailbox mailbox([&wakes] { ++wakes; });
   mailbox.PlanarMode(true);
   EXPECT_TRUE(mailbox.PlanarWanted());
   mailbox.SetDisplayOpen(true);
@@ -190,7 +190,7 @@ TEST(FrameMailbox, HeldOutputIsWrittenWhenReleased) {
   std::fflush(stdout);
   const int saved = dup(1);
   dup2(pipeFds[1], 1);
-  player::FrameMailbox mailbox([] {});
+  frontends::FrameMailbox mailbox([] {});
   mailbox.HoldOutput(true);
   mailbox.Output("closing\r\n", 9);
   fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);

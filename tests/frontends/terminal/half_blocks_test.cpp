@@ -85,7 +85,7 @@ TEST(PlayerTerminalColours, TheNearestOfThePalette) {
 }
 
 TEST(PlayerTerminalColours, DepthFromColortermUnlessForced) {
-  using player::ColourDepth;
+  using frontends::terminal::ColourDepth;
   struct {
     const char* colorterm;
     const char* forced;
@@ -103,21 +103,24 @@ TEST(PlayerTerminalColours, DepthFromColortermUnlessForced) {
       {nullptr, "", ColourDepth::Palette},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(player::ChooseColourDepth(c.colorterm, c.forced), c.depth)
+    EXPECT_EQ(frontends::terminal::ChooseColourDepth(c.colorterm, c.forced),
+              c.depth)
         << (c.colorterm ? c.colorterm : "(unset)") << " "
         << (c.forced ? c.forced : "(unset)");
   }
 }
 
 TEST(PlayerTerminalColours, SequencesOfEitherDepth) {
-  using player::ColourDepth;
+  using frontends::terminal::ColourDepth;
   std::string out;
   const uint32_t orange = 0xFF8000;
-  player::AppendColour(out, false,
-                       player::TerminalColour(orange, ColourDepth::Full, 0, 0),
-                       ColourDepth::Full);
-  player::AppendColour(
-      out, true, player::TerminalColour(orange, ColourDepth::Palette, 0, 0),
+  frontends::terminal::AppendColour(
+      out, false,
+      frontends::terminal::TerminalColour(orange, ColourDepth::Full, 0, 0),
+      ColourDepth::Full);
+  frontends::terminal::AppendColour(
+      out, true,
+      frontends::terminal::TerminalColour(orange, ColourDepth::Palette, 0, 0),
       ColourDepth::Palette);
   // (255, 128, 0): the cube's (255, 135, 0), 16 + 180 + 12.
   EXPECT_EQ(out, "\x1b[38;2;255;128;0m\x1b[48;5;208m");
@@ -141,9 +144,10 @@ size_t Count(const std::string& text, const std::string& part) {
 // every cell again.
 TEST(PlayerHalfBlocks, OnlyTheCellsThatChangedAreSent) {
   const std::string block = "\xe2\x96\x80";
-  player::HalfBlocks blocks(player::ColourDepth::Full);
+  frontends::terminal::HalfBlocks blocks(
+      frontends::terminal::ColourDepth::Full);
   blocks.FitTo({80, 24}, 2.0);
-  const player::Size cells = player::TerminalPictureCells({80, 24}, 2.0);
+  const frontends::Size cells = frontends::TerminalPictureCells({80, 24}, 2.0);
   const auto frame = std::make_unique<picture::Frame>();
   picture::Frame& picture = *frame;
   uint8_t dac[picture::DacBytes] = {};
@@ -163,7 +167,8 @@ TEST(PlayerHalfBlocks, OnlyTheCellsThatChangedAreSent) {
   EXPECT_TRUE(one.ends_with(block + "\x1b[0m")) << one;
 
   blocks.FitTo({100, 30}, 2.0);
-  const player::Size larger = player::TerminalPictureCells({100, 30}, 2.0);
+  const frontends::Size larger =
+      frontends::TerminalPictureCells({100, 30}, 2.0);
   EXPECT_EQ(Count(blocks.Update(picture), block),
             static_cast<size_t>(larger.width) * larger.height);
 }
@@ -171,7 +176,8 @@ TEST(PlayerHalfBlocks, OnlyTheCellsThatChangedAreSent) {
 // Each half is the frame's colour of the pixels it covers: a picture of one
 // colour, (63, 32, 0) in the DAC, is that colour widened, above and below.
 TEST(PlayerHalfBlocks, CellsInTheFramesColours) {
-  player::HalfBlocks blocks(player::ColourDepth::Full);
+  frontends::terminal::HalfBlocks blocks(
+      frontends::terminal::ColourDepth::Full);
   blocks.FitTo({80, 24}, 2.0);
   const auto frame = std::make_unique<picture::Frame>();
   uint8_t dac[picture::DacBytes] = {};
@@ -295,13 +301,14 @@ TEST(PlayerHalfBlocks, PaletteColoursAreDitheredByPlace) {
       // The greys lie closer together than the cube's levels: less to gain.
       {"greys", false, {4, 4, 4}, {60, 60, 60}, 1, 0.75},
   };
-  const player::Size terminal{100, 30};
-  const player::Size cells = player::TerminalPictureCells(terminal, 2.0);
+  const frontends::Size terminal{100, 30};
+  const frontends::Size cells = frontends::TerminalPictureCells(terminal, 2.0);
   const int left = (terminal.width - cells.width) / 2;
   const int top = (terminal.height - cells.height) / 2;
   for (const Case& c : cases) {
     const auto frame = Ramp(c.vertical, c.from, c.to);
-    player::HalfBlocks blocks(player::ColourDepth::Palette);
+    frontends::terminal::HalfBlocks blocks(
+        frontends::terminal::ColourDepth::Palette);
     blocks.FitTo(terminal, 2.0);
     const std::string bytes = blocks.Update(*frame);
     PaletteScreen screen;
@@ -382,7 +389,8 @@ TEST(PlayerHalfBlocks, PaletteColoursAreDitheredByPlace) {
 
     // The same frame: the same bytes from a terminal drawn afresh, and
     // nothing where it is already shown.
-    player::HalfBlocks again(player::ColourDepth::Palette);
+    frontends::terminal::HalfBlocks again(
+        frontends::terminal::ColourDepth::Palette);
     again.FitTo(terminal, 2.0);
     EXPECT_EQ(again.Update(*frame), bytes) << c.what;
     EXPECT_EQ(blocks.Update(*frame), "") << c.what;
@@ -438,9 +446,9 @@ std::unique_ptr<picture::Frame> FrameOf(const Recorded& recorded) {
 // changed the cursor is moved there unless the cell before was just drawn,
 // the foreground and background are set where they differ from the last
 // ones set, then the upper half block; at the end the colours are reset.
-std::string TrueColourBytes(const Recorded& recorded, player::Size terminal,
+std::string TrueColourBytes(const Recorded& recorded, frontends::Size terminal,
                             std::vector<std::pair<uint32_t, uint32_t>>& drawn) {
-  const player::Size cells = player::TerminalPictureCells(terminal, 2.0);
+  const frontends::Size cells = frontends::TerminalPictureCells(terminal, 2.0);
   const int left = (terminal.width - cells.width) / 2;
   const int top = (terminal.height - cells.height) / 2;
   const auto mean = [&](int col, int row) {
@@ -502,9 +510,10 @@ TEST(PlayerHalfBlocks, TrueColourBytesFromTheRecordedPictures) {
   ScratchDir dir;
   const std::vector<Recorded> pictures = RecordPictures(dir, 480, 483);
   ASSERT_EQ(pictures.size(), 4u);
-  for (const player::Size terminal :
-       {player::Size{100, 30}, player::Size{137, 41}}) {
-    player::HalfBlocks blocks(player::ColourDepth::Full);
+  for (const frontends::Size terminal :
+       {frontends::Size{100, 30}, frontends::Size{137, 41}}) {
+    frontends::terminal::HalfBlocks blocks(
+        frontends::terminal::ColourDepth::Full);
     blocks.FitTo(terminal, 2.0);
     std::vector<std::pair<uint32_t, uint32_t>> drawn;
     for (size_t i = 0; i < pictures.size(); ++i) {

@@ -324,6 +324,83 @@ TEST(PauseKey, TheIntroHeldShowsTheFramesOfARunWithoutIt) {
               2000.0);
 }
 
+// ------------------------------------------------- a starting moment
+
+// The microseconds from the mode set to the start of `retrace` in a run of
+// the intro paced from its start.
+int64_t PacedStartMicros(uint64_t retrace) {
+  SteppedWallClock wall;
+  pc::Options options = PacedBy(wall);
+  options.maxRetraces = retrace + 1;
+  pc::TestMachine machine(options);
+  int64_t micros = -1;
+  machine.OnRetrace([&](const pc::RetraceSample& sample) {
+    if (sample.retrace == retrace) micros = sample.startMicros;
+  });
+  machine.Call(RunIntro);
+  return micros;
+}
+
+// A run started at retrace 1402 (20 s in) runs there on the virtual clock
+// alone, without a sleep, and drops a keystroke posted meanwhile (it would
+// end the scroller): its first sample is retrace 1402, and from there every
+// retrace is the virtual run's, paced: the first one due at once, the
+// others a frame apart, and their times from the mode set those of a run
+// paced from the start.
+TEST(PacedClock, AStartingMomentIsReachedUnpacedThenPaced) {
+  constexpr uint64_t Start = 1402;
+  constexpr uint64_t Retraces = Start + 60;
+  ScratchDir dir;
+  const child::Ended run = Capture(
+      {"--max-retraces", std::to_string(Retraces), "--out", dir / "run"});
+  ASSERT_EQ(run.exitCode, pc::StoppedExitCode) << run.err;
+  const FramesTable expected = ReadFrames(dir / "run/frames.tsv");
+  ASSERT_TRUE(expected.ok);
+  ASSERT_EQ(expected.rows.size(), Retraces);
+
+  SteppedWallClock wall;
+  pc::Options options = PacedBy(wall, true);
+  options.maxRetraces = Retraces;
+  options.startAt = Start;
+  const int64_t pacedFromTheStart = PacedStartMicros(Start);
+  pc::TestMachine machine(options);
+  std::vector<pc::RetraceSample> samples;
+  std::vector<FrameRow> rows;
+  std::vector<int64_t> begun;
+  const auto frame = std::make_unique<picture::Frame>();
+  machine.OnRetrace([&](const pc::RetraceSample& sample) {
+    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace, 0},
+                    nullptr, picture::AllRows, *frame);
+    samples.push_back(sample);
+    FrameRow row;
+    row.retrace = sample.retrace;
+    row.start = sample.start;
+    row.pixels = CrcHex(frame->pixels, picture::Pixels);
+    row.dac = CrcHex(sample.dac, picture::DacBytes);
+    rows.push_back(row);
+    begun.push_back(wall.now - wall.start);
+  });
+  pc::PostKeystroke(' ', 0x39);
+  EXPECT_EQ(machine.Call(RunIntro), pc::StoppedExitCode);
+  ASSERT_EQ(rows.size(), Retraces - Start);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i], expected.rows[Start + i]) << "retrace " << Start + i;
+  }
+  EXPECT_FALSE(samples[0].sameVram);
+  EXPECT_FALSE(samples[0].sameDac);
+  // Up to retrace 1402 no sleep; its end comes two scan lines after its
+  // start, which is due at once.
+  ASSERT_FALSE(wall.sleeps.empty());
+  EXPECT_NEAR(static_cast<double>(wall.sleeps[0] - wall.start), Nanos(1600), 1);
+  EXPECT_NEAR(static_cast<double>(begun[0]), Nanos(1600), 1);
+  for (size_t i = 1; i < begun.size(); ++i) {
+    EXPECT_NEAR(static_cast<double>(begun[i] - begun[i - 1]), Nanos(359200), 1)
+        << "retrace " << Start + i;
+  }
+  EXPECT_NEAR(static_cast<double>(samples[0].startMicros),
+              static_cast<double>(pacedFromTheStart), 1);
+}
+
 // ------------------------------------------------ morv-intro-capture
 // --realtime
 

@@ -7,11 +7,13 @@
 
 #include "picture/picture.h"
 
-namespace player {
+namespace frontends {
 
-// Saves `frame` under the first free name intro-NNN.png in `directory`
-// and returns the file's path, or an empty string and `error`.
+// Saves `frame` as morv-intro-NNNNNN.png in `directory`, NNNNNN its retrace
+// (as morv-intro-capture names its pictures), and returns the file's path,
+// or an empty string and `error`. The file is whole or absent; one of the
+// same name is replaced (the same retrace saved again is the same picture).
 std::string SaveScreenshot(const std::string& directory,
                            const picture::Frame& frame, std::string& error);
 
-}  // namespace player
+}  // namespace frontends

@@ -1,14 +1,16 @@
 // The screenshot the window saves: a lossless PNG of the picture held, each
-// pixel a 5 x 6 block, under the next free name.
-#include "frontends/window/screenshot.h"
+// pixel a 5 x 6 block, named by its retrace.
+#include "frontends/common/screenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "picture/picture.h"
 #include "tests/support/formats/png_file.h"
@@ -31,12 +33,13 @@ TEST(PlayerScreenshot, IsA1600By1200PngOf5By6Blocks) {
     dac[3 * i + 2] = static_cast<uint8_t>(i / 4);
   }
   picture.SetDac(dac);
+  picture.retrace = 1402;
   const ScratchDir scratch("player-shot");
   const std::string& dir = scratch.path();
   std::string error;
-  const std::string path = player::SaveScreenshot(dir, picture, error);
+  const std::string path = frontends::SaveScreenshot(dir, picture, error);
   ASSERT_FALSE(path.empty()) << error;
-  EXPECT_EQ(path, dir + "/intro-001.png");
+  EXPECT_EQ(path, dir + "/morv-intro-001402.png");
   const DecodedPng png = ReadPng(path);
   ASSERT_TRUE(png.ok);
   ASSERT_EQ(png.width, 1600u);
@@ -69,10 +72,17 @@ TEST(PlayerScreenshot, IsA1600By1200PngOf5By6Blocks) {
       }
     }
   }
-  // A second shot takes the next free name; the first stays.
-  const std::string second = player::SaveScreenshot(dir, picture, error);
-  EXPECT_EQ(second, dir + "/intro-002.png");
-  EXPECT_TRUE(std::filesystem::exists(path));
+  // Named by the retrace, with six digits at least; none left behind but
+  // the pictures.
+  picture.retrace = 12345678;
+  EXPECT_EQ(frontends::SaveScreenshot(dir, picture, error),
+            dir + "/morv-intro-12345678.png");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"morv-intro-001402.png",
+                                             "morv-intro-12345678.png"}));
 }
 
 }  // namespace
