@@ -14,6 +14,7 @@
 
 #include "frontends/terminal/half_blocks.h"
 #include "intro/intro.h"
+#include "pc_picture/scanout.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -38,22 +39,19 @@ struct Drawer final : pc::Observer {
     Totals totals;
   };
   std::vector<std::unique_ptr<Screen>> screens;
-  std::unique_ptr<picture::Frame> frame = std::make_unique<picture::Frame>();
-  bool gathered = false;
+  picture::Gatherer gatherer;
 
   void Output(const char*, size_t) override {}
   void Retrace(const pc::RetraceSample& sample) override {
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros},
-                    gathered ? frame.get() : nullptr, {}, *frame);
-    gathered = true;
+    const picture::Frame& frame =
+        gatherer.Gather(pc_picture::ScanoutOf(sample));
     if (sample.retrace % 2 != 0) return;
     const int stage = sample.retrace < ZoomEnd  ? 0
                       : sample.retrace <= KeyAt ? 1
                                                 : 2;
     for (auto& screen : screens) {
       const auto start = std::chrono::steady_clock::now();
-      const std::string bytes = screen->blocks.Update(*frame);
+      const std::string bytes = screen->blocks.Update(frame);
       screen->totals.seconds += std::chrono::duration<double>(
                                     std::chrono::steady_clock::now() - start)
                                     .count();

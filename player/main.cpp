@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "files/standard_streams.h"
@@ -68,8 +67,8 @@ int main(int argc, char** argv) {
                             : "morv-intro " INTRO_VERSION "\n",
                stdout);
     if (std::fflush(stdout) == 0) return 0;
-    std::fprintf(stderr, "morv-intro: writing standard output failed: %s\n",
-                 std::strerror(errno));
+    std::fprintf(stderr, "morv-intro: %s\n",
+                 files::StandardOutputFailed(errno).c_str());
     return exit_code::OutputFailed;
   }
 
@@ -96,7 +95,8 @@ int main(int argc, char** argv) {
     }
   }).detach();
 
-  frontends::FrameMailbox mailbox([&frontEnd] { frontEnd.Wake(); });
+  frontends::HeldOutput output;
+  frontends::FrameMailbox mailbox([&frontEnd] { frontEnd.Wake(); }, output);
   pc::ThreadWallClock wall;
   std::thread intro([&mailbox, &wall, startAt = options.at] {
     pc::Options options;
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   // Output that could not be written (the closing text into a full disk or
   // a closed standard output) fails the run, as in morv-intro-capture; a run
   // broken off or ended by a signal keeps its code.
-  const std::string lost = mailbox.OutputError();
+  const std::string lost = output.Error();
   if (lost.empty()) return outcome.exitCode;
   std::fprintf(stderr, "morv-intro: %s\n", lost.c_str());
   return outcome.exitCode < exit_code::ForSignal(0) ? exit_code::OutputFailed

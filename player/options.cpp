@@ -1,6 +1,5 @@
 #include "player/options.h"
 
-#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -16,16 +15,32 @@ using command_line::SetFlag;
 using command_line::Takes;
 using Option = command_line::Option<PlayerOptions>;
 
-// The player's own options; each front end brings its option and its own
-// (front_ends.cpp).
+// The player's own options, each with its help; each front end brings its
+// option and its own (front_ends.cpp).
 constexpr Option PlayerSwitches[] = {
-    {"--help", Takes::Nothing, SetFlag<&PlayerOptions::help>, "-h"},
-    {"--version", Takes::Nothing, SetFlag<&PlayerOptions::version>},
-    {"--at", Takes::LastValue,
+    {"--at",
+     Takes::LastValue,
      [](std::string_view value, PlayerOptions& options, std::string& why) {
        return command_line::ParseMoment(value, 0, command_line::MaxRetrace,
                                         options.at, why);
-     }},
+     },
+     {},
+     "MOMENT",
+     "start at that moment of the run: a retrace (1402) or a time in "
+     "seconds (20s, 1.5s), the first retrace due at or after it; the intro "
+     "runs there at once as without keys, then plays on"},
+    {"--help",
+     Takes::Nothing,
+     SetFlag<&PlayerOptions::help>,
+     "-h",
+     {},
+     "show this text"},
+    {"--version",
+     Takes::Nothing,
+     SetFlag<&PlayerOptions::version>,
+     {},
+     {},
+     "show the version"},
 };
 
 // A front end's option: which one was given is read from what was given.
@@ -42,13 +57,6 @@ std::vector<Option> AllOptions() {
       all.push_back(own.option);
   }
   return all;
-}
-
-// One option's line in the usage: its names, and its help beside them.
-std::string UsageLine(std::string_view names, std::string_view help) {
-  std::string line = "  " + std::string(names);
-  line.resize(std::max<size_t>(line.size() + 1, 17), ' ');
-  return line + std::string(help) + "\n";
 }
 
 }  // namespace
@@ -92,12 +100,14 @@ std::string Usage() {
   for (const FrontEnd& front : FrontEnds()) {
     choices +=
         std::string(choices.empty() ? "" : " | ") + std::string(front.option);
-    lines += UsageLine(front.option, front.help);
+    lines += command_line::DescribeOption(front.option, {}, {}, front.help);
   }
   for (const FrontEnd& front : FrontEnds()) {
     for (const FrontEndOption& option : front.ownOptions) {
       own += " [" + std::string(option.option.name) + "]";
-      lines += UsageLine(option.option.name, option.help);
+      lines += command_line::DescribeOption(
+          option.option.name, option.option.shortName, option.option.argument,
+          option.help);
     }
   }
   return "Usage: morv-intro [" + choices + "]" + own + " [--at MOMENT]\n" +
@@ -107,18 +117,9 @@ std::string Usage() {
          "code is the intro's (0, 1, 2) or the player's own (below).\n"
          "\n"
          "Options:\n" +
-         lines +
-         "  --at MOMENT    start at that moment of the run: a retrace\n"
-         "                 (1402) or a time in seconds (20s, 1.5s), the\n"
-         "                 first retrace due at or after it; the intro\n"
-         "                 runs there at once as without keys, then plays\n"
-         "                 on\n"
-         "  --help, -h     show this text\n"
-         "  --version      show the version\n"
+         lines + command_line::DescribeOptions<PlayerOptions>(PlayerSwitches) +
          "\n"
          "Keys:\n"
-         "  any other key         reaches the intro, as a PC with a US\n"
-         "                        keyboard gives it; a key ends the scroller\n"
          "  Alt+Enter, F11        fullscreen and back (the window)\n"
          "  PrintScreen, Ctrl+F5  save the picture as morv-intro-NNNNNN.png\n"
          "                        (NNNNNN: its retrace) in the current\n"
@@ -130,6 +131,8 @@ std::string Usage() {
          "  Ctrl+Z                suspend, as a shell's job (fg goes on);\n"
          "                        only where a shell with job control\n"
          "                        started it\n"
+         "  any other key         reaches the intro, as a PC with a US\n"
+         "                        keyboard gives it; a key ends the scroller\n"
          "\n"
          "Exit codes of the player:\n"
          "  64             a command line it does not take\n"
@@ -144,12 +147,12 @@ std::string Usage() {
          "                 ...), the terminal put back first\n"
          "\n"
          "Environment:\n"
-         "  COLORTERM      truecolor or 24bit: the terminal draws in 24-bit\n"
-         "                 colour, else in the 256-colour palette\n"
-         "  INTRO_COLORS   24bit or 256: that, whatever COLORTERM says\n"
-         "  INTRO_STATS    set: timings on standard error at the end\n"
+         "  COLORTERM        truecolor or 24bit: the terminal draws in\n"
+         "                   24-bit colour, else in the 256-colour palette\n"
+         "  INTRO_COLORS     24bit or 256: that, whatever COLORTERM says\n"
+         "  INTRO_STATS      set: timings on standard error at the end\n"
          "  SDL_VIDEODRIVER  wayland or x11: the window system to use where\n"
-         "                 both are (SDL takes X11 then)\n";
+         "                   both are (SDL takes X11 then)\n";
 }
 
 }  // namespace player

@@ -131,6 +131,17 @@ TEST(PlayerCommandLine, HelpAndVersionAnswerWithoutPlaying) {
   }
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(RunIntro({"-h"}).out, help.out);
+  // "any other key" comes after every key it is other than.
+  const size_t keys = help.out.find("\nKeys:\n");
+  const size_t other = help.out.find("\n  any other key ", keys);
+  ASSERT_NE(other, std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("\n\n", keys + 1), help.out.find("\n\n", other))
+      << "not the last of the keys";
+  for (const char* key :
+       {"Alt+Enter", "PrintScreen", "Pause", "Ctrl+C", "Ctrl+Z"}) {
+    const size_t at = help.out.find(std::string("\n  ") + key, keys);
+    EXPECT_LT(at, other) << key;
+  }
 
   const child::Ended version = RunIntro({"--version"});
   EXPECT_EQ(version.Status(), 0);
