@@ -119,11 +119,13 @@ TEST(StandardOutput, TakenByOneRecordingAtMost) {
 // A file that a run replaces keeps its permissions, narrower or wider than
 // the umask gives a new file, whichever recording writes it, also through
 // a symbolic link (which stays a link); a new file gets 0666 less the
-// umask.
+// umask. The setgid and sticky bits stay too (setuid: a file of our own
+// with the group of our own, which needs no privilege).
 TEST(ReplacedFiles, KeepTheirPermissions) {
   umask(022);
   for (const fs::perms mode :
-       {fs::perms(0600), fs::perms(0666), fs::perms(0640)}) {
+       {fs::perms(0600), fs::perms(0666), fs::perms(0640), fs::perms(02750),
+        fs::perms(01644), fs::perms(04700)}) {
     ScratchDir dir;
     fs::create_directories(dir / "o");
     const std::vector<std::string> old = {"y.y4m", "o/frames.tsv",
