@@ -53,15 +53,17 @@ int OpenRecordings(const capture::Invocation& inv,
     error = option + (": " + error);
     return exit_code::ForFailedOpen(reason);
   };
-  if (!inv.outDir.empty()) {
-    auto frames = capture::FramesWriter::Open(inv.outDir, inv.realtime, error);
-    if (!frames) return failed("--out");
-    observer.Add(std::move(frames));
-  }
+  // The PNGs come first: a picture given up for a signal leaves its
+  // retrace to none of the others (see Recording::GaveUp).
   const capture::PngWriter* png = nullptr;
   if (inv.png) {
     png = &observer.Add(std::make_unique<capture::PngWriter>(
         inv.outDir, *inv.png, inv.scale, inv.aspect));
+  }
+  if (!inv.outDir.empty()) {
+    auto frames = capture::FramesWriter::Open(inv.outDir, inv.realtime, error);
+    if (!frames) return failed("--out");
+    observer.Add(std::move(frames));
   }
   const capture::GifWriter* gif = nullptr;
   if (!inv.gifPath.empty()) {
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
   // A closed standard output stays closed, so that no file the run opens
   // (frames.tsv, a recording) takes descriptor 1 and the intro's text.
   files::HoldClosedOutputs();
+  capture::AnswerOutOfMemory();
   capture::Invocation inv;
   std::string error;
   if (!capture::ParseOptions(argc, argv, inv, error)) {

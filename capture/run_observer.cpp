@@ -33,8 +33,10 @@ void RunObserver::EndIfInterrupted() {
 }
 
 void RunObserver::Retrace(const pc::RetraceSample& sample) {
-  retraces_ = sample.retrace + 1;
+  // A retrace that ends after the signal is not recorded: the run ends at
+  // the one before.
   EndIfInterrupted();
+  if (Interrupted() != 0) return;
   if (takesFrames_) {
     picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
                      sample.startMicros, sample.sameVram, sample.sameDac},
@@ -44,11 +46,15 @@ void RunObserver::Retrace(const pc::RetraceSample& sample) {
   bool complete = true, anyEnd = false;
   for (auto& recording : recordings_) {
     if (takesFrames_) recording->Retrace(*frame_);
+    // A picture given up for a signal (the first recording) leaves this
+    // retrace to none of the others.
+    if (recording->GaveUp()) return;
     if (recording->HasEnd()) {
       anyEnd = true;
       complete = complete && recording->Complete();
     }
   }
+  retraces_ = sample.retrace + 1;
   if (policy_ != nullptr) policy_->Recorded(anyEnd && complete);
 }
 

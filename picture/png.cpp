@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "files/output_file.h"
@@ -68,6 +69,7 @@ bool Encode(Encoding& encoding, const PngImage& image, png_byte* line) {
     png_set_pHYs(png, info, image.across, image.down, PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
+    if (image.abandon && image.abandon()) png_error(png, "abandoned");
     image.drawRow(y, line);
     png_write_row(png, line);
   }
@@ -98,7 +100,8 @@ bool WritePng(const std::string& path, const PngImage& image,
 }
 
 bool WritePicturePng(const std::string& path, const Frame& frame,
-                     const ImageLayout& layout, std::string& error) {
+                     const ImageLayout& layout, std::string& error,
+                     std::function<bool()> abandon) {
   uint8_t rgb[DacBytes];
   for (int i = 0; i < DacEntries; ++i) {
     const Rgb colour = frame.ColourRgb(static_cast<uint8_t>(i));
@@ -121,6 +124,7 @@ bool WritePicturePng(const std::string& path, const Frame& frame,
   image.drawRow = [&](int y, uint8_t* line) {
     layout.DrawRow(frame.pixels, y, 0, layout.width, line);
   };
+  image.abandon = std::move(abandon);
   return WritePng(path, image, error);
 }
 

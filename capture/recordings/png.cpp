@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "capture/interrupts.h"
 #include "picture/png.h"
 
 namespace capture {
@@ -36,7 +37,15 @@ void PngWriter::Retrace(const picture::Frame& frame) {
     return;
   const std::string path =
       (std::filesystem::path(dir_) / PngFileName(frame.retrace)).string();
-  if (!picture::WritePicturePng(path, frame, layout_, error_)) {
+  // A signal to stop gives up the picture being written: it is removed,
+  // and the run ends at the retrace before.
+  if (!picture::WritePicturePng(path, frame, layout_, error_,
+                                [] { return Interrupted() != 0; })) {
+    if (Interrupted() != 0) {
+      error_.clear();
+      gaveUp_ = true;
+      return;
+    }
     if (error_.empty()) error_ = "writing \"" + path + "\" failed";
     EndRunForFailedWrite();
     return;

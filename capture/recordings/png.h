@@ -22,7 +22,8 @@ std::string PngFileName(uint64_t retrace);
 
 // Writes DIR/retrace-NNNNNN.png for each retrace of the range as it comes,
 // each whole or not at all. A picture that cannot be written ends the run
-// (exit code 74); the pictures before it stay.
+// (exit code 74); the pictures before it stay. A signal gives up the
+// picture being written (a large one takes seconds) and removes it.
 class PngWriter : public Recording {
  public:
   PngWriter(std::string dir, RetraceRange range, unsigned scale, bool aspect);
@@ -30,6 +31,7 @@ class PngWriter : public Recording {
   void Retrace(const picture::Frame& frame) override;
   bool HasEnd() const override { return true; }
   bool Complete() const override { return complete_; }
+  bool GaveUp() const override { return gaveUp_; }
   Closing Close() override;
 
   uint64_t Written() const { return written_; }
@@ -40,6 +42,7 @@ class PngWriter : public Recording {
   picture::ImageLayout layout_;
   std::string error_;  // why a picture could not be written
   bool complete_ = false;
+  bool gaveUp_ = false;  // the last picture, for a signal
   uint64_t written_ = 0;
 };
 

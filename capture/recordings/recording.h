@@ -50,6 +50,11 @@ class Recording {
   // each one's changes are counted from the one before.
   virtual void Retrace(const picture::Frame& frame) = 0;
 
+  // Whether it gave up the frame just handed to it, for a signal to stop:
+  // the run then ends at the retrace before, and the recordings after it
+  // are not handed that frame.
+  virtual bool GaveUp() const { return false; }
+
   // Whether the recording ends at a retrace of its own (a --png range, a
   // GIF with --to), and whether it has got there.
   virtual bool HasEnd() const { return false; }
