@@ -210,17 +210,20 @@ void OutputFile::OpenStandardOutput(size_t bufferBytes) {
 void OutputFile::Begin(int fd, bool standardOutput, size_t bufferBytes) {
   fd_ = fd;
   standardOutput_ = standardOutput;
-  buffer_.resize(bufferBytes);
+  if (capacity_ != bufferBytes) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(bufferBytes);
+    capacity_ = bufferBytes;
+  }
   buffered_ = 0;
 }
 
 bool OutputFile::Write(const void* bytes, size_t count) {
   if (!IsOpen()) return false;
-  if (buffered_ + count > buffer_.size() && !Flush()) return false;
-  if (count >= buffer_.size()) {
+  if (buffered_ + count > capacity_ && !Flush()) return false;
+  if (count >= capacity_) {
     return WriteAll(fd_, bytes, count) || Fail(errno);
   }
-  std::memcpy(buffer_.data() + buffered_, bytes, count);
+  std::memcpy(buffer_.get() + buffered_, bytes, count);
   buffered_ += count;
   return true;
 }
@@ -229,7 +232,7 @@ bool OutputFile::Flush() {
   if (!IsOpen()) return false;
   const size_t count = buffered_;
   buffered_ = 0;
-  return WriteAll(fd_, buffer_.data(), count) || Fail(errno);
+  return WriteAll(fd_, buffer_.get(), count) || Fail(errno);
 }
 
 bool OutputFile::Fail(int reason) {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace files {
 
@@ -78,7 +78,10 @@ class OutputFile {
   std::string temporary_;  // where it is written; empty when direct
   bool standardOutput_ = false;
   int errno_ = 0;  // of the first failed write
-  std::vector<char> buffer_;
+  // Left uninitialised, so that a large buffer costs only the pages a file's
+  // bytes reach (a zero fill would touch every page of it).
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
   size_t buffered_ = 0;
 };
 

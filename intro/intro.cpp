@@ -14,6 +14,27 @@ uint8_t* ScrollStrip = nullptr;
 Font* FontSlot = nullptr;
 uint8_t Phase = 0;
 
+extern "C" {
+const char FailPrefix[] = "ERROR:";
+const char ColorVgaMessage[] = "Color VGA ???";
+const char ProcessorQuestion[] = "Sorry 386 only! Continue (Y/N)";
+const char OutOfMemoryMessage[] = "Out of memory...";
+// The closing text: the handle as two lines of text art, then where to write
+// and call. The address and number are made up.
+const char* const CreditLines[] = {
+    "|\\/|",
+    "|  | O R V! '94, please contact me:",
+    "",
+    " Write to:                   Call:",
+    "   Morv                        evenings after 18:00",
+    "   12 Nowhere Street           +00 555 0199 000",
+    "   00000 Imaginary Town",
+    "   Fictionland",
+    "",
+    nullptr,
+};
+}
+
 // The character code of the last key read by the processor question.
 static uint8_t PromptAnswer = 0;
 
@@ -41,10 +62,9 @@ static void WriteLine(const char* text) {
 // Writes "ERROR:" and the message as one line, then the closing text, and ends
 // with exit code 1.
 void Fail(const char* message) {
-  static const char Prefix[] = "ERROR:";
   char text[256];
   uint16_t length = 0;
-  for (uint16_t k = 0; Prefix[k] != 0; ++k) text[length++] = Prefix[k];
+  for (uint16_t k = 0; FailPrefix[k] != 0; ++k) text[length++] = FailPrefix[k];
   for (uint16_t k = 0; message[k] != 0 && length < 255; ++k) {
     text[length++] = message[k];
   }
@@ -54,21 +74,10 @@ void Fail(const char* message) {
   PlatformExit(1);
 }
 
-// The closing text: the handle as two lines of text art, then where to write
-// and call. The address and number are made up.
+// Writes the closing text.
 void PrintCredits() {
-  static const char* const Lines[9] = {
-      "|\\/|",
-      "|  | O R V! '94, please contact me:",
-      "",
-      " Write to:                   Call:",
-      "   Morv                        evenings after 18:00",
-      "   12 Nowhere Street           +00 555 0199 000",
-      "   00000 Imaginary Town",
-      "   Fictionland",
-      "",
-  };
-  for (const char* line : Lines) WriteLine(line);
+  for (uint16_t k = 0; CreditLines[k] != nullptr; ++k)
+    WriteLine(CreditLines[k]);
 }
 
 // Takes a block of size bytes and fills it with zeros; ends the program with
@@ -76,7 +85,7 @@ void PrintCredits() {
 static uint8_t* TakeWorkBuffer(uint16_t size, uint8_t failCode) {
   uint8_t* block = HeapAlloc(size);
   if (block == nullptr) {
-    WriteLine("Out of memory...");
+    WriteLine(OutOfMemoryMessage);
     PlatformExit(failCode);
   }
   for (uint16_t k = 0; k < size; ++k) block[k] = 0;
@@ -87,10 +96,10 @@ static uint8_t* TakeWorkBuffer(uint16_t size, uint8_t failCode) {
 // work buffers taken and cleared, the planar mode entered and the built-in
 // palette uploaded.
 void StartIntro() {
-  if (!HasColorVga()) Fail("Color VGA ???");
+  if (!HasColorVga()) Fail(ColorVgaMessage);
 
   if (ProcessorClass() < 2) {
-    WriteLine("Sorry 386 only! Continue (Y/N)");
+    WriteLine(ProcessorQuestion);
     for (;;) {
       PromptAnswer = GetKey();
       if (PromptAnswer == 'Y' || PromptAnswer == 'N' || PromptAnswer == 'y' ||

@@ -26,6 +26,18 @@ extern uint8_t Phase;
 // planar mode and the palette. Ends the program as RunIntro would when a
 // check fails or the heap has no room.
 void StartIntro();
+
+// The texts of the start-up's messages and the closing text, with C
+// linkage so that a backend's start-up in assembly can write them as well.
+// CreditLines ends with a null pointer.
+extern "C" {
+extern const char FailPrefix[];
+extern const char ColorVgaMessage[];
+extern const char ProcessorQuestion[];
+extern const char OutOfMemoryMessage[];
+extern const char* const CreditLines[];
+}
+
 [[noreturn]] void RunIntro();
 [[noreturn]] void Fail(const char* message);
 void PrintCredits();

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace player {
+namespace frontends {
 
 Stats stats;
 
@@ -23,7 +23,10 @@ void Stats::Mark(const char* what) {
 void Stats::Presented(const picture::Frame& frame) {
   ++presented;
   const double ms = SinceStart();
-  if (firstPresentMs < 0) firstPresentMs = ms;
+  if (firstPresentMs < 0) {
+    firstPresentMs = ms;
+    firstRetrace = static_cast<int64_t>(frame.retrace);
+  }
   if (firstContentMs < 0) {
     bool lit[picture::DacEntries];
     for (int i = 0; i < picture::DacEntries; ++i)
@@ -43,11 +46,12 @@ void Stats::Print(uint64_t posted) const {
       stderr,
       "morv-intro: %s; first picture presented after %.1f ms, the first "
       "not all black after %.1f ms; %llu pictures handed over, %llu "
-      "presented\n",
+      "presented; the first of retrace %lld\n",
       how.c_str(), firstPresentMs, firstContentMs,
       static_cast<unsigned long long>(posted),
-      static_cast<unsigned long long>(presented));
+      static_cast<unsigned long long>(presented),
+      static_cast<long long>(firstRetrace));
   std::fprintf(stderr, "morv-intro: start-up: %s\n", startup.c_str());
 }
 
-}  // namespace player
+}  // namespace frontends

@@ -8,7 +8,7 @@
 
 #include "picture/picture.h"
 
-namespace player {
+namespace frontends {
 
 // Timings kept for the benchmark, written on standard error at the end when
 // the environment has INTRO_STATS set: the first pictures, and the moments
@@ -19,6 +19,7 @@ struct Stats {
   double firstPresentMs = -1;                   // the first picture presented
   double firstContentMs = -1;  // the first one that is not all black
   uint64_t presented = 0;      // pictures presented (or redrawn)
+  int64_t firstRetrace = -1;   // the retrace of the first one presented
   std::string how;             // renderer, vsync, terminal size
   std::string startup;         // "what 12.3 ms, ..." in the order reached
   // Notes that the start-up has reached `what`, once.
@@ -29,4 +30,4 @@ struct Stats {
 };
 extern Stats stats;
 
-}  // namespace player
+}  // namespace frontends

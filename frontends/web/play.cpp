@@ -12,6 +12,7 @@
 #include "frontends/web/host.h"
 #include "frontends/web/keys.h"
 #include "intro/intro.h"
+#include "pc_picture/scanout.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -34,10 +35,9 @@ class PageClock final : public pc::WallClock {
 // changed in it since it was last drawn, and the canvas's pixels: one
 // colour a pixel.
 struct Shown {
-  picture::Frame frame{picture::ColourOrder::Rgba};
-  bool gathered = false;  // whether `frame` holds the last retrace's
-  int64_t retrace = -1;   // the retrace drawn last
-  bool fresh = false;     // a frame not yet drawn
+  picture::Gatherer gatherer{1, picture::ColourOrder::Rgba};
+  int64_t retrace = -1;  // the retrace drawn last
+  bool fresh = false;    // a frame not yet drawn
   picture::Changes undrawn = picture::Everything;
   uint32_t rgba[picture::Pixels];
 } shown;
@@ -48,11 +48,8 @@ struct PageObserver final : pc::Observer {
   }
   void PlanarMode(bool active) override { web_planar(active ? 1 : 0); }
   void Retrace(const pc::RetraceSample& sample) override {
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros, sample.sameVram, sample.sameDac},
-                    shown.gathered ? &shown.frame : nullptr, {}, shown.frame);
-    shown.gathered = true;
-    shown.undrawn.Add(shown.frame.changes);
+    shown.undrawn.Add(
+        shown.gatherer.Gather(pc_picture::ScanoutOf(sample)).changes);
     shown.fresh = true;
   }
 };
@@ -70,7 +67,7 @@ EMSCRIPTEN_KEEPALIVE int WebPlay() {
   pc::Options options;
   options.pacedBy = &clock;
   options.keyboard = true;
-  web::shown.gathered = false;
+  web::shown.gatherer.Restart();
   web::shown.retrace = -1;
   web::shown.fresh = false;
   web::shown.undrawn = picture::Everything;
@@ -86,14 +83,15 @@ EMSCRIPTEN_KEEPALIVE void WebFrame() {
   web::PostDueKeys();
   if (!shown.fresh) return;
   shown.fresh = false;
+  const picture::Frame& frame = shown.gatherer.Buffer(0);
   const picture::RowSpan rows = shown.undrawn.Redrawn();
-  const uint32_t* colours = shown.frame.Colours();
+  const uint32_t* colours = frame.Colours();
   for (int i = picture::Width * rows.first; i < picture::Width * rows.end;
        ++i) {
-    shown.rgba[i] = colours[shown.frame.pixels[i]];
+    shown.rgba[i] = colours[frame.pixels[i]];
   }
   shown.undrawn = {};
-  shown.retrace = static_cast<int64_t>(shown.frame.retrace);
+  shown.retrace = static_cast<int64_t>(frame.retrace);
   web_draw(shown.rgba, static_cast<double>(shown.retrace));
 }
 

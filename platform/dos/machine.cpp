@@ -81,34 +81,15 @@ void PlatformIdle() {
   }
 }
 
-// Bits 12 to 15 of FLAGS: stuck at 1 below the 286, stuck at 0 on a 286 in
-// real mode, free from the 386 on. FLAGS is restored afterwards; the answer
-// is the same at every call.
+// The start-up's ProbeProcessor (start.S), the 8086 code that asks the
+// question before any of this runs: bits 12 to 15 of FLAGS, stuck at 1 below
+// the 286, stuck at 0 on a 286 in real mode, free from the 386 on. It is
+// reached with a 16-bit near call and changes only AX; the answer is the
+// same at every call.
 uint8_t ProcessorClass() {
-  uint16_t cleared;
-  uint16_t set;
-  asm volatile(
-      "pushfw\n\t"
-      "pushfw\n\t"
-      "popw %0\n\t"
-      "andw $0x0FFF, %0\n\t"
-      "pushw %0\n\t"
-      "popfw\n\t"
-      "pushfw\n\t"
-      "popw %0\n\t"
-      "movw %0, %1\n\t"
-      "orw $0xF000, %1\n\t"
-      "pushw %1\n\t"
-      "popfw\n\t"
-      "pushfw\n\t"
-      "popw %1\n\t"
-      "popfw"
-      : "=&r"(cleared), "=&r"(set)
-      :
-      : "cc");
-  if ((cleared & 0xF000) == 0xF000) return 0;
-  if ((set & 0xF000) == 0) return 1;
-  return 2;
+  uint16_t processorClass;
+  asm volatile("callw ProbeProcessor" : "=a"(processorClass) : : "cc");
+  return static_cast<uint8_t>(processorClass);
 }
 
 // DOS function 40h on handle 1, so redirection works; repeated until all is

@@ -13,7 +13,7 @@ set(CMAKE_OBJCOPY objcopy)
 
 set(dos_flags "-m16 -march=i386 -fno-pic -fno-asynchronous-unwind-tables \
 -fno-stack-protector -fno-threadsafe-statics -mpreferred-stack-boundary=2 \
--ffunction-sections -fdata-sections")
+-ffunction-sections -fdata-sections -mno-80387")
 set(CMAKE_CXX_FLAGS_INIT "${dos_flags}")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_EXE_LINKER_FLAGS_INIT

@@ -63,6 +63,7 @@ void Machine::SetMode(uint8_t mode) {
     const bool wasPlanar = planar_;
     planar_ = true;
     planarFirst_ = nextRetrace_;
+    modeSetAt_ = now_;
     if (wall_ != nullptr) modeSetWall_ = wall_->Now();
     if (!wasPlanar) observer_.PlanarMode(true);
   } else {

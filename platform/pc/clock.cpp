@@ -37,6 +37,10 @@ uint64_t Pacer::MomentAt(int64_t wall) const {
              : NanosToDotsDown(static_cast<uint64_t>(wall - origin_));
 }
 
+void Pacer::Restart(int64_t wall, uint64_t moment) {
+  origin_ = wall - static_cast<int64_t>(DotsToNanosUp(moment));
+}
+
 void Pacer::Reached(int64_t late) {
   if (late > FrameNanos) origin_ += late - FrameNanos;
 }

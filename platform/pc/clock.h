@@ -33,6 +33,10 @@ class Pacer {
   // by the rest: it runs late rather than racing, and never catches up by
   // more than one frame at a time.
   void Reached(int64_t late);
+  // From now on virtual `moment` is due at wall-clock `wall` (a run that
+  // has reached its starting moment unpaced), and the moments after it
+  // follow from there.
+  void Restart(int64_t wall, uint64_t moment);
   // The run was held for `nanos` (the Pause key): every moment from the
   // present on is due that much later.
   void Hold(int64_t nanos) {

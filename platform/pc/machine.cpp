@@ -33,6 +33,11 @@
 // posting, where a key read's wait ends; one posted while the program runs
 // enters at once. A request to end wakes the sleep and ends the run.
 //
+// A run that starts at a moment (Options::startAt) runs on the virtual
+// clock alone up to the start of that retrace, takes no sample and drops
+// what a person posts meanwhile; there its pace begins, the moment due on
+// the wall clock at once, and it goes on as a paced run.
+//
 // The Pause key reaches the machine as a keystroke does, and holds it in the
 // BIOS's keyboard interrupt: no event comes and the virtual clock stands
 // still until a key that is not a shift or lock key is pressed, which ends
@@ -152,7 +157,8 @@ Machine::Machine(const Options& options, Observer& observer)
       observer_(observer),
       heap_(options.heapBytes),
       wall_(options.pacedBy),
-      pacer_(wall_ != nullptr ? wall_->Now() : 0) {
+      pacer_(wall_ != nullptr ? wall_->Now() : 0),
+      seeking_(options.startAt > 0) {
   {
     // Anything sent before the run began is dropped.
     std::lock_guard<std::mutex> lock(inbox.mutex);
@@ -252,7 +258,7 @@ void Machine::AdvanceTo(uint64_t target, bool untilKey) {
     CatchUp();
     if (now_ >= target || (untilKey && !keys_.empty())) return;
     uint64_t moment = std::min(NextEventTime(), target);
-    if (wall_ != nullptr) moment = Pace(moment);
+    if (wall_ != nullptr && !seeking_) moment = Pace(moment);
     now_ = moment;
   }
 }
@@ -299,7 +305,9 @@ void Machine::TakeInbox(bool sleeping) {
   while (!posted.empty()) {
     PostedKey key = posted.front();
     posted.pop_front();
-    if (sleeping) {
+    if (seeking_) {
+      continue;  // a virtual run to the starting moment has no person
+    } else if (sleeping) {
       key.moment = std::max(pacer_.MomentAt(key.wall), now_);
       arrivals_.push_back(key);
     } else if (!key.pause) {
@@ -357,6 +365,15 @@ void Machine::BeginRetrace() {
   latchedStart_ = VgaStartAddress();
   if (!planar_ || n < planarFirst_) return;
   const uint64_t relative = n - planarFirst_;
+  if (seeking_ && relative >= options_.startAt) {
+    // The starting moment: from here on the run keeps step with the wall
+    // clock, as if it had been paced from the start.
+    seeking_ = false;
+    if (wall_ != nullptr) {
+      pacer_.Restart(wall_->Now(), now_);
+      modeSetWall_ = pacer_.Deadline(modeSetAt_);
+    }
+  }
   if (wall_ != nullptr) startMicros_ = (wall_->Now() - modeSetWall_) / 1000;
   while (nextKey_ < schedule_.size() &&
          schedule_[nextKey_].retrace <= relative) {
@@ -368,10 +385,14 @@ void Machine::EndRetrace() {
   const uint64_t n = nextRetrace_ - 1;
   inRetrace_ = false;
   if (!planar_ || n < planarFirst_) return;
-  const RetraceSample sample{n - planarFirst_, latchedStart_, vram,       dac,
-                             startMicros_,     !vramWritten,  !dacWritten};
-  vramWritten = dacWritten = false;
-  observer_.Retrace(sample);
+  // Before the starting moment nothing is shown, and what is written
+  // meanwhile counts for the first sample that is.
+  if (!seeking_) {
+    const RetraceSample sample{n - planarFirst_, latchedStart_, vram,       dac,
+                               startMicros_,     !vramWritten,  !dacWritten};
+    vramWritten = dacWritten = false;
+    observer_.Retrace(sample);
+  }
   ++samples_;
   if (options_.maxRetraces && samples_ >= *options_.maxRetraces) {
     throw Halt{StoppedExitCode,

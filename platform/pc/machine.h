@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "process/exit_codes.h"
+#include "platform/pc/stop_codes.h"
 
 namespace pc {
 
@@ -79,6 +79,13 @@ struct Options {
   // A person types on a paced run (PostKeystroke): a key read that no
   // scheduled keystroke can answer waits for them instead of ending the run.
   bool keyboard = false;
+  // Start at this retrace of the planar mode (counted as the samples are;
+  // see moment.h): up to its start the virtual clock runs alone, unpaced,
+  // no sample is taken, and keystrokes and presses of Pause posted meanwhile
+  // are dropped, so the machine stands there as a virtual run without them
+  // does; from it on the run is paced (with a wall clock) and sampled.
+  // 0: from the start of the run.
+  uint64_t startAt = 0;
 };
 
 // What the display samples when a retrace ends: the picture at the start
@@ -137,11 +144,6 @@ struct Outcome {
   // keystroke that can never come.
   bool keystrokeNeverComes = false;
 };
-
-// Exit code for a run that the machine itself ended (retrace limit, a key
-// read that no keystroke can ever answer); a tool that ends a run for a
-// reason of its own may use it too.
-constexpr int StoppedExitCode = exit_code::Stopped;
 
 // Runs `program` on a freshly powered-on PC until it exits. Only one machine
 // runs at a time in a process: the platform functions act on it.

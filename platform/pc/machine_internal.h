@@ -13,7 +13,6 @@
 #include "platform/pc/heap.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
-#include "process/exit_codes.h"
 
 namespace pc {
 
@@ -24,10 +23,6 @@ struct Halt {
   std::string reason;
   bool keystrokeNeverComes = false;  // a key wait that nothing can end
 };
-
-// Exit code for a fault of the program that the machine detects (a block
-// given back that was not taken).
-constexpr int FaultExitCode = exit_code::Fault;
 
 // Ends the run with FaultExitCode and a reason.
 [[noreturn]] void MachineFault(const std::string& what);
@@ -108,6 +103,9 @@ class Machine {
   // alone), and where the run stands against it.
   WallClock* wall_;
   Pacer pacer_;
+  // Up to the start of the retrace the options start at: the virtual clock
+  // alone, no samples, no keystrokes from a person (Options::startAt).
+  bool seeking_;
 
   // The virtual clock, in dot clocks since power-on: it moves only in
   // waits. Nothing is due before dueAt_.
@@ -125,6 +123,7 @@ class Machine {
   bool planar_ = false;
   uint64_t planarFirst_ = 0;
   int64_t modeSetWall_ = 0;  // the wall clock at the mode set, when paced
+  uint64_t modeSetAt_ = 0;   // and the virtual clock's
   int64_t startMicros_ = 0;
   uint64_t samples_ = 0;
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "glyphs/resources/resources.h"
-#include "tests/support/capture_child.h"
-#include "tests/support/files.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/files.h"
 #include "vga/palette.h"
 
 namespace {

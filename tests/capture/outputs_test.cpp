@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/capture_child.h"
-#include "tests/support/child_process.h"
-#include "tests/support/files.h"
-#include "tests/support/frames_file.h"
-#include "tests/support/gif_file.h"
+#include "tests/support/formats/frames_file.h"
+#include "tests/support/formats/gif_file.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 

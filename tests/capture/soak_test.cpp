@@ -54,7 +54,7 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
-#include "tests/support/capture_child.h"
+#include "tests/support/processes/capture_child.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/capture_child.h"
-#include "tests/support/files.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 

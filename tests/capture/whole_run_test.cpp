@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/capture_child.h"
-#include "tests/support/files.h"
-#include "tests/support/frames_file.h"
+#include "tests/support/formats/frames_file.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/support/test_machine.h"
+#include "tests/support/machines/test_machine.h"
 
 namespace {
 

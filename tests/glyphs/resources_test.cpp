@@ -17,7 +17,7 @@
 #include "glyphs/font.h"
 #include "glyphs/streams.h"
 #include "platform/platform.h"
-#include "tests/support/test_machine.h"
+#include "tests/support/machines/test_machine.h"
 #include "vga/pages.h"
 #include "vga/registers.h"
 

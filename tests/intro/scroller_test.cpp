@@ -5,7 +5,7 @@
 #include "intro/stages.h"
 #include "intro/waves.h"
 #include "pacing/keyboard.h"
-#include "tests/support/intro_fixture.h"
+#include "tests/support/machines/intro_fixture.h"
 #include "vga/pages.h"
 
 namespace {

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "frontends/common/front.h"
 #include "player/options.h"
 #include "process/exit_codes.h"
-#include "tests/support/child_process.h"
-#include "tests/support/player_session.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/player_session.h"
 
 namespace {
 
@@ -29,34 +28,23 @@ child::Ended RunIntro(const std::vector<std::string>& args) {
 // ------------------------------------------------------------ the parser
 
 TEST(PlayerOptions, GiveWhatTheyName) {
-  using player::FrontEndChoice;
+  // The front end asked for alone, by its name in the table ("" for the
+  // first that opens).
   struct Case {
     std::vector<const char*> args;
     bool help, version;
-    FrontEndChoice frontEnd;
+    std::string_view frontEnd;
     bool fullscreen;
   } cases[] = {
-      {{}, false, false, FrontEndChoice::WindowElseTerminal, false},
-      {{"--help"}, true, false, FrontEndChoice::WindowElseTerminal, false},
-      {{"-h"}, true, false, FrontEndChoice::WindowElseTerminal, false},
-      {{"--version"}, false, true, FrontEndChoice::WindowElseTerminal, false},
-      {{"--window"}, false, false, FrontEndChoice::WindowOnly, false},
-      {{"--terminal"}, false, false, FrontEndChoice::TerminalOnly, false},
-      {{"--fullscreen"},
-       false,
-       false,
-       FrontEndChoice::WindowElseTerminal,
-       true},
-      {{"--fullscreen", "--window"},
-       false,
-       false,
-       FrontEndChoice::WindowOnly,
-       true},
-      {{"--window", "--window"},
-       false,
-       false,
-       FrontEndChoice::WindowOnly,
-       false},
+      {{}, false, false, "", false},
+      {{"--help"}, true, false, "", false},
+      {{"-h"}, true, false, "", false},
+      {{"--version"}, false, true, "", false},
+      {{"--window"}, false, false, "window", false},
+      {{"--terminal"}, false, false, "terminal", false},
+      {{"--fullscreen"}, false, false, "", true},
+      {{"--fullscreen", "--window"}, false, false, "window", true},
+      {{"--window", "--window"}, false, false, "window", false},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"morv-intro"};
@@ -74,6 +62,33 @@ TEST(PlayerOptions, GiveWhatTheyName) {
   }
 }
 
+// --at takes a moment as morv-intro-capture's --key-at does: a retrace, or
+// a time in seconds for the first retrace due at or after it (retrace k
+// is due k x 359,200 / 25,175,000 s in: 20 s is 1401.7 retraces).
+TEST(PlayerOptions, AtTakesARetraceOrATimeInSeconds) {
+  const struct {
+    std::vector<const char*> args;
+    uint64_t at;
+  } cases[] = {
+      {{}, 0},
+      {{"--at", "1402"}, 1402},
+      {{"--at", "20s"}, 1402},
+      {{"--at=1.5s"}, 106},
+      {{"--at", "0s"}, 0},
+      {{"--at", "5", "--at", "7"}, 7},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"morv-intro"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    player::PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(player::ParseOptions(static_cast<int>(argv.size()), argv.data(),
+                                     options, error))
+        << error;
+    EXPECT_EQ(options.at, c.at) << ::testing::PrintToString(c.args);
+  }
+}
+
 TEST(PlayerOptions, RefuseWhatTheyDoNotTake) {
   struct Case {
     std::vector<const char*> args;
@@ -85,6 +100,11 @@ TEST(PlayerOptions, RefuseWhatTheyDoNotTake) {
       {{"play"}, "play"},
       {{"--window", "--terminal"}, "--window and --terminal"},
       {{"--terminal", "--fullscreen"}, "--fullscreen"},
+      {{"--at"}, "--at"},
+      {{"--at", "soon"}, "--at"},
+      {{"--at", "1.s"}, "--at"},
+      {{"--at", "-3"}, "--at"},
+      {{"--at", "4294967296"}, "--at"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"morv-intro"};
@@ -111,6 +131,17 @@ TEST(PlayerCommandLine, HelpAndVersionAnswerWithoutPlaying) {
   }
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(RunIntro({"-h"}).out, help.out);
+  // "any other key" comes after every key it is other than.
+  const size_t keys = help.out.find("\nKeys:\n");
+  const size_t other = help.out.find("\n  any other key ", keys);
+  ASSERT_NE(other, std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("\n\n", keys + 1), help.out.find("\n\n", other))
+      << "not the last of the keys";
+  for (const char* key :
+       {"Alt+Enter", "PrintScreen", "Pause", "Ctrl+C", "Ctrl+Z"}) {
+    const size_t at = help.out.find(std::string("\n  ") + key, keys);
+    EXPECT_LT(at, other) << key;
+  }
 
   const child::Ended version = RunIntro({"--version"});
   EXPECT_EQ(version.Status(), 0);

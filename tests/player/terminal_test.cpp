@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/capture_child.h"
-#include "tests/support/child_process.h"
-#include "tests/support/eventually.h"
-#include "tests/support/files.h"
-#include "tests/support/player_session.h"
-#include "tests/support/x_server.h"
+#include "tests/support/displays/x_server.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/eventually.h"
+#include "tests/support/processes/files.h"
+#include "tests/support/processes/player_session.h"
 
 namespace {
 
@@ -297,6 +297,25 @@ TEST_F(TerminalUnderTmux, DrawsHalfBlocksAndEndsOnAKey) {
     if (found != std::string::npos) at = found + line.size();
   }
   ExpectTerminalBack("a key");
+}
+
+// Started at a moment (--at 20s: retrace 1402, in the scroller), the first
+// picture the terminal draws is of that retrace or one just after it (the
+// timings INTRO_STATS writes name it), and a key ends the run as usual.
+TEST_F(TerminalUnderTmux, StartsAtAMoment) {
+  StartIntro("--at 20s", "COLORTERM=truecolor INTRO_STATS=1");
+  ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << tmux_->Pane(false);
+  tmux_->Press("x");
+  ASSERT_TRUE(tmux_->Await("exit=0")) << tmux_->Pane(false);
+  const std::string pane = tmux_->Pane(false);
+  const std::string said = "the first of retrace ";
+  const size_t at = pane.find(said);
+  ASSERT_NE(at, std::string::npos) << pane;
+  const uint64_t first = std::stoull(pane.substr(at + said.size()));
+  EXPECT_GE(first, 1402u);
+  EXPECT_LT(first, 1402u + 70u) << "more than a second after the moment";
+  EXPECT_NE(pane.find(ClosingLines().front()), std::string::npos) << pane;
+  ExpectTerminalBack("a moment");
 }
 
 // 24-bit colour where COLORTERM says the terminal has it, else the

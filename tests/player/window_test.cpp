@@ -20,13 +20,14 @@
 
 #include "frontends/common/front.h"
 #include "process/exit_codes.h"
-#include "tests/support/child_process.h"
-#include "tests/support/eventually.h"
-#include "tests/support/files.h"
-#include "tests/support/player_session.h"
-#include "tests/support/png_file.h"
-#include "tests/support/wayland_compositor.h"
-#include "tests/support/x_server.h"
+#include "tests/support/displays/wayland_compositor.h"
+#include "tests/support/displays/x_server.h"
+#include "tests/support/formats/png_file.h"
+#include "tests/support/processes/capture_child.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/eventually.h"
+#include "tests/support/processes/files.h"
+#include "tests/support/processes/player_session.h"
 
 // Last, and its macros that clash with GoogleTest's names undone.
 #include <X11/Xlib.h>
@@ -304,26 +305,42 @@ TEST_F(WindowUnderX, ShowsBackdropThenLogoAndEndsOnAKey) {
 }
 
 // Ctrl+F5, which desktops leave alone, saves what PrintScreen saves: the
-// picture shown, 1,600 x 1,200, in the intro's current directory.
-TEST_F(WindowUnderX, CtrlF5SavesTheScreenshot) {
+// picture shown, named by its retrace, in the intro's current directory,
+// byte for byte what morv-intro-capture --png N --aspect writes for it.
+// Started at a moment (--at 20s, retrace 1402), the picture is of the
+// scroller from there on.
+TEST_F(WindowUnderX, CtrlF5SavesThePictureAsTheCaptureDoes) {
   const std::string shots = dir_ / "shots";
   ASSERT_TRUE(std::filesystem::create_directory(shots));
-  auto intro = StartIntro({}, shots);
+  auto intro = StartIntro({"--at", "20s"}, shots);
   const std::string id = AwaitWindow(server_->display());
   ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(PressKeys(server_->display(), id, "ctrl+F5"));
-  const std::string shot = shots + "/intro-001.png";
   Eventually(
       [&] {
         return ReadFile(dir_ / "intro.err").find("saved") != std::string::npos;
       },
       std::chrono::seconds(5));
-  EXPECT_EQ(ReadFile(dir_ / "intro.err"), "morv-intro: saved intro-001.png\n");
-  const DecodedPng png = ReadPng(shot);
-  ASSERT_TRUE(png.ok) << shot;
-  EXPECT_EQ(png.width, 1600u);
-  EXPECT_EQ(png.height, 1200u);
+  const std::string said = ReadFile(dir_ / "intro.err");
+  const std::string prefix = "morv-intro: saved morv-intro-";
+  ASSERT_EQ(said.rfind(prefix, 0), 0u) << said;
+  ASSERT_EQ(said.size(), prefix.size() + 11) << said;
+  ASSERT_EQ(said.substr(prefix.size() + 6), ".png\n") << said;
+  const uint64_t retrace = std::stoull(said.substr(prefix.size(), 6));
+  // Shown within the first ten seconds from retrace 1402 on.
+  EXPECT_GE(retrace, 1402u);
+  EXPECT_LT(retrace, 1402u + 701u);
+  const std::string name = said.substr(prefix.size() - 11, 21);
+  ScratchDir capture;
+  const child::Ended captured =
+      Capture({"--out", capture.path(), "--png", std::to_string(retrace),
+               "--aspect", "--max-retraces", std::to_string(retrace + 1)});
+  ASSERT_EQ(captured.exitCode, pc::StoppedExitCode) << captured.err;
+  const std::string expected = ReadFile(capture / PngName(retrace));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(ReadFile(shots + "/" + name) == expected)
+      << name << " differs from the capture's";
   // Ctrl+F5 is no keystroke: the intro plays on.
   EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(1500)));
 }

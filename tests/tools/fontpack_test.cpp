@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/support/files.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 

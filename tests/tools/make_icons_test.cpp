@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "picture/png.h"
-#include "tests/support/child_process.h"
-#include "tests/support/files.h"
-#include "tests/support/png_file.h"
+#include "tests/support/formats/png_file.h"
+#include "tests/support/processes/child_process.h"
+#include "tests/support/processes/files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pacing/keyboard.h"
-#include "tests/support/test_machine.h"
+#include "tests/support/machines/test_machine.h"
 #include "vga/pages.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "intro/waves.h"
 #include "platform/platform.h"
-#include "tests/support/test_machine.h"
+#include "tests/support/machines/test_machine.h"
 #include "vga/pages.h"
 #include "vga/registers.h"
 

@@ -6,7 +6,7 @@
 // morv-intro-capture's own code. This script only carries bytes: into the file
 // the wasm names, to standard output and standard error, and the exit
 // code; and it answers the wasm's CRC-32s with the crc-32 package. So the
-// two can be compared byte for byte (tests/web/capture.test.mjs).
+// two can be compared byte for byte (tests/frontends/web/capture.test.mjs).
 //
 //   node capture.mjs RUNNER_JS [morv-intro-capture's options]
 import fs from 'node:fs';
