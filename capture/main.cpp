@@ -45,7 +45,8 @@ int Print(const std::string& text) {
 int OpenRecordings(const capture::Invocation& inv,
                    capture::RunObserver& observer, capture::Progress& progress,
                    std::string& error) {
-  const capture::RunSettings run{inv.realtime};
+  const capture::RunSettings run{inv.realtime,
+                                 [] { return capture::Interrupted() != 0; }};
   int code = 0;
   capture::Kinds::ForEach([&]<class K>() {
     const std::string_view option = K::Options[0].name;

@@ -27,8 +27,8 @@ class RunObserver : public pc::Observer {
   // One that can give up a frame (see Recording::GaveUp) goes before the
   // others.
   Recording& Add(std::unique_ptr<Recording> recording) {
-    const auto at = recording->CanGiveUp() ? recordings_.begin()
-                                           : recordings_.end();
+    const auto at =
+        recording->CanGiveUp() ? recordings_.begin() : recordings_.end();
     return **recordings_.insert(at, std::move(recording));
   }
   // Shows `progress` after each retrace; not owned, it must outlive the

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "capture/interrupts.h"
 #include "picture/png.h"
 
 namespace capture {
@@ -49,10 +48,12 @@ bool IsPngName(const std::string& name, const RetraceRange& range) {
 
 class PngWriter final : public Recording {
  public:
-  PngWriter(std::string dir, RetraceRange range, unsigned scale, bool aspect)
+  PngWriter(std::string dir, RetraceRange range, unsigned scale, bool aspect,
+            bool (*stopping)())
       : dir_(std::move(dir)),
         range_(range),
-        layout_(PngWidth(scale, aspect), PngHeight(scale, aspect)) {}
+        layout_(PngWidth(scale, aspect), PngHeight(scale, aspect)),
+        stopping_(stopping) {}
 
   bool Retrace(const picture::Frame& frame) override {
     if (!error_.empty() || frame.retrace < range_.first ||
@@ -62,9 +63,9 @@ class PngWriter final : public Recording {
         (std::filesystem::path(dir_) / PngFileName(frame.retrace)).string();
     // A signal to stop gives up the picture being written: it is removed,
     // and the run ends at the retrace before.
-    if (!picture::WritePicturePng(path, frame, layout_, error_,
-                                  [] { return Interrupted() != 0; })) {
-      if (Interrupted() != 0) {
+    const auto stopping = [this] { return stopping_ && stopping_(); };
+    if (!picture::WritePicturePng(path, frame, layout_, error_, stopping)) {
+      if (stopping()) {
         error_.clear();
         gaveUp_ = true;
         return true;
@@ -95,6 +96,7 @@ class PngWriter final : public Recording {
   std::string dir_;
   RetraceRange range_;
   picture::ImageLayout layout_;
+  bool (*stopping_)();
   std::string error_;  // why a picture could not be written
   bool complete_ = false;
   bool gaveUp_ = false;  // the last picture, for a signal
@@ -113,10 +115,11 @@ void PngPictures::Outputs(const OptionValues& values,
 }
 
 std::unique_ptr<Recording> PngPictures::Open(const OptionValues& values,
-                                             const RunSettings&, std::string&) {
+                                             const RunSettings& run,
+                                             std::string&) {
   return std::make_unique<PngWriter>(values.Text("--out"),
                                      values.Range("--png"), Scale(values),
-                                     Aspect(values));
+                                     Aspect(values), run.stopping);
 }
 
 }  // namespace capture

@@ -138,6 +138,9 @@ class OptionValues {
 // What a recording shares with the run beyond its own options.
 struct RunSettings {
   bool realtime = false;  // --realtime: a paced run
+  // Whether a signal to stop the run has come (null: none can), for a
+  // recording that gives up a frame it takes long over (see GaveUp).
+  bool (*stopping)() = nullptr;
 };
 
 // A file (or a family of files) that a recording writes, for the checks
