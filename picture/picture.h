@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -152,6 +153,14 @@ class Frame {
   uint32_t Colour(uint8_t index) const { return colours_[index]; }
   Rgb ColourRgb(uint8_t index) const {
     return UnpackColour(colours_[index], order_);
+  }
+  // All 256 colours as their channels, entry 0 first: the colour table of
+  // a palette image or a video's conversion.
+  std::array<Rgb, DacEntries> ColoursRgb() const {
+    std::array<Rgb, DacEntries> rgb;
+    for (int i = 0; i < DacEntries; ++i)
+      rgb[static_cast<size_t>(i)] = UnpackColour(colours_[i], order_);
+    return rgb;
   }
   ColourOrder Order() const { return order_; }
 
