@@ -13,9 +13,9 @@ namespace picture {
 struct PngImage {
   int width = 0;
   int height = 0;
-  // Indexed: `paletteEntries` 8-bit RGB triples, one byte a pixel. Null:
-  // RGB, three bytes a pixel.
-  const uint8_t* palette = nullptr;
+  // Indexed: `paletteEntries` colours, one byte a pixel. Null: RGB, three
+  // bytes a pixel.
+  const Rgb* palette = nullptr;
   int paletteEntries = 0;
   // The pixel aspect (pHYs): this many pixels across for `down` pixels
   // down cover the same length. 0: no pHYs chunk.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "files/standard_streams.h"
@@ -88,10 +89,16 @@ int main(int argc, char** argv) {
   }
   frontends::Front& frontEnd = *front;
 
-  std::thread([&frontEnd, handled] {
+  // The signal thread outlives the front end: once the run is over (the
+  // front end about to go), a signal finds none and changes nothing.
+  static std::mutex signalled;
+  static frontends::Front* signalTarget = &frontEnd;
+  std::thread([handled] {
     for (;;) {
       int signal = 0;
-      if (sigwait(&handled, &signal) == 0) frontEnd.Signal(signal);
+      if (sigwait(&handled, &signal) != 0) continue;
+      std::lock_guard<std::mutex> lock(signalled);
+      if (signalTarget) signalTarget->Signal(signal);
     }
   }).detach();
 
@@ -118,6 +125,10 @@ int main(int argc, char** argv) {
   pc::Outcome outcome;
   mailbox.Finished(outcome);
   if (std::getenv("INTRO_STATS")) frontends::stats.Print(mailbox.Posted());
+  {
+    std::lock_guard<std::mutex> lock(signalled);
+    signalTarget = nullptr;
+  }
   front.reset();
   // Output that could not be written (the closing text into a full disk or
   // a closed standard output) fails the run, as in morv-intro-capture; a run
