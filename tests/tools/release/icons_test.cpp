@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,17 +18,9 @@
 #include "tests/support/formats/png_file.h"
 #include "tests/support/processes/child_process.h"
 #include "tests/support/processes/files.h"
+#include "tests/tools/release/unpacked_package.h"
 
 namespace {
-
-const std::string AppId = "org.example.morv_intro";
-
-child::Ended RunTool(const std::vector<std::string>& argv) {
-  child::Command command;
-  command.argv = argv;
-  command.limit = std::chrono::minutes(1);
-  return child::Run(command);
-}
 
 // A rectangle of the intro's 320 x 200 pixels.
 struct Part {
@@ -111,17 +102,9 @@ std::vector<double> Reference(const Shown& baked, const Shown& backdrop,
 TEST(ReleaseIcons, TheLogoScaledDown) {
   const std::string missing = NotInstalled({"dpkg-deb"}, "dpkg");
   if (!missing.empty()) GTEST_SKIP() << missing;
-  const child::Ended arch = RunTool({"dpkg", "--print-architecture"});
-  ASSERT_TRUE(arch.Succeeded());
-  const std::string deb = std::string(RELEASE_DIR) + "/morv-intro_" +
-                          PROJECT_VERSION + "_" +
-                          arch.out.substr(0, arch.out.find('\n')) + ".deb";
-  ASSERT_TRUE(std::filesystem::is_regular_file(deb))
-      << deb << " is missing (make test writes it before ctest)";
   ScratchDir dir{"intro-icons"};
   const std::string root = dir / "root";
-  const child::Ended unpacked = RunTool({"dpkg-deb", "-x", deb, root});
-  ASSERT_TRUE(unpacked.Succeeded()) << unpacked.err;
+  ASSERT_TRUE(UnpackPackage(root));
   const child::Ended recorded =
       RunTool({root + "/usr/bin/morv-intro-capture", "--key-at", "500", "--out",
                dir / "run", "--png", "0", "--aspect"});
