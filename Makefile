@@ -79,6 +79,8 @@ build: configure
 run: build
 	@tools/run.sh $(BUILD)
 
+# A test that skips fails them as one that fails does (tools/ctest-all.sh):
+# everything the tests need is installed first.
 test: test-release test-sanitize
 
 # Under -j the two suites still run one after the other: each ctest takes
@@ -89,7 +91,7 @@ endif
 
 test-release: build dos web release-test-files
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	tools/ctest-all.sh $(BUILD) --output-on-failure -j $(JOBS)
 
 # The sanitizer build also compares its runs with the Release build's.
 test-sanitize: build dos
@@ -98,7 +100,7 @@ test-sanitize: build dos
 	  -DINTRO_PEER_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	  tools/ctest-all.sh $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 # build/dos/INTRO.COM (and the test programs under build/dos/tests), with
 # Debian's g++ for real mode; dos-run plays it in DOSBox in a window.
