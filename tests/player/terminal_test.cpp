@@ -366,9 +366,11 @@ TEST_F(TerminalUnderTmux, ColoursFollowColortermUnlessForced) {
 }
 
 // Every signal whose default would end the process ends the run with 128 +
-// the signal, and the terminal is put back first.
+// the signal, and the terminal is put back first; SIGPIPE too, when another
+// process sends it.
 TEST_F(TerminalUnderTmux, SignalsThatEndItPutTheTerminalBackFirst) {
-  for (const int signal : {SIGUSR1, SIGALRM, SIGUSR2, SIGPROF, SIGRTMIN + 3}) {
+  for (const int signal :
+       {SIGUSR1, SIGALRM, SIGUSR2, SIGPROF, SIGRTMIN + 3, SIGPIPE, SIGABRT}) {
     const std::string what = std::to_string(signal);
     StartIntro();
     const pid_t pid = IntroPid();
