@@ -14,6 +14,7 @@
 #include "intro/intro.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/moment.h"
 
 namespace web {
 
@@ -40,7 +41,27 @@ struct Shown {
   bool fresh = false;     // a frame not yet drawn
   picture::Changes undrawn = picture::Everything;
   uint32_t rgba[picture::Pixels];
+  uint8_t palette[picture::DacBytes];  // the frame's colours as RGB, for a PNG
 } shown;
+
+// Where the page writes a moment (#t=MOMENT) before it calls WebMoment.
+char momentText[64];
+
+// The newest frame into the canvas, when there is one not drawn yet: the
+// rows whose colours changed since the last drawing, in the frame's colours.
+void Draw() {
+  if (!shown.fresh) return;
+  shown.fresh = false;
+  const picture::RowSpan rows = shown.undrawn.Redrawn();
+  const uint32_t* colours = shown.frame.Colours();
+  for (int i = picture::Width * rows.first; i < picture::Width * rows.end;
+       ++i) {
+    shown.rgba[i] = colours[shown.frame.pixels[i]];
+  }
+  shown.undrawn = {};
+  shown.retrace = static_cast<int64_t>(shown.frame.retrace);
+  web_draw(shown.rgba, static_cast<double>(shown.retrace));
+}
 
 struct PageObserver final : pc::Observer {
   void Output(const char* bytes, size_t count) override {
@@ -54,6 +75,9 @@ struct PageObserver final : pc::Observer {
     shown.gathered = true;
     shown.undrawn.Add(shown.frame.changes);
     shown.fresh = true;
+    // A run's first picture at once: the one of the moment it starts at,
+    // whatever comes before the next animation frame.
+    if (shown.retrace < 0) Draw();
   }
 };
 
@@ -63,13 +87,32 @@ struct PageObserver final : pc::Observer {
 
 extern "C" {
 
-// Runs the intro for a person on the page's clock; returns its exit code.
-EMSCRIPTEN_KEEPALIVE int WebPlay() {
+// Where the page writes a moment's text, as the page's address gives it
+// after #t=, before it calls WebMoment.
+EMSCRIPTEN_KEEPALIVE char* WebMomentText() {
+  return web::momentText;
+}
+
+// The retrace that the moment in WebMomentText names (a retrace, or a time
+// in seconds for the first retrace due at or after it, as
+// morv-intro-capture's --key-at takes it), or -1 when it names none.
+EMSCRIPTEN_KEEPALIVE double WebMoment() {
+  uint64_t retrace = 0;
+  web::momentText[sizeof web::momentText - 1] = 0;
+  return pc::ReadMoment(web::momentText, retrace) == pc::MomentFault::None
+             ? static_cast<double>(retrace)
+             : -1;
+}
+
+// Runs the intro for a person on the page's clock, from retrace `startAt`
+// on (0: the start); returns its exit code.
+EMSCRIPTEN_KEEPALIVE int WebPlay(double startAt) {
   web::PageClock clock;
   web::PageObserver observer;
   pc::Options options;
   options.pacedBy = &clock;
   options.keyboard = true;
+  options.startAt = static_cast<uint64_t>(startAt);
   web::shown.gathered = false;
   web::shown.retrace = -1;
   web::shown.fresh = false;
@@ -78,23 +121,26 @@ EMSCRIPTEN_KEEPALIVE int WebPlay() {
 }
 
 // At each animation frame: the keystrokes the page's clock has brought (the
-// typematic repeat, a lone modifier), and the newest frame into the canvas
-// when there is one not drawn yet: the rows whose colours changed since the
-// last drawing, in the frame's colours.
+// typematic repeat, a lone modifier), and the newest frame into the canvas.
 EMSCRIPTEN_KEEPALIVE void WebFrame() {
-  using web::shown;
   web::PostDueKeys();
-  if (!shown.fresh) return;
-  shown.fresh = false;
-  const picture::RowSpan rows = shown.undrawn.Redrawn();
-  const uint32_t* colours = shown.frame.Colours();
-  for (int i = picture::Width * rows.first; i < picture::Width * rows.end;
-       ++i) {
-    shown.rgba[i] = colours[shown.frame.pixels[i]];
+  web::Draw();
+}
+
+// The picture the canvas shows, for a PNG of it: its 64,000 colour indexes
+// (row by row), and with WebShownPalette its 256 colours, three bytes each.
+EMSCRIPTEN_KEEPALIVE const uint8_t* WebShownPixels() {
+  return web::shown.frame.pixels;
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* WebShownPalette() {
+  for (int i = 0; i < picture::DacEntries; ++i) {
+    const picture::Rgb colour =
+        web::shown.frame.ColourRgb(static_cast<uint8_t>(i));
+    web::shown.palette[3 * i] = colour.red;
+    web::shown.palette[3 * i + 1] = colour.green;
+    web::shown.palette[3 * i + 2] = colour.blue;
   }
-  shown.undrawn = {};
-  shown.retrace = static_cast<int64_t>(shown.frame.retrace);
-  web_draw(shown.rgba, static_cast<double>(shown.retrace));
+  return web::shown.palette;
 }
 
 }  // extern "C"

@@ -1,6 +1,5 @@
 #include "platform/pc/moment.h"
 
-#include <algorithm>
 #include <numeric>
 
 #include "platform/pc/machine.h"
@@ -20,37 +19,31 @@ constexpr uint64_t SecondsPer = FrameDots / RetraceGcd;
 constexpr uint64_t MaxWholeSeconds =
     (MaxRetrace + 1) * SecondsPer / RetracesPer + 1;
 
+bool AllDigits(std::string_view part) {
+  for (char c : part) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 // A time "S[.F]s" as the first retrace due at or after it, exactly:
 // ceil(S.F x RetracesPer / SecondsPer).
-bool ParseSeconds(std::string_view text, uint64_t min, uint64_t max,
-                  uint64_t& value, std::string& why) {
+MomentFault ReadSeconds(std::string_view text, uint64_t& retrace) {
   const std::string_view number = text.substr(0, text.size() - 1);
   const size_t point = number.find('.');
   const std::string_view whole = number.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos
                                         ? std::string_view()
                                         : number.substr(point + 1);
-  const auto digits = [](std::string_view part) {
-    return std::all_of(part.begin(), part.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (whole.empty() || !digits(whole) ||
+  if (whole.empty() || !AllDigits(whole) ||
       (point != std::string_view::npos &&
-       (fraction.empty() || !digits(fraction)))) {
-    why = command_line::Join(
-        {"not a number or a time in seconds: \"", text, "\""});
-    return false;
+       (fraction.empty() || !AllDigits(fraction)))) {
+    return MomentFault::NotAMoment;
   }
-  const auto outOfRange = [&] {
-    why =
-        command_line::Join({"out of range (retrace ", std::to_string(min),
-                            " to ", std::to_string(max), "): \"", text, "\""});
-    return false;
-  };
   uint64_t seconds = 0;
   for (char c : whole) {
     seconds = seconds * 10 + static_cast<uint64_t>(c - '0');
-    if (seconds > MaxWholeSeconds) return outOfRange();
+    if (seconds > MaxWholeSeconds) return MomentFault::TooLate;
   }
   // The fraction times RetracesPer, digit by digit from the last: its whole
   // part (the carry, below RetracesPer) and whether anything is left over.
@@ -63,19 +56,49 @@ bool ParseSeconds(std::string_view text, uint64_t min, uint64_t max,
     carry = product / 10;
   }
   const uint64_t scaled = seconds * RetracesPer + carry;
-  const uint64_t retrace = leftOver ? scaled / SecondsPer + 1
-                                    : (scaled + SecondsPer - 1) / SecondsPer;
-  if (retrace < min || retrace > max) return outOfRange();
-  value = retrace;
-  return true;
+  retrace = leftOver ? scaled / SecondsPer + 1
+                     : (scaled + SecondsPer - 1) / SecondsPer;
+  return MomentFault::None;
 }
 
 }  // namespace
 
+MomentFault ReadMoment(std::string_view text, uint64_t& retrace) {
+  if (text.ends_with('s')) {
+    const MomentFault fault = ReadSeconds(text, retrace);
+    if (fault != MomentFault::None) return fault;
+  } else {
+    if (text.empty() || !AllDigits(text)) return MomentFault::NotAMoment;
+    retrace = 0;
+    for (char c : text) {
+      retrace = retrace * 10 + static_cast<uint64_t>(c - '0');
+      if (retrace > MaxRetrace) return MomentFault::TooLate;
+    }
+  }
+  return retrace > MaxRetrace ? MomentFault::TooLate : MomentFault::None;
+}
+
 bool ParseMoment(std::string_view text, uint64_t min, uint64_t max,
                  uint64_t& retrace, std::string& why) {
-  if (text.ends_with('s')) return ParseSeconds(text, min, max, retrace, why);
-  return command_line::ParseNumber(text, min, max, retrace, why);
+  // A number says what is wrong with it as every number option does.
+  if (!text.ends_with('s')) {
+    return command_line::ParseNumber(text, min, max, retrace, why);
+  }
+  uint64_t value = 0;
+  const MomentFault fault = ReadMoment(text, value);
+  if (fault == MomentFault::NotAMoment) {
+    why = command_line::Join(
+        {"not a number or a time in seconds: \"", text, "\""});
+    return false;
+  }
+  if (fault == MomentFault::TooLate || value < min || value > max) {
+    why =
+        command_line::Join({"out of range (retrace ", std::to_string(min),
+                            " to ", std::to_string(max), "): \"", text, "\""});
+    return false;
+  }
+  retrace = value;
+  return true;
 }
 
 }  // namespace pc
