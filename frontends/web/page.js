@@ -43,7 +43,11 @@ function place() {
 }
 place();
 
-var state = { retrace: -1, done: false, exitCode: null, output: '' };
+// keys: the keystrokes the program left unread in the keyboard buffer, as
+// [character code, scan code] (the first four), null until it has ended.
+var state = {
+  retrace: -1, done: false, exitCode: null, output: '', keys: null,
+};
 window.intro = state;
 
 // The page's clock, standing still while the tab is hidden.
@@ -192,6 +196,7 @@ function play(startAt) {
   state.done = false;
   state.exitCode = null;
   state.output = '';
+  state.keys = null;
   textFrom = 0;
   taps.reset();
   text.hidden = true;
@@ -204,6 +209,11 @@ function play(startAt) {
   requestAnimationFrame(frame);
   Module.ccall('WebPlay', 'number', ['number'], [startAt], { async: true })
     .then(function (code) {
+      state.keys = [];
+      for (var i = 0; i < Math.min(4, Module._WebKeysLeft()); ++i) {
+        var key = Module._WebKeyLeft(i);
+        state.keys.push([key & 0xff, key >> 8]);
+      }
       state.exitCode = code;
       state.done = true;
       showText();

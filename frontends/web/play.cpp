@@ -44,6 +44,11 @@ struct Shown {
   uint8_t palette[picture::DacBytes];  // the frame's colours as RGB, for a PNG
 } shown;
 
+// The first keystrokes left unread when the last run ended, and how many
+// were left.
+uint16_t keysLeft[4];
+uint32_t keysLeftCount = 0;
+
 // Where the page writes a moment (#t=MOMENT) before it calls WebMoment.
 char momentText[64];
 
@@ -117,7 +122,20 @@ EMSCRIPTEN_KEEPALIVE int WebPlay(double startAt) {
   web::shown.retrace = -1;
   web::shown.fresh = false;
   web::shown.undrawn = picture::Everything;
-  return pc::Run(options, observer, [] { RunIntro(); }).exitCode;
+  const pc::Outcome outcome = pc::Run(options, observer, [] { RunIntro(); });
+  web::keysLeftCount = static_cast<uint32_t>(outcome.keysWaiting);
+  for (int i = 0; i < 4; ++i) web::keysLeft[i] = outcome.firstKeysLeft[i];
+  return outcome.exitCode;
+}
+
+// How many keystrokes the last run left unread in the keyboard buffer, and
+// with WebKeyLeft the first four of them (character code low, scan code
+// high), oldest first.
+EMSCRIPTEN_KEEPALIVE uint32_t WebKeysLeft() {
+  return web::keysLeftCount;
+}
+EMSCRIPTEN_KEEPALIVE uint32_t WebKeyLeft(uint32_t i) {
+  return i < 4 ? web::keysLeft[i] : 0;
 }
 
 // At each animation frame: the keystrokes the page's clock has brought (the

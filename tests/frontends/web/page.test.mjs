@@ -212,6 +212,7 @@ describe('the page plays the intro', () => {
     // In the window they break off and toggle fullscreen; the page leaves
     // them to the browser. Read with Ctrl and Alt the other way round, each
     // would be a keystroke (Alt+C, Ctrl+Enter) and end the scroller.
+    await waitForRetrace(page, 300);
     await page.keyboard.press('Control+KeyC');
     await page.keyboard.press('Alt+Enter');
     await expectStillRunning(page, 'after Ctrl+C and Alt+Enter');
@@ -275,6 +276,9 @@ describe('the page plays the intro', () => {
     async () => {
       await page.keyboard.press('Space');
       await expectClosingText(page);
+      // The space bar's keystroke, left unread as on a PC.
+      assert.deepEqual(await page.evaluate(() => window.intro.keys),
+        [[32, 0x39]]);
       assert.ok(await page.locator('#again').isVisible());
       assert.deepEqual(page.errors, []);
     });
@@ -444,6 +448,9 @@ test('a tap on the picture ends the scroller', () =>
     await waitForRetrace(page, 300);
     await page.tap('#screen');
     await expectClosingText(page);
+    // The tap is the space bar: its keystroke is left unread.
+    assert.deepEqual(await page.evaluate(() => window.intro.keys),
+      [[32, 0x39]]);
     assert.deepEqual(page.errors, []);
   }));
 
