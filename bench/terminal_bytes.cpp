@@ -14,6 +14,7 @@
 
 #include "frontends/terminal/half_blocks.h"
 #include "intro/intro.h"
+#include "pc_picture/scanout.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -32,28 +33,25 @@ struct Totals {
 // terminal and depth.
 struct Drawer final : pc::Observer {
   struct Screen {
-    player::Size terminal;
-    player::ColourDepth depth;
-    player::HalfBlocks blocks;
+    frontends::Size terminal;
+    frontends::terminal::ColourDepth depth;
+    frontends::terminal::HalfBlocks blocks;
     Totals totals;
   };
   std::vector<std::unique_ptr<Screen>> screens;
-  std::unique_ptr<picture::Frame> frame = std::make_unique<picture::Frame>();
-  bool gathered = false;
+  picture::Gatherer gatherer;
 
   void Output(const char*, size_t) override {}
   void Retrace(const pc::RetraceSample& sample) override {
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros},
-                    gathered ? frame.get() : nullptr, {}, *frame);
-    gathered = true;
+    const picture::Frame& frame =
+        gatherer.Gather(pc_picture::ScanoutOf(sample));
     if (sample.retrace % 2 != 0) return;
     const int stage = sample.retrace < ZoomEnd  ? 0
                       : sample.retrace <= KeyAt ? 1
                                                 : 2;
     for (auto& screen : screens) {
       const auto start = std::chrono::steady_clock::now();
-      const std::string bytes = screen->blocks.Update(*frame);
+      const std::string bytes = screen->blocks.Update(frame);
       screen->totals.seconds += std::chrono::duration<double>(
                                     std::chrono::steady_clock::now() - start)
                                     .count();
@@ -67,12 +65,13 @@ struct Drawer final : pc::Observer {
 
 int main() {
   Drawer drawer;
-  for (const player::Size terminal :
-       {player::Size{100, 30}, player::Size{200, 60}}) {
-    for (const player::ColourDepth depth :
-         {player::ColourDepth::Full, player::ColourDepth::Palette}) {
-      auto screen = std::unique_ptr<Drawer::Screen>(
-          new Drawer::Screen{terminal, depth, player::HalfBlocks(depth), {}});
+  for (const frontends::Size terminal :
+       {frontends::Size{100, 30}, frontends::Size{200, 60}}) {
+    for (const frontends::terminal::ColourDepth depth :
+         {frontends::terminal::ColourDepth::Full,
+          frontends::terminal::ColourDepth::Palette}) {
+      auto screen = std::unique_ptr<Drawer::Screen>(new Drawer::Screen{
+          terminal, depth, frontends::terminal::HalfBlocks(depth), {}});
       screen->blocks.FitTo(terminal, 2.0);
       drawer.screens.push_back(std::move(screen));
     }
@@ -86,7 +85,7 @@ int main() {
   double fullSeconds = 0;
   for (const auto& screen : drawer.screens) {
     const Totals& t = screen->totals;
-    const bool full = screen->depth == player::ColourDepth::Full;
+    const bool full = screen->depth == frontends::terminal::ColourDepth::Full;
     if (full) fullSeconds = t.seconds;
     const std::string size = std::to_string(screen->terminal.width) + "x" +
                              std::to_string(screen->terminal.height);

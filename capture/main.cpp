@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +12,8 @@
 #include "capture/interrupts.h"
 #include "capture/options.h"
 #include "capture/outputs.h"
-#include "capture/recordings/frames_writer.h"
-#include "capture/recordings/gif.h"
-#include "capture/recordings/png.h"
-#include "capture/recordings/progress.h"
-#include "capture/recordings/y4m.h"
+#include "capture/progress.h"
+#include "capture/recordings/kinds.h"
 #include "capture/resources.h"
 #include "capture/run_observer.h"
 #include "capture/stop_line.h"
@@ -39,54 +35,38 @@ void Complain(const std::string& text) {
 // on standard error when it cannot be written.
 int Print(const std::string& text) {
   if (files::WriteAll(STDOUT_FILENO, text.data(), text.size())) return 0;
-  Complain(std::string("writing standard output failed: ") +
-           std::strerror(errno));
+  Complain(files::StandardOutputFailed(errno));
   return exit_code::OutputFailed;
 }
 
-// Opens the recordings that `inv` asks for into `observer`. Returns 0, or
+// Opens the recordings that `inv` asks for into `observer`, in the order of
+// their kinds, with what the progress line counts of each. Returns 0, or
 // the exit code with a message in `error`.
 int OpenRecordings(const capture::Invocation& inv,
-                   capture::RunObserver& observer, std::string& error) {
-  auto failed = [&error](const char* option) {
-    const int reason = errno;
-    error = option + (": " + error);
-    return exit_code::ForFailedOpen(reason);
-  };
-  if (!inv.outDir.empty()) {
-    auto frames = capture::FramesWriter::Open(inv.outDir, inv.realtime, error);
-    if (!frames) return failed("--out");
-    observer.Add(std::move(frames));
-  }
-  const capture::PngWriter* png = nullptr;
-  if (inv.png) {
-    png = &observer.Add(std::make_unique<capture::PngWriter>(
-        inv.outDir, *inv.png, inv.scale, inv.aspect));
-  }
-  const capture::GifWriter* gif = nullptr;
-  if (!inv.gifPath.empty()) {
-    auto opened =
-        capture::GifWriter::Open(inv.gifPath, inv.gifFrom, inv.gifTo,
-                                 inv.gifFps, inv.scale, inv.aspect, error);
-    if (!opened) return failed("--gif");
-    gif = &observer.Add(std::move(opened));
-  }
-  const capture::Y4mWriter* y4m = nullptr;
-  if (!inv.y4mPath.empty()) {
-    auto opened = capture::Y4mWriter::Open(
-        inv.y4mPath, {inv.scale, inv.aspect, inv.y4mFps}, error);
-    if (!opened) return failed("--y4m");
-    y4m = &observer.Add(std::move(opened));
-  }
-  capture::Progress& progress =
-      observer.Add(std::make_unique<capture::Progress>(
-          inv.Records() && isatty(STDERR_FILENO) == 1));
-  if (png) progress.Count("PNG", [png] { return png->Written(); });
-  if (gif) progress.Count("GIF frames", [gif] { return gif->Frames(); });
-  if (y4m) progress.Count("y4m frames", [y4m] { return y4m->Frames(); });
-  if (inv.StreamsToStandardOutput())
+                   capture::RunObserver& observer, capture::Progress& progress,
+                   std::string& error) {
+  const capture::RunSettings run{inv.realtime};
+  int code = 0;
+  capture::Kinds::ForEach([&]<class K>() {
+    const std::string_view option = K::Options[0].name;
+    if (code != 0 || !inv.recordings.Has(option)) return;
+    std::unique_ptr<capture::Recording> opened =
+        K::Open(inv.recordings, run, error);
+    if (!opened) {
+      const int reason = errno;
+      error = std::string(option) + ": " + error;
+      code = exit_code::ForFailedOpen(reason);
+      return;
+    }
+    const capture::Recording& added = observer.Add(std::move(opened));
+    if (!K::Counted.empty())
+      progress.Count(std::string(K::Counted),
+                     [&added] { return added.Count(); });
+  });
+  observer.ShowProgress(progress);
+  if (code == 0 && inv.StreamsToStandardOutput())
     observer.SendOutputTo(STDERR_FILENO, [&progress] { progress.Clear(); });
-  return 0;
+  return code;
 }
 
 }  // namespace
@@ -124,7 +104,8 @@ int main(int argc, char** argv) {
   }
   capture::TakeInterrupts();
   capture::RunObserver observer;
-  if (const int code = OpenRecordings(inv, observer, error)) {
+  capture::Progress progress(inv.Records() && isatty(STDERR_FILENO) == 1);
+  if (const int code = OpenRecordings(inv, observer, progress, error)) {
     // An open that blocked (a FIFO without a reader) and a signal gave up:
     // the run never began, and what was opened goes with `observer`.
     if (const int signal = capture::Interrupted()) {
@@ -138,7 +119,7 @@ int main(int argc, char** argv) {
   // A run that no option can end ends once its recordings with an end are
   // complete, or else at the first look for a key that cannot come.
   capture::StopPolicy policy(inv.machine.maxRetraces.has_value(),
-                             inv.png || inv.gifTo);
+                             observer.AnyWithEnd());
   observer.StopBy(policy);
 
   pc::ThreadWallClock wall;

@@ -1,7 +1,14 @@
 #include "capture/options.h"
 
-#include "platform/pc/moment.h"
+#include <algorithm>
+#include <numeric>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "capture/recordings/kinds.h"
 #include "process/command_line.h"
+#include "process/moment.h"
 
 namespace capture {
 namespace {
@@ -11,8 +18,8 @@ using command_line::SetFlag;
 using command_line::Takes;
 
 // A retrace number, or a time in seconds for the first retrace due at or
-// after it (platform/pc/moment.h).
-constexpr auto& ParseRetrace = pc::ParseMoment;
+// after it (process/moment.h).
+constexpr auto& ParseRetrace = command_line::ParseMoment;
 
 // A number from `min` to `max` into `value`, whose type holds them all.
 template <class T>
@@ -58,13 +65,11 @@ bool ParsePath(std::string_view text, const char* what, std::string& path,
 
 using Option = command_line::Option<Invocation>;
 
-// morv-intro-capture's options and what each does to the invocation.
-constexpr Option Options[] = {
-    {"--out", Takes::LastValue,
-     [](std::string_view value, Invocation& inv, std::string& why) {
-       return ParsePath(value, "directory", inv.outDir, why);
-     }},
-    {"--key-at", Takes::EveryValue,
+// morv-intro-capture's options of the run, with their help, in the order
+// the usage lists them.
+constexpr Option RunOptions[] = {
+    {"--key-at",
+     Takes::EveryValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
        const size_t colon = value.find(':');
        pc::ScheduledKey key{0, 32};
@@ -76,22 +81,41 @@ constexpr Option Options[] = {
          return false;
        inv.machine.keys.push_back(key);
        return true;
-     }},
-    {"--type-ahead", Takes::EveryValue,
+     },
+     {},
+     "N[:CODE]",
+     "a keystroke with character code CODE (0 to 255, default 32) arrives "
+     "at the start of retrace N (0 to 4294967295); repeatable. N may be a "
+     "time in seconds, 10s or 1.5s: the first retrace due at or after it, "
+     "the retraces 359200 dot clocks of 25.175 MHz apart (70.086 a second) "
+     "from retrace 0; so may every retrace number below (--to 30s, --png "
+     "2s-3s, --max-retraces 60s)"},
+    {"--type-ahead",
+     Takes::EveryValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
        uint8_t code = 0;
        if (!ParseCode(value, code, why)) return false;
        inv.machine.typeAhead.push_back(code);
        return true;
-     }},
-    {"--max-retraces", Takes::LastValue,
+     },
+     {},
+     "CODE",
+     "a keystroke (0 to 255) waiting before the start; repeatable, oldest "
+     "first"},
+    {"--max-retraces",
+     Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
        uint64_t count = 0;
        if (!ParseRetrace(value, 1, MaxRetrace, count, why)) return false;
        inv.machine.maxRetraces = count;
        return true;
-     }},
-    {"--cpu", Takes::LastValue,
+     },
+     {},
+     "N",
+     "end the run after N retraces of the planar mode (1 to 4294967295), "
+     "exit code 3"},
+    {"--cpu",
+     Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
        // The processor classes in the order the platform numbers them.
        size_t processorClass = 0;
@@ -100,8 +124,12 @@ constexpr Option Options[] = {
          return false;
        inv.machine.processorClass = static_cast<uint8_t>(processorClass);
        return true;
-     }},
-    {"--display", Takes::LastValue,
+     },
+     {},
+     "8086|286|386",
+     "the processor class reported (default 386)"},
+    {"--display",
+     Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
        constexpr pc::Display Displays[] = {
            pc::Display::Color, pc::Display::Mono, pc::Display::None};
@@ -111,91 +139,173 @@ constexpr Option Options[] = {
          return false;
        inv.machine.display = Displays[display];
        return true;
-     }},
-    {"--heap", Takes::LastValue,
+     },
+     {},
+     "color|mono|none",
+     "the display combination answered (default color)"},
+    {"--heap",
+     Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
        return ParseInto(value, 0, MaxHeapBytes, inv.machine.heapBytes, why);
-     }},
-    {"--realtime", Takes::Nothing, SetFlag<&Invocation::realtime>},
-    {"--dump-resources", Takes::LastValue,
+     },
+     {},
+     "BYTES",
+     "the heap's size, 0 to 16777216 (default 196608)"},
+    {"--realtime",
+     Takes::Nothing,
+     SetFlag<&Invocation::realtime>,
+     {},
+     {},
+     "pace the run to the wall clock, as the intro shows it to a person: the "
+     "same pictures at 70.086 Hz; frames.tsv gets a fifth column, us: "
+     "microseconds from the mode set to the start of that retrace"},
+    {"--report-keys",
+     Takes::Nothing,
+     SetFlag<&Invocation::reportKeys>,
+     {},
+     {},
+     "when the run ends, write \"keystrokes waiting: N\" on standard error: "
+     "the keys left unread in the keyboard buffer"},
+    {"--dump-resources",
+     Takes::LastValue,
      [](std::string_view value, Invocation& inv, std::string& why) {
        return ParsePath(value, "directory", inv.dumpDir, why);
-     }},
-    {"--png", Takes::LastValue,
-     [](std::string_view value, Invocation& inv, std::string& why) {
-       RetraceRange range{};
-       if (!ParseRange(value, range, why)) return false;
-       inv.png = range;
-       return true;
-     }},
-    {"--gif", Takes::LastValue,
-     [](std::string_view value, Invocation& inv, std::string& why) {
-       return ParsePath(value, "file", inv.gifPath, why);
-     }},
-    {"--from", Takes::LastValue,
-     [](std::string_view value, Invocation& inv, std::string& why) {
-       return ParseRetrace(value, 0, MaxRetrace, inv.gifFrom, why);
-     }},
-    {"--to", Takes::LastValue,
-     [](std::string_view value, Invocation& inv, std::string& why) {
-       uint64_t last = 0;
-       if (!ParseRetrace(value, 0, MaxRetrace, last, why)) return false;
-       inv.gifTo = last;
-       return true;
-     }},
-    {"--gif-fps", Takes::LastValue,
-     [](std::string_view value, Invocation& inv, std::string& why) {
-       return ParseInto(value, 1, MaxGifFps, inv.gifFps, why);
-     }},
-    {"--y4m", Takes::LastValue,
-     [](std::string_view value, Invocation& inv, std::string& why) {
-       return ParsePath(value, "file", inv.y4mPath, why);
-     }},
-    {"--y4m-fps", Takes::LastValue,
-     [](std::string_view value, Invocation& inv, std::string& why) {
-       return ParseInto(value, 1, MaxY4mFps, inv.y4mFps, why);
-     }},
-    {"--scale", Takes::LastValue,
-     [](std::string_view value, Invocation& inv, std::string& why) {
-       return ParseInto(value, 1, MaxScale, inv.scale, why);
-     }},
-    {"--aspect", Takes::Nothing, SetFlag<&Invocation::aspect>},
-    {"--report-keys", Takes::Nothing, SetFlag<&Invocation::reportKeys>},
-    {"--help", Takes::Nothing, SetFlag<&Invocation::help>, "-h"},
-    {"--version", Takes::Nothing, SetFlag<&Invocation::version>},
+     },
+     {},
+     "DIR",
+     "write the built-in fonts, scripts and palette into DIR (created if "
+     "missing) and exit without running the intro"},
+    {"--help",
+     Takes::Nothing,
+     SetFlag<&Invocation::help>,
+     "-h",
+     {},
+     "show this text"},
+    {"--version",
+     Takes::Nothing,
+     SetFlag<&Invocation::version>,
+     {},
+     {},
+     "show the version"},
 };
 
-// The rules between options, checked once all are read.
-bool CheckCombinations(const Invocation& inv,
-                       const command_line::OptionsGiven& given,
-                       std::string& error) {
-  if (inv.png && inv.outDir.empty()) {
-    error = "--png: needs --out DIR to write the pictures into";
-    return false;
+// The value of a recording's option, read by its declared form into the
+// invocation's recording values.
+bool ReadDeclared(const OptionDeclaration& option, std::string_view value,
+                  OptionValues& values, std::string& why) {
+  std::string path;
+  uint64_t number = 0;
+  RetraceRange range{};
+  switch (option.value) {
+    case Value::Switch:
+      values.SetText(option.name, "");
+      return true;
+    case Value::Directory:
+    case Value::File:
+      if (!ParsePath(value, option.value == Value::File ? "file" : "directory",
+                     path, why))
+        return false;
+      values.SetText(option.name, std::move(path));
+      return true;
+    case Value::Retrace:
+      if (!ParseRetrace(value, 0, MaxRetrace, number, why)) return false;
+      values.SetNumber(option.name, number);
+      return true;
+    case Value::Number:
+      if (!ParseNumber(value, option.min, option.max, number, why))
+        return false;
+      values.SetNumber(option.name, number);
+      return true;
+    case Value::Range:
+      if (!ParseRange(value, range, why)) return false;
+      values.SetRange(option.name, range);
+      return true;
   }
-  for (const char* name : {"--from", "--to", "--gif-fps"}) {
-    if (given.Has(name) && inv.gifPath.empty()) {
-      error = command_line::Join({name, ": only with --gif"});
-      return false;
+  return false;
+}
+
+// --scale and --aspect, as if a kind of their own, for the table.
+struct PictureSize {
+  static constexpr const auto& Options = SizeOptions;
+};
+
+// The table's entry for option I of kind K.
+template <class K, size_t I>
+bool ApplyDeclared(std::string_view value, Invocation& inv, std::string& why) {
+  return ReadDeclared(K::Options[I], value, inv.recordings, why);
+}
+
+template <class K, size_t... I>
+void AddDeclared(std::vector<Option>& table, std::index_sequence<I...>) {
+  (table.push_back({K::Options[I].name,
+                    K::Options[I].value == Value::Switch ? Takes::Nothing
+                                                         : Takes::LastValue,
+                    ApplyDeclared<K, I>,
+                    {},
+                    K::Options[I].argument,
+                    K::Options[I].help}),
+   ...);
+}
+
+template <class K>
+void AddDeclared(std::vector<Option>& table) {
+  AddDeclared<K>(table, std::make_index_sequence<std::size(K::Options)>());
+}
+
+// The whole table: the run's options, then every kind's, then the
+// pictures' size.
+const std::vector<Option>& Table() {
+  static const std::vector<Option> table = [] {
+    std::vector<Option> options(std::begin(RunOptions), std::end(RunOptions));
+    Kinds::ForEach([&options]<class K>() { AddDeclared<K>(options); });
+    AddDeclared<PictureSize>(options);
+    return options;
+  }();
+  return table;
+}
+
+// Whether kind K is asked for: the option that names it was given.
+template <class K>
+bool Wanted(const OptionValues& values) {
+  return values.Has(K::Options[0].name);
+}
+
+// The rules between options, from the kinds' declarations, checked once
+// all are read.
+bool CheckCombinations(const Invocation& inv, std::string& error) {
+  const OptionValues& values = inv.recordings;
+  bool ok = true, anySized = false;
+  std::vector<std::string_view> sized;
+  Kinds::ForEach([&]<class K>() {
+    if (K::Sized) sized.push_back(K::Options[0].name);
+    anySized = anySized || (K::Sized && Wanted<K>(values));
+    if (!ok) return;
+    const std::string_view needed = K::Needs.substr(0, K::Needs.find(' '));
+    if (Wanted<K>(values) && !needed.empty() && !values.Has(needed)) {
+      error = command_line::Join({K::Options[0].name, ": needs ", K::Needs});
+      ok = false;
+      return;
     }
-  }
-  if (inv.gifTo && *inv.gifTo < inv.gifFrom) {
-    error =
-        command_line::Join({"--to: ", std::to_string(*inv.gifTo),
-                            " is before --from ", std::to_string(inv.gifFrom)});
-    return false;
-  }
-  if (given.Has("--scale") && !inv.png && inv.gifPath.empty() &&
-      inv.y4mPath.empty()) {
-    error = "--scale: only with --png, --gif or --y4m";
-    return false;
-  }
-  if (given.Has("--y4m-fps") && inv.y4mPath.empty()) {
-    error = "--y4m-fps: only with --y4m";
-    return false;
-  }
-  if (inv.aspect && !inv.png && inv.gifPath.empty() && inv.y4mPath.empty()) {
-    error = "--aspect: only with --png, --gif or --y4m";
+    for (const OptionDeclaration& option : K::Options) {
+      if (!option.onlyWith.empty() && values.Has(option.name) &&
+          !values.Has(option.onlyWith)) {
+        error =
+            command_line::Join({option.name, ": only with ", option.onlyWith});
+        ok = false;
+        return;
+      }
+    }
+    ok = K::Check(values, error);
+  });
+  if (!ok) return false;
+  for (const OptionDeclaration& option : SizeOptions) {
+    if (anySized || !values.Has(option.name)) continue;
+    // "--png, --gif or --y4m"
+    error = command_line::Join({option.name, ": only with "});
+    for (size_t k = 0; k < sized.size(); ++k) {
+      if (k > 0) error += k + 1 == sized.size() ? " or " : ", ";
+      error += sized[k];
+    }
     return false;
   }
   return true;
@@ -203,13 +313,31 @@ bool CheckCombinations(const Invocation& inv,
 
 }  // namespace
 
+bool Invocation::Records() const {
+  bool records = false;
+  Kinds::ForEach(
+      [&]<class K>() { records = records || Wanted<K>(recordings); });
+  return records;
+}
+
+bool Invocation::StreamsToStandardOutput() const {
+  bool streams = false;
+  Kinds::ForEach([&]<class K>() {
+    for (const OptionDeclaration& option : K::Options) {
+      streams = streams || (option.value == Value::File &&
+                            recordings.Text(option.name) == StandardOutputPath);
+    }
+  });
+  return streams;
+}
+
 bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
                   std::string& error) {
   Invocation inv;
   command_line::OptionsGiven given;
-  if (!command_line::Parse<Invocation>(argc, argv, Options, "", inv, given,
+  if (!command_line::Parse<Invocation>(argc, argv, Table(), "", inv, given,
                                        error) ||
-      !CheckCombinations(inv, given, error)) {
+      !CheckCombinations(inv, error)) {
     return false;
   }
   inv.notes = std::move(given.notes);
@@ -218,6 +346,14 @@ bool ParseOptions(int argc, const char* const* argv, Invocation& invocation,
 }
 
 std::string Usage() {
+  std::string recordings;
+  const auto describe = [&recordings](std::span<const OptionDeclaration> all) {
+    for (const OptionDeclaration& option : all)
+      recordings += command_line::DescribeOption(option.name, {},
+                                                 option.argument, option.help);
+  };
+  Kinds::ForEach([&describe]<class K>() { describe(K::Options); });
+  describe(SizeOptions);
   return "Usage: morv-intro-capture [options]\n"
          "Runs the intro on an emulated PC with a virtual clock. Standard\n"
          "output carries the intro's own output bytes; the exit code is the\n"
@@ -226,76 +362,22 @@ std::string Usage() {
          "written, 128 + N when signal N ended the run.\n"
          "\n"
          "Options (each also as --option=value; one given twice takes the\n"
-         "last value, and says so):\n"
-         "  --out DIR             write DIR/frames.tsv, one line per retrace\n"
-         "                        of the planar mode: retrace, start address,\n"
-         "                        CRC-32 of the picture and of the DAC\n"
-         "                        (DIR is created if missing)\n"
-         "  --key-at N[:CODE]     a keystroke with character code CODE\n"
-         "                        (0 to 255, default 32) arrives at the start\n"
-         "                        of retrace N (0 to 4294967295); repeatable.\n"
-         "                        N may be a time in seconds, 10s or 1.5s:\n"
-         "                        the first retrace due at or after it, the\n"
-         "                        retraces 359200 dot clocks of 25.175 MHz\n"
-         "                        apart (70.086 a second) from retrace 0; so\n"
-         "                        may every retrace number below (--to 30s,\n"
-         "                        --png 2s-3s, --max-retraces 60s)\n"
-         "  --type-ahead CODE     a keystroke (0 to 255) waiting before the\n"
-         "                        start; repeatable, oldest first\n"
-         "  --max-retraces N      end the run after N retraces of the planar\n"
-         "                        mode (1 to 4294967295), exit code 3\n"
-         "  --cpu 8086|286|386    the processor class reported (default 386)\n"
-         "  --display color|mono|none\n"
-         "                        the display combination answered (default\n"
-         "                        color)\n"
-         "  --heap BYTES          the heap's size, 0 to 16777216 (default\n"
-         "                        196608)\n"
-         "  --realtime            pace the run to the wall clock, as the\n"
-         "                        intro shows it to a person: the same\n"
-         "                        pictures at 70.086 Hz; frames.tsv gets a\n"
-         "                        fifth column, us: microseconds from the\n"
-         "                        mode set to the start of that retrace\n"
-         "  --report-keys         when the run ends, write \"keystrokes\n"
-         "                        waiting: N\" on standard error: the keys\n"
-         "                        left unread in the keyboard buffer\n"
-         "  --dump-resources DIR  write the built-in fonts, scripts and\n"
-         "                        palette into DIR (created if missing) and\n"
-         "                        exit without running the intro\n"
-         "  -h, --help            show this text\n"
-         "  --version             show the version\n"
+         "last value, and says so):\n" +
+         command_line::DescribeOptions<Invocation>(RunOptions) +
          "\n"
-         "Recordings (colours from the 6-bit DAC as v * 255 / 63, rounded):\n"
-         "  --png A-B | --png N   for each retrace A to B, write\n"
-         "                        DIR/retrace-NNNNNN.png into the --out DIR:\n"
-         "                        320 x 200, 8-bit, the DAC as its palette,\n"
-         "                        pixel aspect 5:6 (4:3 in viewers that\n"
-         "                        honour it)\n"
-         "  --gif FILE            an animated, looping GIF of the retraces\n"
-         "                        --from to --to (default: the whole run of\n"
-         "                        the planar mode)\n"
-         "  --from A, --to B      the first and last retrace of the GIF\n"
-         "  --gif-fps N           pictures a second in the GIF, 1 to 50\n"
-         "                        (default 35), each the picture shown at\n"
-         "                        its time; delays in centiseconds never\n"
-         "                        drift more than 1 from the retrace clock\n"
-         "  --y4m FILE            a YUV4MPEG2 stream of every retrace at\n"
-         "                        70.086 frames a second, pixel aspect 5:6\n"
-         "  --y4m-fps N           the stream at N frames a second instead, 1\n"
-         "                        to 1000: each frame the newest picture\n"
-         "                        complete at its time (k / N seconds after\n"
-         "                        retrace 0), as a display at N Hz shows it\n"
-         "  --scale N             enlarge the pictures N times, 1 to 16\n"
-         "  --aspect              the pictures at 4:3 with square pixels:\n"
-         "                        PNG 1600 x 1200 (each pixel 5 x 6), GIF\n"
-         "                        640 x 480, y4m 320 x 240 (rows repeated,\n"
-         "                        nearest); times --scale\n"
+         "Recordings (colours from the 6-bit DAC as v * 255 / 63, rounded):\n" +
+         recordings +
          "A FILE of - is standard output (not a terminal), and the intro's\n"
          "own text then goes to standard error. A video of 1280 x 960 at 60\n"
          "frames a second:\n"
          "  morv-intro-capture --key-at 30s --y4m - --y4m-fps 60 --aspect "
          "--scale 4 "
          "|\n"
-         "    ffmpeg -y -i - -c:v libx264 -pix_fmt yuv420p intro.mp4\n"
+         // One line, long as it is: help2man keeps a line whole where it
+         // would put each of a command's continued lines apart.
+         "    ffmpeg -y -i - -c:v libx264 -pix_fmt yuv420p -colorspace "
+         "smpte170m -color_primaries smpte170m -color_trc smpte170m "
+         "-color_range tv intro.mp4\n"
          "\n"
          "Each file is written under a temporary name beside it and takes its\n"
          "name when complete: a file is whole or absent. A write that fails\n"

@@ -10,8 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "capture/frames.h"
-#include "capture/recordings/png.h"
+#include "capture/recordings/kinds.h"
 #include "files/output_file.h"
 
 namespace capture {
@@ -53,49 +52,31 @@ bool SameFile(const std::string& a, const std::string& b) {
          SameInode(infoA, infoB);
 }
 
-// Whether `name` is the file name of a --png picture of `range`
-// (retrace-NNNNNN.png).
-bool IsPngName(const std::string& name, const RetraceRange& range) {
-  const std::string prefix = "retrace-", suffix = ".png";
-  if (name.size() <= prefix.size() + suffix.size() ||
-      !name.starts_with(prefix) || !name.ends_with(suffix))
-    return false;
-  const std::string digits =
-      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  if (digits.size() > 19 ||
-      !std::all_of(digits.begin(), digits.end(),
-                   [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
-  const uint64_t retrace = std::stoull(digits);
-  return PngFileName(retrace) == name && retrace >= range.first &&
-         retrace <= range.last;
-}
-
-// Whether the file `info` is one of the pictures --png writes into `dir`
-// that exists there already.
-bool IsPngThere(const struct stat& info, const std::string& dir,
-                const RetraceRange& range) {
+// Whether the file `info` is a member of `family` that exists in its
+// directory already.
+bool IsMemberThere(const struct stat& info, const Output& family,
+                   const OptionValues& values) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+  for (const auto& entry : fs::directory_iterator(family.path, ec)) {
     struct stat other {};
-    if (IsPngName(entry.path().filename().string(), range) &&
+    if (family.member(entry.path().filename().string(), values) &&
         stat(entry.path().c_str(), &other) == 0 && SameInode(other, info))
       return true;
   }
   return false;
 }
 
-// Whether `path` is one of the pictures --png writes into `dir`: by its
-// name, or as another name of one that exists there.
-bool IsPngOfRange(const std::string& path, const std::string& dir,
-                  const RetraceRange& range) {
+// Whether `path` is a member of `family`: by its name in the family's
+// directory, or as another name of one that exists there.
+bool IsMemberOf(const std::string& path, const Output& family,
+                const OptionValues& values) {
   const fs::path normal = Normal(path);
-  if (normal.parent_path() == Normal(dir) &&
-      IsPngName(normal.filename().string(), range))
+  if (normal.parent_path() == Normal(family.path) &&
+      family.member(normal.filename().string(), values))
     return true;
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && info.st_nlink >= 2 &&
-         IsPngThere(info, dir, range);
+         IsMemberThere(info, family, values);
 }
 
 // Whether `path` can be made or replaced as a file; `made` is the --out
@@ -139,11 +120,16 @@ bool CheckWritable(const std::string& path, const std::string& made,
   return true;
 }
 
-// A file that a recording option names.
-struct Named {
-  const char* option;
-  const std::string& path;
-};
+// The outputs of the recordings that `inv` asks for, in the order of
+// their kinds.
+std::vector<Output> OutputsOf(const Invocation& inv) {
+  std::vector<Output> outputs;
+  Kinds::ForEach([&]<class K>() {
+    if (inv.recordings.Has(K::Options[0].name))
+      K::Outputs(inv.recordings, outputs);
+  });
+  return outputs;
+}
 
 }  // namespace
 
@@ -156,33 +142,51 @@ bool IsStandardOutput(const std::string& path) {
 }
 
 void NameStandardOutput(Invocation& inv) {
-  for (std::string* path : {&inv.gifPath, &inv.y4mPath}) {
-    if (!path->empty() && IsStandardOutput(*path)) *path = StandardOutputPath;
-  }
+  Kinds::ForEach([&inv]<class K>() {
+    for (const OptionDeclaration& option : K::Options) {
+      const std::string& path = inv.recordings.Text(option.name);
+      if (option.value == Value::File && !path.empty() &&
+          IsStandardOutput(path))
+        inv.recordings.SetText(option.name, StandardOutputPath);
+    }
+  });
 }
 
 bool CheckOutputs(const Invocation& inv, bool terminalOut, std::string& error) {
-  std::vector<Named> files;
-  if (!inv.gifPath.empty()) files.push_back({"--gif", inv.gifPath});
-  if (!inv.y4mPath.empty()) files.push_back({"--y4m", inv.y4mPath});
-  const std::string frames =
-      inv.outDir.empty() ? ""
-                         : (fs::path(inv.outDir) / FramesFileName).string();
-  // frames.tsv and the pictures are files of --out's folder, written under
-  // their names: standard output, sent to one of them, would be lost.
+  const OptionValues& values = inv.recordings;
+  // Files named by an option, files in --out's directory (frames.tsv), and
+  // families of files there (the PNGs).
+  std::vector<Output> files, inDirectory, families;
+  for (Output& output : OutputsOf(inv)) {
+    (output.member != nullptr ? families
+     : !output.name.empty()   ? inDirectory
+                              : files)
+        .push_back(std::move(output));
+  }
+  // The directory the run makes (--out's), which a new file may go into.
+  const std::string made = !inDirectory.empty() ? inDirectory[0].path
+                           : !families.empty()  ? families[0].path
+                                                : "";
+  for (Output& output : inDirectory)
+    output.path = (fs::path(output.path) / output.name).string();
+  // Files in --out's directory are written under their names: standard
+  // output, sent to one of them, would be lost.
   struct stat out {
   }, info{};
-  if (!frames.empty() && fstat(STDOUT_FILENO, &out) == 0) {
-    if (stat(frames.c_str(), &info) == 0 && SameInode(info, out)) {
-      error = "--out: " + Quoted(frames) +
-              " is standard output; send standard output elsewhere";
-      return false;
+  if (fstat(STDOUT_FILENO, &out) == 0) {
+    for (const Output& output : inDirectory) {
+      if (stat(output.path.c_str(), &info) == 0 && SameInode(info, out)) {
+        error = std::string(output.option) + ": " + Quoted(output.path) +
+                " is standard output; send standard output elsewhere";
+        return false;
+      }
     }
-    if (inv.png && IsPngThere(out, inv.outDir, *inv.png)) {
-      error =
-          "--png: one of its pictures is standard output; send standard "
-          "output elsewhere";
-      return false;
+    for (const Output& family : families) {
+      if (IsMemberThere(out, family, values)) {
+        error = std::string(family.option) + ": one of its " + family.noun +
+                " is standard output; send standard output elsewhere";
+        return false;
+      }
     }
   }
   for (size_t i = 0; i < files.size(); ++i) {
@@ -195,7 +199,7 @@ bool CheckOutputs(const Invocation& inv, bool terminalOut, std::string& error) {
               "into a pipe";
       return false;
     }
-    if (!toStandardOutput && !CheckWritable(path, inv.outDir, error)) {
+    if (!toStandardOutput && !CheckWritable(path, made, error)) {
       error = option + ": " + error;
       return false;
     }
@@ -210,15 +214,19 @@ bool CheckOutputs(const Invocation& inv, bool terminalOut, std::string& error) {
       }
     }
     if (toStandardOutput) continue;
-    if (!frames.empty() && SameFile(frames, path)) {
-      error = option + ": the same file as --out's " + FramesFileName + ": " +
-              Quoted(path);
-      return false;
+    for (const Output& named : inDirectory) {
+      if (SameFile(named.path, path)) {
+        error = option + ": the same file as " + named.option + "'s " +
+                named.name + ": " + Quoted(path);
+        return false;
+      }
     }
-    if (inv.png && IsPngOfRange(path, inv.outDir, *inv.png)) {
-      error = option +
-              ": the same file as one of --png's pictures: " + Quoted(path);
-      return false;
+    for (const Output& family : families) {
+      if (IsMemberOf(path, family, values)) {
+        error = option + ": the same file as one of " + family.option + "'s " +
+                family.noun + ": " + Quoted(path);
+        return false;
+      }
     }
   }
   return true;

@@ -14,18 +14,19 @@ namespace capture {
 // /proc/self/fd/1, the file it was sent to), the same device and inode.
 bool IsStandardOutput(const std::string& path);
 
-// Names every --gif and --y4m path that is standard output "-", so that it
-// is written through descriptor 1 and the intro's text goes to standard
-// error.
+// Names every recording's file (an option of Value::File: --gif, --y4m)
+// that is standard output "-", so that it is written through descriptor 1
+// and the intro's text goes to standard error.
 void NameStandardOutput(Invocation& inv);
 
-// Whether the outputs of `inv` (--out's frames.tsv and PNGs, --gif, --y4m)
-// can be written, found out without creating or changing anything: a file
-// that exists must be writable and not a directory, and a new one needs a
-// writable directory to go into, which may be one that --out makes. No two
-// outputs may be the same file: paths are compared once normalised (the
-// current directory, "." and "..", symbolic links followed, a dangling one
-// too), and by device and inode where both files exist. Standard output
+// Whether the outputs of `inv`, as the recordings declare them (--out's
+// frames.tsv and PNGs, --gif, --y4m), can be written, found out without
+// creating or changing anything: a file that exists must be writable and not a
+// directory, and a new one needs a writable directory to go into, which may be
+// one that --out makes. No two outputs may be the same file: paths are compared
+// once normalised (the current directory, "." and "..", symbolic links
+// followed, a dangling one too), and by device and inode where both files
+// exist. Standard output
 // ("-", see NameStandardOutput) takes one of them at most, and none while
 // it is a terminal (`terminalOut`); --out's files are never standard
 // output. Returns false with a message in `error` that names the

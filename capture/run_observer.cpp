@@ -1,10 +1,11 @@
 #include "capture/run_observer.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "capture/interrupts.h"
+#include "files/standard_streams.h"
 #include "files/write_all.h"
+#include "pc_picture/scanout.h"
 #include "process/exit_codes.h"
 
 namespace capture {
@@ -13,15 +14,15 @@ void RunObserver::Output(const char* bytes, size_t count) {
   if (beforeOutput_) beforeOutput_();
   if (!files::WriteAll(outputFd_, bytes, count) && outputFd_ == STDOUT_FILENO &&
       outputError_.empty()) {
-    outputError_ =
-        std::string("writing standard output failed: ") + std::strerror(errno);
-    EndRunForFailedWrite();
+    outputError_ = files::StandardOutputFailed(errno);
+    pc::RequestHalt(exit_code::OutputFailed, "");
   }
 }
 
 void RunObserver::PlanarMode(bool active) {
   if (active) planar_ = true;
   for (auto& recording : recordings_) recording->PlanarMode(active);
+  if (progress_ != nullptr) progress_->PlanarMode(active);
   EndIfInterrupted();
 }
 
@@ -35,19 +36,24 @@ void RunObserver::EndIfInterrupted() {
 void RunObserver::Retrace(const pc::RetraceSample& sample) {
   retraces_ = sample.retrace + 1;
   EndIfInterrupted();
-  if (takesFrames_) {
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros, sample.sameVram, sample.sameDac},
-                    gathered_ ? frame_.get() : nullptr, {}, *frame_);
-    gathered_ = true;
-  }
+  // While nothing takes frames, none is gathered.
+  const bool progressing = progress_ != nullptr && progress_->Enabled();
   bool complete = true, anyEnd = false;
-  for (auto& recording : recordings_) {
-    if (takesFrames_) recording->Retrace(*frame_);
-    if (recording->HasEnd()) {
-      anyEnd = true;
-      complete = complete && recording->Complete();
+  if (!recordings_.empty() || progressing) {
+    const picture::Frame& frame =
+        gatherer_.Gather(pc_picture::ScanoutOf(sample));
+    for (auto& recording : recordings_) {
+      if (!recording->Retrace(frame) && !writeFailed_) {
+        // The recording's Close says which file and why.
+        writeFailed_ = true;
+        pc::RequestHalt(exit_code::OutputFailed, "");
+      }
+      if (recording->HasEnd()) {
+        anyEnd = true;
+        complete = complete && recording->Complete();
+      }
     }
+    if (progressing) progress_->Retrace(frame);
   }
   if (policy_ != nullptr) policy_->Recorded(anyEnd && complete);
 }
@@ -56,9 +62,17 @@ void RunObserver::NoKeystrokeWaiting(pc::KeyLook look, bool canCome) {
   if (policy_ != nullptr) policy_->NoKeystrokeWaiting(look, canCome);
 }
 
+bool RunObserver::AnyWithEnd() const {
+  for (const auto& recording : recordings_) {
+    if (recording->HasEnd()) return true;
+  }
+  return false;
+}
+
 std::vector<Closing> RunObserver::Close() {
   std::vector<Closing> closings;
   for (auto& recording : recordings_) closings.push_back(recording->Close());
+  if (progress_ != nullptr) progress_->Clear();
   return closings;
 }
 

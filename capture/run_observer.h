@@ -1,8 +1,9 @@
 // What watches the machine for a capture run: the intro's standard output
 // bytes go unchanged to the tool's standard output, and at each retrace the
 // shown picture is gathered once into a frame that goes to every recording
-// (frames.tsv, the PNGs, the GIF, the y4m stream and the progress line),
-// which it closes when the run is over.
+// (frames.tsv, the PNGs, the GIF, the y4m stream) and then to the progress
+// line; it closes the recordings when the run is over, and ends the run
+// when one of them could not be written.
 #pragma once
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/progress.h"
 #include "capture/recordings/recording.h"
 #include "capture/stop_policy.h"
 #include "picture/picture.h"
@@ -22,13 +24,15 @@ namespace capture {
 class RunObserver : public pc::Observer {
  public:
   // Takes `recording` for the run; returns it, to be looked at.
-  template <typename R>
-  R& Add(std::unique_ptr<R> recording) {
-    R& added = *recording;
-    takesFrames_ = takesFrames_ || added.TakesFrames();
+  Recording& Add(std::unique_ptr<Recording> recording) {
     recordings_.push_back(std::move(recording));
-    return added;
+    return *recordings_.back();
   }
+  // Shows `progress` after each retrace; not owned, it must outlive the
+  // run.
+  void ShowProgress(Progress& progress) { progress_ = &progress; }
+  // Whether a recording added ends at a retrace of its own.
+  bool AnyWithEnd() const;
 
   // Sends the intro's output to file descriptor `fd` instead of standard
   // output (standard error while standard output carries a recording),
@@ -46,7 +50,7 @@ class RunObserver : public pc::Observer {
   // Writes the bytes to the output's file descriptor (1 unless sent
   // elsewhere) at once, unbuffered, so nothing is left behind when the
   // process ends. A failed write to standard output ends the run (exit
-  // code 74).
+  // code 74), as a recording's does.
   void Output(const char* bytes, size_t count) override;
   void PlanarMode(bool active) override;
   void Retrace(const pc::RetraceSample& sample) override;
@@ -56,7 +60,8 @@ class RunObserver : public pc::Observer {
   // interrupts.h); later ones are seen at every retrace.
   void EndIfInterrupted();
 
-  // Closes every recording, in the order they were added.
+  // Closes every recording, in the order they were added, and removes the
+  // progress line.
   std::vector<Closing> Close();
 
   // Why the intro's output could not be written; empty when it could.
@@ -67,12 +72,11 @@ class RunObserver : public pc::Observer {
 
  private:
   std::vector<std::unique_ptr<Recording>> recordings_;
-  // Whether a recording takes frames: while none does, none is gathered.
-  bool takesFrames_ = false;
+  Progress* progress_ = nullptr;
+  // Whether a write of a recording failed, which ended the run.
+  bool writeFailed_ = false;
   // The one frame of the run, gathered in place at each retrace.
-  std::unique_ptr<picture::Frame> frame_ = std::make_unique<picture::Frame>();
-  // Whether frame_ holds the frame of the retrace before.
-  bool gathered_ = false;
+  picture::Gatherer gatherer_;
   int outputFd_ = STDOUT_FILENO;
   std::function<void()> beforeOutput_;
   std::string outputError_;

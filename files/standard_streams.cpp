@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace files {
 
 void HoldClosedOutputs() {
@@ -15,6 +17,10 @@ void HoldClosedOutputs() {
       close(held);
     }
   }
+}
+
+std::string StandardOutputFailed(int error) {
+  return std::string("writing standard output failed: ") + std::strerror(error);
 }
 
 }  // namespace files

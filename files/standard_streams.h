@@ -5,11 +5,18 @@
 // recording) as if it were standard output.
 #pragma once
 
+#include <string>
+
 namespace files {
 
 // Puts /dev/null, opened for reading only, on each of descriptors 1 and 2
 // that is closed: nothing else can take the number, and a write to it fails
 // with EBADF as one to the closed descriptor would.
 void HoldClosedOutputs();
+
+// The words every program gives when its standard output cannot be
+// written: "writing standard output failed: " and the reason for errno
+// value `error`.
+std::string StandardOutputFailed(int error);
 
 }  // namespace files

@@ -158,26 +158,39 @@ void CopyDac(const Frame& from, Frame& to) {
   }
 }
 
+namespace {
+
+// What differs between the picture `source` shows and `previous`, the frame
+// gathered before it (null for none: everything). The one place where a
+// gathering compares: the rows from the first changed one to the last, and
+// the DAC, unless the scanout's flags answer for them.
+Changes Compare(const Source& source, const Scanout& scanout,
+                const Frame* previous) {
+  Changes changes = Everything;
+  if (previous == nullptr) return changes;
+  // The flags speak of the retrace just before this one, and of the
+  // picture at the same address.
+  const bool follows = previous->retrace + 1 == scanout.retrace;
+  if (follows && scanout.sameVram && previous->start == scanout.start) {
+    changes.rows = {};
+  } else {
+    const int first = FirstChangedRow(source, previous->pixels);
+    changes.rows =
+        first == Height
+            ? RowSpan{}
+            : RowSpan{first, ChangedRowsEnd(source, previous->pixels, first)};
+  }
+  changes.dac = !(follows && scanout.sameDac) &&
+                std::memcmp(previous->Dac(), scanout.dac, DacBytes) != 0;
+  return changes;
+}
+
+}  // namespace
+
 void Gather(const Scanout& scanout, const Frame* previous, RowSpan stale,
             Frame& frame) {
   const Source source(scanout.vram, scanout.start);
-  Changes changes = Everything;
-  if (previous != nullptr) {
-    // The flags speak of the retrace just before this one, and of the
-    // picture at the same address.
-    const bool follows = previous->retrace + 1 == scanout.retrace;
-    if (follows && scanout.sameVram && previous->start == scanout.start) {
-      changes.rows = {};
-    } else {
-      const int first = FirstChangedRow(source, previous->pixels);
-      changes.rows =
-          first == Height
-              ? RowSpan{}
-              : RowSpan{first, ChangedRowsEnd(source, previous->pixels, first)};
-    }
-    changes.dac = !(follows && scanout.sameDac) &&
-                  std::memcmp(previous->Dac(), scanout.dac, DacBytes) != 0;
-  }
+  const Changes changes = Compare(source, scanout, previous);
   RowSpan copied = changes.rows;
   copied.Add(stale);
   if (!copied.Empty()) {
@@ -193,6 +206,34 @@ void Gather(const Scanout& scanout, const Frame* previous, RowSpan stale,
   frame.retrace = scanout.retrace;
   frame.start = scanout.start;
   frame.startMicros = scanout.startMicros;
+}
+
+Gatherer::Gatherer(int buffers, ColourOrder order)
+    : buffers_(buffers),
+      frames_(std::make_unique<Frame[]>(static_cast<size_t>(buffers))),
+      stale_(std::make_unique<RowSpan[]>(static_cast<size_t>(buffers))) {
+  for (int k = 0; k < buffers_; ++k)
+    frames_[static_cast<size_t>(k)] = Frame(order);
+  Restart();
+}
+
+void Gatherer::Restart() {
+  last_ = nullptr;
+  for (int k = 0; k < buffers_; ++k) stale_[static_cast<size_t>(k)] = AllRows;
+}
+
+const Frame& Gatherer::Gather(const Scanout& scanout, Frame& into) {
+  const int mine = static_cast<int>(&into - frames_.get());
+  picture::Gather(scanout, last_, stale_[static_cast<size_t>(mine)], into);
+  for (int k = 0; k < buffers_; ++k) {
+    if (k == mine) {
+      stale_[static_cast<size_t>(k)] = {};
+    } else {
+      stale_[static_cast<size_t>(k)].Add(into.changes.rows);
+    }
+  }
+  last_ = &into;
+  return into;
 }
 
 }  // namespace picture

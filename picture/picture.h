@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace picture {
@@ -22,6 +23,14 @@ constexpr int DacEntries = 256;
 constexpr int DacBytes = 3 * DacEntries;
 // Video memory: 65,536 words, plane p of each in bits 8p to 8p + 7.
 constexpr int VramWords = 65536;
+
+// The display's clock in mode 13h: a retrace every 359,200 dot clocks of
+// 25.175 MHz (70.086 a second), the picture read when the retrace ends,
+// 1,600 dot clocks after it begins. The emulated PC keeps the same times
+// (pc_picture/scanout.h checks that they agree).
+constexpr uint64_t DotClockHz = 25175000;
+constexpr uint64_t FrameDots = 359200;
+constexpr uint64_t RetraceDots = 1600;
 
 // The picture at 4:3 in square pixels: each pixel a block 5 wide and 6 high,
 // 1,600 x 1,200 in all.
@@ -188,6 +197,39 @@ struct Scanout {
 // `previous` do not already have.
 void Gather(const Scanout& scanout, const Frame* previous, RowSpan stale,
             Frame& frame);
+
+// The frames of one run of the planar mode, gathered a retrace at a time,
+// each compared with the one gathered just before it: in place, into one
+// frame (one buffer), or into buffers that change hands between the one
+// who gathers and those who read (the frame mailbox's three), each of which
+// keeps the rows in which it may differ from the newest frame, so that only
+// those and the changed ones are copied into it.
+class Gatherer {
+ public:
+  explicit Gatherer(int buffers = 1, ColourOrder order = ColourOrder::Argb);
+
+  // Buffer k of the ones it gathers into, 0 to buffers - 1.
+  Frame& Buffer(int k) { return frames_[static_cast<size_t>(k)]; }
+  // Gathers `scanout` into `into`, one of its buffers, compared with the
+  // frame gathered last (none before the first); returns `into`. No one may
+  // write the frame gathered last until the next Gather.
+  const Frame& Gather(const Scanout& scanout, Frame& into);
+  // Gathers in place, into buffer 0.
+  const Frame& Gather(const Scanout& scanout) {
+    return Gather(scanout, Buffer(0));
+  }
+  // The frame gathered last; null before the first and after Restart.
+  const Frame* Last() const { return last_; }
+  // Begins again: the next frame is compared with none (a new run).
+  void Restart();
+
+ private:
+  int buffers_;
+  std::unique_ptr<Frame[]> frames_;
+  // For each buffer, the rows in which it may differ from last_.
+  std::unique_ptr<RowSpan[]> stale_;
+  const Frame* last_ = nullptr;
+};
 
 // Where each column and row of a width x height image comes from in the
 // picture: the picture pixel under the centre of the image pixel (nearest

@@ -2,21 +2,20 @@
 // paced clock, on a thread of its own; the main thread shows its picture in
 // a window, or in the terminal where no window can be opened, and feeds it
 // keys. Standard output carries the intro's bytes unchanged, and the exit
-// code is the intro's (or one of the front end's own, see front.h).
+// code is the intro's (or one of the player's own, process/exit_codes.h's).
 #include <signal.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "files/standard_streams.h"
 #include "frontends/common/ending.h"
-#include "frontends/common/front.h"
 #include "frontends/common/stats.h"
 #include "intro/intro.h"
 #include "platform/pc/machine.h"
+#include "player/front_ends.h"
 #include "player/options.h"
 #include "process/exit_codes.h"
 
@@ -51,7 +50,7 @@ sigset_t HandledSignals() {
 }  // namespace player
 
 int main(int argc, char** argv) {
-  player::stats.start = std::chrono::steady_clock::now();
+  frontends::stats.start = std::chrono::steady_clock::now();
   // Before anything opens a file: a closed standard output stays closed,
   // so that the closing text cannot land in the terminal or the display's
   // connection, and its loss is seen.
@@ -68,8 +67,8 @@ int main(int argc, char** argv) {
                             : "morv-intro " INTRO_VERSION "\n",
                stdout);
     if (std::fflush(stdout) == 0) return 0;
-    std::fprintf(stderr, "morv-intro: writing standard output failed: %s\n",
-                 std::strerror(errno));
+    std::fprintf(stderr, "morv-intro: %s\n",
+                 files::StandardOutputFailed(errno).c_str());
     return exit_code::OutputFailed;
   }
 
@@ -78,35 +77,16 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::string why;
-  std::unique_ptr<player::Front> front;
-  if (options.frontEnd != player::FrontEndChoice::TerminalOnly) {
-    front = player::OpenWindowFront(options.fullscreen, why);
-  }
-  if (!front && options.frontEnd != player::FrontEndChoice::WindowOnly) {
-    front = player::OpenTerminalFront();
-  }
+  std::string none;
+  std::unique_ptr<frontends::Front> front = player::OpenFrontEnd(options, none);
   if (!front) {
-    std::string none;
-    switch (options.frontEnd) {
-      case player::FrontEndChoice::WindowElseTerminal:
-        none = "no display to open a window on (" + why +
-               ") and no terminal to play in";
-        break;
-      case player::FrontEndChoice::WindowOnly:
-        none = "no display to open a window on (" + why + ")";
-        break;
-      case player::FrontEndChoice::TerminalOnly:
-        none = "no terminal to play in";
-        break;
-    }
-    std::fprintf(
-        stderr,
-        "morv-intro: %s; morv-intro-capture runs the intro without either\n",
-        none.c_str());
+    std::fprintf(stderr,
+                 "morv-intro: %s; morv-intro-capture runs the intro without "
+                 "any\n",
+                 none.c_str());
     return exit_code::NoDisplay;
   }
-  player::Front& frontEnd = *front;
+  frontends::Front& frontEnd = *front;
 
   std::thread([&frontEnd, handled] {
     for (;;) {
@@ -115,7 +95,8 @@ int main(int argc, char** argv) {
     }
   }).detach();
 
-  player::FrameMailbox mailbox([&frontEnd] { frontEnd.Wake(); });
+  frontends::HeldOutput output;
+  frontends::FrameMailbox mailbox([&frontEnd] { frontEnd.Wake(); }, output);
   pc::ThreadWallClock wall;
   std::thread intro([&mailbox, &wall, startAt = options.at] {
     pc::Options options;
@@ -124,7 +105,7 @@ int main(int argc, char** argv) {
     options.startAt = startAt;
     const pc::Outcome outcome = pc::Run(options, mailbox, [] {
       // A request to end made before the machine ran reaches it now.
-      if (const int code = player::PendingEnd()) {
+      if (const int code = frontends::PendingEnd()) {
         pc::RequestHalt(code, "ended before the start");
       }
       RunIntro();
@@ -136,12 +117,12 @@ int main(int argc, char** argv) {
   intro.join();
   pc::Outcome outcome;
   mailbox.Finished(outcome);
-  if (std::getenv("INTRO_STATS")) player::stats.Print(mailbox.Posted());
+  if (std::getenv("INTRO_STATS")) frontends::stats.Print(mailbox.Posted());
   front.reset();
   // Output that could not be written (the closing text into a full disk or
   // a closed standard output) fails the run, as in morv-intro-capture; a run
   // broken off or ended by a signal keeps its code.
-  const std::string lost = mailbox.OutputError();
+  const std::string lost = output.Error();
   if (lost.empty()) return outcome.exitCode;
   std::fprintf(stderr, "morv-intro: %s\n", lost.c_str());
   return outcome.exitCode < exit_code::ForSignal(0) ? exit_code::OutputFailed

@@ -1,7 +1,11 @@
 #include "player/options.h"
 
-#include "platform/pc/moment.h"
+#include <iterator>
+#include <vector>
+
+#include "player/front_ends.h"
 #include "process/command_line.h"
+#include "process/moment.h"
 
 namespace player {
 
@@ -11,26 +15,49 @@ using command_line::SetFlag;
 using command_line::Takes;
 using Option = command_line::Option<PlayerOptions>;
 
-// The player's options.
-constexpr Option Options[] = {
-    {"--help", Takes::Nothing, SetFlag<&PlayerOptions::help>, "-h"},
-    {"--version", Takes::Nothing, SetFlag<&PlayerOptions::version>},
-    {"--fullscreen", Takes::Nothing, SetFlag<&PlayerOptions::fullscreen>},
-    {"--window", Takes::Nothing,
-     [](std::string_view, PlayerOptions& options, std::string&) {
-       options.frontEnd = FrontEndChoice::WindowOnly;
-       return true;
-     }},
-    {"--terminal", Takes::Nothing,
-     [](std::string_view, PlayerOptions& options, std::string&) {
-       options.frontEnd = FrontEndChoice::TerminalOnly;
-       return true;
-     }},
-    {"--at", Takes::LastValue,
+// The player's own options, each with its help; each front end brings its
+// option and its own (front_ends.cpp).
+constexpr Option PlayerSwitches[] = {
+    {"--at",
+     Takes::LastValue,
      [](std::string_view value, PlayerOptions& options, std::string& why) {
-       return pc::ParseMoment(value, 0, pc::MaxRetrace, options.at, why);
-     }},
+       return command_line::ParseMoment(value, 0, command_line::MaxRetrace,
+                                        options.at, why);
+     },
+     {},
+     "MOMENT",
+     "start at that moment of the run: a retrace (1402) or a time in "
+     "seconds (20s, 1.5s), the first retrace due at or after it; the intro "
+     "runs there at once as without keys, then plays on"},
+    {"--help",
+     Takes::Nothing,
+     SetFlag<&PlayerOptions::help>,
+     "-h",
+     {},
+     "show this text"},
+    {"--version",
+     Takes::Nothing,
+     SetFlag<&PlayerOptions::version>,
+     {},
+     {},
+     "show the version"},
 };
+
+// A front end's option: which one was given is read from what was given.
+bool Noted(std::string_view, PlayerOptions&, std::string&) {
+  return true;
+}
+
+// Every option the player takes: its own and the front ends'.
+std::vector<Option> AllOptions() {
+  std::vector<Option> all(std::begin(PlayerSwitches), std::end(PlayerSwitches));
+  for (const FrontEnd& front : FrontEnds()) {
+    all.push_back({front.option, Takes::Nothing, Noted});
+    for (const FrontEndOption& own : front.ownOptions)
+      all.push_back(own.option);
+  }
+  return all;
+}
 
 }  // namespace
 
@@ -38,46 +65,61 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions& options,
                   std::string& error) {
   PlayerOptions parsed;
   command_line::OptionsGiven given;
-  if (!command_line::Parse<PlayerOptions>(argc, argv, Options,
+  const std::vector<Option> all = AllOptions();
+  if (!command_line::Parse<PlayerOptions>(argc, argv, all,
                                           "the intro itself reads no arguments",
                                           parsed, given, error)) {
     return false;
   }
-  if (given.Has("--window") && given.Has("--terminal")) {
-    error = "--window and --terminal exclude each other";
-    return false;
+  const FrontEnd* chosen = nullptr;
+  for (const FrontEnd& front : FrontEnds()) {
+    if (!given.Has(front.option)) continue;
+    if (chosen) {
+      error = command_line::Join(
+          {chosen->option, " and ", front.option, " exclude each other"});
+      return false;
+    }
+    chosen = &front;
+    parsed.frontEnd = front.name;
   }
-  if (given.Has("--terminal") && parsed.fullscreen) {
-    error = "--fullscreen is for the window, not --terminal";
-    return false;
+  for (const FrontEnd& front : FrontEnds()) {
+    if (!chosen || chosen == &front) continue;
+    for (const FrontEndOption& own : front.ownOptions) {
+      if (!given.Has(own.option.name)) continue;
+      error = command_line::Join({own.option.name, " is for the ", front.name,
+                                  ", not ", chosen->option});
+      return false;
+    }
   }
   options = parsed;
   return true;
 }
 
 std::string Usage() {
-  return "Usage: morv-intro [--window | --terminal] [--fullscreen] "
-         "[--at MOMENT]\n"
+  std::string choices, own, lines;
+  for (const FrontEnd& front : FrontEnds()) {
+    choices +=
+        std::string(choices.empty() ? "" : " | ") + std::string(front.option);
+    lines += command_line::DescribeOption(front.option, {}, {}, front.help);
+  }
+  for (const FrontEnd& front : FrontEnds()) {
+    for (const FrontEndOption& option : front.ownOptions) {
+      own += " [" + std::string(option.option.name) + "]";
+      lines += command_line::DescribeOption(
+          option.option.name, option.option.shortName, option.option.argument,
+          option.help);
+    }
+  }
+  return "Usage: morv-intro [" + choices + "]" + own + " [--at MOMENT]\n" +
          "Plays the intro for a person, on an emulated PC paced to the\n"
          "wall clock: in a window where there is a display, else in the\n"
          "terminal. Standard output carries the intro's own text; the exit\n"
          "code is the intro's (0, 1, 2) or the player's own (below).\n"
          "\n"
-         "Options:\n"
-         "  --window       a window only, never the terminal\n"
-         "  --terminal     the terminal only, even where there is a display\n"
-         "  --fullscreen   open the window fullscreen\n"
-         "  --at MOMENT    start at that moment of the run: a retrace\n"
-         "                 (1402) or a time in seconds (20s, 1.5s), the\n"
-         "                 first retrace due at or after it; the intro\n"
-         "                 runs there at once as without keys, then plays\n"
-         "                 on\n"
-         "  --help, -h     show this text\n"
-         "  --version      show the version\n"
+         "Options:\n" +
+         lines + command_line::DescribeOptions<PlayerOptions>(PlayerSwitches) +
          "\n"
          "Keys:\n"
-         "  any other key         reaches the intro, as a PC with a US\n"
-         "                        keyboard gives it; a key ends the scroller\n"
          "  Alt+Enter, F11        fullscreen and back (the window)\n"
          "  PrintScreen, Ctrl+F5  save the picture as morv-intro-NNNNNN.png\n"
          "                        (NNNNNN: its retrace) in the current\n"
@@ -89,6 +131,8 @@ std::string Usage() {
          "  Ctrl+Z                suspend, as a shell's job (fg goes on);\n"
          "                        only where a shell with job control\n"
          "                        started it\n"
+         "  any other key         reaches the intro, as a PC with a US\n"
+         "                        keyboard gives it; a key ends the scroller\n"
          "\n"
          "Exit codes of the player:\n"
          "  64             a command line it does not take\n"
@@ -103,12 +147,12 @@ std::string Usage() {
          "                 ...), the terminal put back first\n"
          "\n"
          "Environment:\n"
-         "  COLORTERM      truecolor or 24bit: the terminal draws in 24-bit\n"
-         "                 colour, else in the 256-colour palette\n"
-         "  INTRO_COLORS   24bit or 256: that, whatever COLORTERM says\n"
-         "  INTRO_STATS    set: timings on standard error at the end\n"
+         "  COLORTERM        truecolor or 24bit: the terminal draws in\n"
+         "                   24-bit colour, else in the 256-colour palette\n"
+         "  INTRO_COLORS     24bit or 256: that, whatever COLORTERM says\n"
+         "  INTRO_STATS      set: timings on standard error at the end\n"
          "  SDL_VIDEODRIVER  wayland or x11: the window system to use where\n"
-         "                 both are (SDL takes X11 then)\n";
+         "                   both are (SDL takes X11 then)\n";
 }
 
 }  // namespace player

@@ -4,23 +4,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace player {
-
-// Which front end shows the picture.
-enum class FrontEndChoice {
-  WindowElseTerminal,  // a window where there is a display, else the terminal
-  WindowOnly,          // a window only
-  TerminalOnly,        // the terminal only, even where there is a display
-};
 
 struct PlayerOptions {
   bool help = false;     // --help, -h
   bool version = false;  // --version
-  // --window, --terminal
-  FrontEndChoice frontEnd = FrontEndChoice::WindowElseTerminal;
+  // The front end asked for alone (its name in front_ends.h's table, by
+  // its option: --window, --terminal); empty: the first that opens.
+  std::string_view frontEnd;
   bool fullscreen = false;  // --fullscreen: the window opens fullscreen
-  // --at: the retrace to start at (platform/pc/moment.h); 0 for the start
+  // --at: the retrace to start at (process/moment.h); 0 for the start
   uint64_t at = 0;
 };
 

@@ -129,4 +129,57 @@ bool ParseChoice(std::string_view text,
   return false;
 }
 
+namespace {
+
+// Where the help begins, and the width it is wrapped to.
+constexpr size_t HelpColumn = 24;
+constexpr size_t UsageWidth = 72;
+
+}  // namespace
+
+std::string DescribeOption(std::string_view name, std::string_view shortName,
+                           std::string_view argument, std::string_view help) {
+  std::string line = "  ";
+  if (!shortName.empty()) line += Join({shortName, ", "});
+  line += name;
+  if (!argument.empty()) line += Join({" ", argument});
+  std::string lines;
+  const std::string indent(HelpColumn, ' ');
+  if (line.size() + 1 > HelpColumn) {
+    lines = line + "\n";
+    line = indent;
+  } else {
+    line.resize(HelpColumn, ' ');
+  }
+  bool empty = true;  // no word yet on `line`
+  size_t begin = 0;
+  while (begin < help.size()) {
+    if (help[begin] == ' ') {
+      ++begin;
+      continue;
+    }
+    if (help[begin] == '\n') {
+      lines += line + "\n";
+      line = indent;
+      empty = true;
+      ++begin;
+      continue;
+    }
+    size_t end = help.find_first_of(" \n", begin);
+    if (end == std::string_view::npos) end = help.size();
+    const std::string_view word = help.substr(begin, end - begin);
+    if (!empty && line.size() + 1 + word.size() > UsageWidth) {
+      lines += line + "\n";
+      line = indent;
+      empty = true;
+    }
+    if (!empty) line += ' ';
+    // A '~' binds two words ("320~x~200"): a blank that no line breaks.
+    for (const char c : word) line += c == '~' ? ' ' : c;
+    empty = false;
+    begin = end;
+  }
+  return lines + line + "\n";
+}
+
 }  // namespace command_line

@@ -22,16 +22,36 @@ enum class Takes {
   EveryValue,  // a value each time it is given, all of them kept in order
 };
 
-// An option of a program's table: its name, what it takes, and how its
-// value goes into the program's `Settings`. `apply` returns false with
-// `why` set when it refuses the value; a switch gets an empty value.
+// An option of a program's table: its name, what it takes, how its value
+// goes into the program's `Settings`, and its help. `apply` returns false
+// with `why` set when it refuses the value; a switch gets an empty value.
 template <class Settings>
 struct Option {
   std::string_view name;  // "--out"
   Takes takes;
   bool (*apply)(std::string_view value, Settings& settings, std::string& why);
   std::string_view shortName = {};  // "-h", or empty for none
+  std::string_view argument = {};   // the value as the usage shows it: "DIR"
+  std::string_view help = {};       // what it does, one paragraph
 };
+
+// One option's lines of a usage text: two blanks, the short name, the name
+// and the argument, and the help beside them from column 24 on (below them
+// where they reach it), its words wrapped at 72 columns. A '\n' in `help`
+// begins a line of its own at the help's column; a '~' is a blank that no
+// line breaks ("320~x~200").
+std::string DescribeOption(std::string_view name, std::string_view shortName,
+                           std::string_view argument, std::string_view help);
+
+// The lines of every option of `table`, in its order.
+template <class Settings>
+std::string DescribeOptions(std::span<const Option<Settings>> table) {
+  std::string lines;
+  for (const Option<Settings>& option : table)
+    lines += DescribeOption(option.name, option.shortName, option.argument,
+                            option.help);
+  return lines;
+}
 
 // The `apply` of a switch that turns on the flag `Member` of the settings:
 // {"--help", Takes::Nothing, SetFlag<&Settings::help>}.

@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/pc/stop_codes.h"
+
 namespace exit_code {
 
 // The emulated PC ended the run for the tool: a retrace limit reached, or a
 // wait for a keystroke that can never come (morv-intro-capture).
-constexpr int Stopped = 3;
+constexpr int Stopped = pc::StoppedExitCode;
 // A command line the program does not take (EX_USAGE).
 constexpr int Usage = 64;
 // Neither a display for a window nor a terminal (or not the one asked
@@ -19,7 +21,7 @@ constexpr int Usage = 64;
 constexpr int NoDisplay = 69;
 // The emulated PC met something it cannot do, a fault of its own
 // (EX_SOFTWARE).
-constexpr int Fault = 70;
+constexpr int Fault = pc::FaultExitCode;
 // An output could not be written: a recording, the intro's text, the
 // usage, the version (EX_IOERR).
 constexpr int OutputFailed = 74;

@@ -41,7 +41,8 @@ packages=""
 for use in "$@"; do
   case $use in
     build) packages="$packages $programs" ;;
-    test) packages="$packages $programs libgtest-dev libx86emu-dev clang-format ffmpeg
+    # python3: the arrow checker (tools/check-arrows.py).
+    test) packages="$packages $programs libgtest-dev libx86emu-dev clang-format ffmpeg python3
             valgrind xvfb xdotool imagemagick tmux openbox weston
             libdecor-0-plugin-1-cairo groff-base
             $emscripten $chromium dosbox $release unzip"

@@ -1,34 +1,36 @@
-// frames.tsv written as the retraces come, whole or absent.
+// --out: frames.tsv written as the retraces come, whole or absent.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "capture/frames.h"
+#include "capture/recordings/frames.h"
 #include "capture/recordings/recording.h"
-#include "files/output_file.h"
 
 namespace capture {
 
-// Writes frames.tsv as the retraces come. Create it with Open, which makes
-// the directory and the file before the run starts so that a path that
-// cannot be written is refused before anything else happens.
-class FramesWriter : public Recording {
- public:
-  // Creates `dir` (with its parents) and DIR/frames.tsv with its header.
-  // Returns null with a message in `error`, and the reason in errno, when
-  // that is not possible.
-  static std::unique_ptr<FramesWriter> Open(const std::string& dir,
-                                            bool realtime, std::string& error);
-
-  void Retrace(const picture::Frame& frame) override;
-  Closing Close() override;
-
- private:
-  explicit FramesWriter(bool realtime) : lines_(realtime) {}
-
-  files::OutputFile file_;
-  FrameLines lines_;
+// The declaration of frames.tsv (see recording.h).
+struct FramesTsv {
+  static constexpr OptionDeclaration Options[] = {
+      {"--out", Value::Directory, "DIR",
+       "write DIR/frames.tsv, one line per retrace of the planar mode: "
+       "retrace, start address, CRC-32 of the picture and of the DAC (DIR "
+       "is created if missing)"},
+  };
+  static constexpr bool Sized = false;
+  static constexpr bool InRunner = true;
+  static constexpr std::string_view Needs = {};
+  static constexpr std::string_view Counted = {};
+  static bool Check(const OptionValues&, std::string&) { return true; }
+  static void Outputs(const OptionValues& values, std::vector<Output>& outputs);
+  // Creates the directory (with its parents) and DIR/frames.tsv with its
+  // header before the run starts, so that a path that cannot be written is
+  // refused before anything else happens.
+  static std::unique_ptr<Recording> Open(const OptionValues& values,
+                                         const RunSettings& run,
+                                         std::string& error);
 };
 
 }  // namespace capture

@@ -1,9 +1,13 @@
 #include "capture/recordings/gif.h"
 
+#include <gif_lib.h>
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
-#include "capture/options.h"
+#include "files/output_file.h"
+#include "picture/picture.h"
 
 namespace capture {
 namespace {
@@ -49,6 +53,63 @@ int GifHeight(unsigned scale, bool aspect) {
   return static_cast<int>(scale) * (aspect ? 480 : picture::Height);
 }
 
+namespace {
+
+class GifWriter final : public Recording {
+ public:
+  // Creates `path` ("-": standard output); null with a message in `error`,
+  // and the reason in errno, when it cannot be written. Frames come from
+  // retraces `from` to `to` (to the end of the run when `to` is empty).
+  static std::unique_ptr<GifWriter> Open(const std::string& path, uint64_t from,
+                                         std::optional<uint64_t> to,
+                                         unsigned fps, unsigned scale,
+                                         bool aspect, std::string& error);
+  ~GifWriter() override;
+
+  bool Retrace(const picture::Frame& frame) override;
+  bool HasEnd() const override { return to_.has_value(); }
+  bool Complete() const override { return to_ && last_ && *last_ >= *to_; }
+  // Writes the last frame and the trailer and gives the file its name. A
+  // GIF that got no picture at all (the run ended before `from`) is
+  // removed, and Frames() stays 0.
+  Closing Close() override;
+
+  uint64_t Count() const override { return frames_; }
+
+ private:
+  GifWriter(uint64_t from, std::optional<uint64_t> to, unsigned fps,
+            unsigned scale, bool aspect);
+  // Adds the kept picture `frame`, shown for `delay` centiseconds, to the
+  // pending frame, or writes that frame and starts the next.
+  void Keep(const picture::Frame& frame, uint64_t delay);
+  // Writes the pending frame, or returns false.
+  bool Emit();
+  // Writes the header, the global colour table and the loop extension.
+  bool Begin();
+  // Records a failed write; returns false.
+  bool Fail(const std::string& what, int gifError);
+
+  files::OutputFile file_;
+  std::string error_;  // why the GIF could not be written
+  uint64_t from_;
+  std::optional<uint64_t> to_;
+  unsigned fps_;
+  picture::ImageLayout layout_;
+  GifFileType* gif_ = nullptr;  // the encoder, from the first frame on
+  std::optional<uint64_t> last_;
+  uint64_t next_ = 0;          // the next kept picture's number
+  uint64_t frames_ = 0;        // frames written
+  bool pendingValid_ = false;  // whether pending_ holds a picture
+  uint64_t pendingDelay_ = 0;  // its delay so far, in centiseconds
+  picture::Frame pending_;     // the frame being merged
+  picture::Frame shown_;       // what the GIF shows after its last frame
+  // What differs from shown_, and from pending_, to the newest frame taken.
+  picture::Changes sinceShown_, sincePending_;
+  uint8_t global_[picture::DacBytes] = {};  // the global colour table's DAC
+  std::vector<uint8_t> changed_ = std::vector<uint8_t>(picture::Pixels);
+  std::vector<GifPixelType> line_;
+};
+
 std::unique_ptr<GifWriter> GifWriter::Open(const std::string& path,
                                            uint64_t from,
                                            std::optional<uint64_t> to,
@@ -72,19 +133,20 @@ GifWriter::~GifWriter() {
   if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
 }
 
-void GifWriter::Retrace(const picture::Frame& frame) {
-  if (!error_.empty() || frame.retrace < from_ || (to_ && frame.retrace > *to_))
-    return;
+bool GifWriter::Retrace(const picture::Frame& frame) {
+  if (!error_.empty()) return false;
+  if (frame.retrace < from_ || (to_ && frame.retrace > *to_)) return true;
   last_ = frame.retrace;
   sinceShown_.Add(frame.changes);
   sincePending_.Add(frame.changes);
   // This retrace is shown from (k - from) to (k - from + 1) frame periods:
   // the kept pictures whose time j / fps lies in there show it.
-  const uint64_t end = (frame.retrace - from_ + 1) * pc::FrameDots * fps_;
-  while (next_ * pc::DotClockHz < end && error_.empty()) {
+  const uint64_t end = (frame.retrace - from_ + 1) * picture::FrameDots * fps_;
+  while (next_ * picture::DotClockHz < end && error_.empty()) {
     Keep(frame, GifShowTime(next_ + 1, fps_) - GifShowTime(next_, fps_));
     ++next_;
   }
+  return error_.empty();
 }
 
 void GifWriter::Keep(const picture::Frame& frame, uint64_t delay) {
@@ -109,7 +171,6 @@ bool GifWriter::Fail(const std::string& what, int gifError) {
       error_ += ": " + std::string(text);
     error_ += ")";
   }
-  EndRunForFailedWrite();
   return false;
 }
 
@@ -251,6 +312,24 @@ Closing GifWriter::Close() {
             false};
   }
   return {};
+}
+
+}  // namespace
+
+void GifAnimation::Outputs(const OptionValues& values,
+                           std::vector<Output>& outputs) {
+  outputs.push_back({"--gif", values.Text("--gif")});
+}
+
+std::unique_ptr<Recording> GifAnimation::Open(const OptionValues& values,
+                                              const RunSettings&,
+                                              std::string& error) {
+  std::optional<uint64_t> to;
+  if (values.Has("--to")) to = values.Number("--to", 0);
+  return GifWriter::Open(
+      values.Text("--gif"), values.Number("--from", 0), to,
+      static_cast<unsigned>(values.Number("--gif-fps", DefaultGifFps)),
+      Scale(values), Aspect(values), error);
 }
 
 }  // namespace capture

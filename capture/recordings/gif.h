@@ -15,18 +15,13 @@
 // colour table (the first frame's DAC) carries its own. The GIF loops.
 #pragma once
 
-#include <gif_lib.h>
-
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/recordings/recording.h"
-#include "files/output_file.h"
-#include "picture/picture.h"
-#include "platform/pc/machine.h"
 
 namespace capture {
 
@@ -41,59 +36,41 @@ inline uint64_t GifShowTime(uint64_t j, unsigned fps) {
   return (100 * j + fps - 1) / fps;
 }
 
-class GifWriter : public Recording {
- public:
-  // Creates `path` ("-": standard output); null with a message in `error`,
-  // and the reason in errno, when it cannot be written. Frames come from
-  // retraces `from` to `to` (to the end of the run when `to` is empty).
-  static std::unique_ptr<GifWriter> Open(const std::string& path, uint64_t from,
-                                         std::optional<uint64_t> to,
-                                         unsigned fps, unsigned scale,
-                                         bool aspect, std::string& error);
-  ~GifWriter() override;
+// --gif-fps: at 50 pictures a second every delay is 2 centiseconds, the
+// shortest that browsers play as given.
+constexpr unsigned MaxGifFps = 50;
+constexpr unsigned DefaultGifFps = 35;
 
-  void Retrace(const picture::Frame& frame) override;
-  bool HasEnd() const override { return to_.has_value(); }
-  bool Complete() const override { return to_ && last_ && *last_ >= *to_; }
-  // Writes the last frame and the trailer and gives the file its name. A
-  // GIF that got no picture at all (the run ended before `from`) is
-  // removed, and Frames() stays 0.
-  Closing Close() override;
-
-  uint64_t Frames() const { return frames_; }
-
- private:
-  GifWriter(uint64_t from, std::optional<uint64_t> to, unsigned fps,
-            unsigned scale, bool aspect);
-  // Adds the kept picture `frame`, shown for `delay` centiseconds, to the
-  // pending frame, or writes that frame and starts the next.
-  void Keep(const picture::Frame& frame, uint64_t delay);
-  // Writes the pending frame, or returns false and ends the run.
-  bool Emit();
-  // Writes the header, the global colour table and the loop extension.
-  bool Begin();
-  // Records a failed write and ends the run with exit code 74.
-  bool Fail(const std::string& what, int gifError);
-
-  files::OutputFile file_;
-  std::string error_;  // why the GIF could not be written
-  uint64_t from_;
-  std::optional<uint64_t> to_;
-  unsigned fps_;
-  picture::ImageLayout layout_;
-  GifFileType* gif_ = nullptr;  // the encoder, from the first frame on
-  std::optional<uint64_t> last_;
-  uint64_t next_ = 0;          // the next kept picture's number
-  uint64_t frames_ = 0;        // frames written
-  bool pendingValid_ = false;  // whether pending_ holds a picture
-  uint64_t pendingDelay_ = 0;  // its delay so far, in centiseconds
-  picture::Frame pending_;     // the frame being merged
-  picture::Frame shown_;       // what the GIF shows after its last frame
-  // What differs from shown_, and from pending_, to the newest frame taken.
-  picture::Changes sinceShown_, sincePending_;
-  uint8_t global_[picture::DacBytes] = {};  // the global colour table's DAC
-  std::vector<uint8_t> changed_ = std::vector<uint8_t>(picture::Pixels);
-  std::vector<GifPixelType> line_;
+// The declaration of the GIF (see recording.h).
+struct GifAnimation {
+  static constexpr OptionDeclaration Options[] = {
+      {"--gif", Value::File, "FILE",
+       "an animated, looping GIF of the retraces --from to --to (default: "
+       "the whole run of the planar mode)"},
+      {"--from", Value::Retrace, "A", "the first retrace of the GIF", "--gif"},
+      {"--to", Value::Retrace, "B", "the last retrace of the GIF", "--gif"},
+      {"--gif-fps", Value::Number, "N",
+       "pictures a second in the GIF, 1 to 50 (default 35), each the "
+       "picture shown at its time; delays in centiseconds never drift more "
+       "than 1 from the retrace clock",
+       "--gif", 1, MaxGifFps},
+  };
+  static constexpr bool Sized = true;
+  static constexpr bool InRunner = false;
+  static constexpr std::string_view Needs = {};
+  static constexpr std::string_view Counted = "GIF frames";
+  // --to may not come before --from.
+  static bool Check(const OptionValues& values, std::string& error) {
+    const uint64_t from = values.Number("--from", 0);
+    if (!values.Has("--to") || values.Number("--to", 0) >= from) return true;
+    error = "--to: " + std::to_string(values.Number("--to", 0)) +
+            " is before --from " + std::to_string(from);
+    return false;
+  }
+  static void Outputs(const OptionValues& values, std::vector<Output>& outputs);
+  static std::unique_ptr<Recording> Open(const OptionValues& values,
+                                         const RunSettings& run,
+                                         std::string& error);
 };
 
 }  // namespace capture

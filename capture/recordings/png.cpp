@@ -1,7 +1,9 @@
 #include "capture/recordings/png.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "picture/png.h"
 
@@ -24,33 +26,85 @@ std::string PngFileName(uint64_t retrace) {
   return name;
 }
 
-PngWriter::PngWriter(std::string dir, RetraceRange range, unsigned scale,
-                     bool aspect)
-    : dir_(std::move(dir)),
-      range_(range),
-      layout_(PngWidth(scale, aspect), PngHeight(scale, aspect)) {}
+namespace {
 
-void PngWriter::Retrace(const picture::Frame& frame) {
-  if (!error_.empty() || frame.retrace < range_.first ||
-      frame.retrace > range_.last)
-    return;
-  const std::string path =
-      (std::filesystem::path(dir_) / PngFileName(frame.retrace)).string();
-  if (!picture::WritePicturePng(path, frame, layout_, error_)) {
-    if (error_.empty()) error_ = "writing \"" + path + "\" failed";
-    EndRunForFailedWrite();
-    return;
-  }
-  ++written_;
-  if (frame.retrace == range_.last) complete_ = true;
+// Whether `name` is the file name of a picture of `range`
+// (retrace-NNNNNN.png).
+bool IsPngName(const std::string& name, const RetraceRange& range) {
+  const std::string prefix = "retrace-", suffix = ".png";
+  if (name.size() <= prefix.size() + suffix.size() ||
+      !name.starts_with(prefix) || !name.ends_with(suffix))
+    return false;
+  const std::string digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  if (digits.size() > 19 ||
+      !std::all_of(digits.begin(), digits.end(),
+                   [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  const uint64_t retrace = std::stoull(digits);
+  return PngFileName(retrace) == name && retrace >= range.first &&
+         retrace <= range.last;
 }
 
-Closing PngWriter::Close() {
-  if (!error_.empty()) return {"--png: " + error_, true};
-  if (complete_) return {};
-  return {"--png: the run ended before retrace " + std::to_string(range_.last) +
-              "; " + std::to_string(written_) + " pictures written",
-          false};
+class PngWriter final : public Recording {
+ public:
+  PngWriter(std::string dir, RetraceRange range, unsigned scale, bool aspect)
+      : dir_(std::move(dir)),
+        range_(range),
+        layout_(PngWidth(scale, aspect), PngHeight(scale, aspect)) {}
+
+  bool Retrace(const picture::Frame& frame) override {
+    if (!error_.empty() || frame.retrace < range_.first ||
+        frame.retrace > range_.last)
+      return true;
+    const std::string path =
+        (std::filesystem::path(dir_) / PngFileName(frame.retrace)).string();
+    if (!picture::WritePicturePng(path, frame, layout_, error_)) {
+      if (error_.empty()) error_ = "writing \"" + path + "\" failed";
+      return false;
+    }
+    ++written_;
+    if (frame.retrace == range_.last) complete_ = true;
+    return true;
+  }
+  bool HasEnd() const override { return true; }
+  bool Complete() const override { return complete_; }
+  uint64_t Count() const override { return written_; }
+
+  Closing Close() override {
+    if (!error_.empty()) return {"--png: " + error_, true};
+    if (complete_) return {};
+    return {"--png: the run ended before retrace " +
+                std::to_string(range_.last) + "; " + std::to_string(written_) +
+                " pictures written",
+            false};
+  }
+
+ private:
+  std::string dir_;
+  RetraceRange range_;
+  picture::ImageLayout layout_;
+  std::string error_;  // why a picture could not be written
+  bool complete_ = false;
+  uint64_t written_ = 0;
+};
+
+}  // namespace
+
+void PngPictures::Outputs(const OptionValues& values,
+                          std::vector<Output>& outputs) {
+  outputs.push_back({"--png", values.Text("--out"), "",
+                     [](const std::string& name, const OptionValues& given) {
+                       return IsPngName(name, given.Range("--png"));
+                     },
+                     "pictures"});
+}
+
+std::unique_ptr<Recording> PngPictures::Open(const OptionValues& values,
+                                             const RunSettings&, std::string&) {
+  return std::make_unique<PngWriter>(values.Text("--out"),
+                                     values.Range("--png"), Scale(values),
+                                     Aspect(values));
 }
 
 }  // namespace capture

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "capture/options.h"
 #include "capture/recordings/recording.h"
-#include "picture/picture.h"
 
 namespace capture {
 
@@ -20,27 +21,27 @@ int PngHeight(unsigned scale, bool aspect);
 // The file name of retrace `retrace`'s picture: retrace-NNNNNN.png.
 std::string PngFileName(uint64_t retrace);
 
-// Writes DIR/retrace-NNNNNN.png for each retrace of the range as it comes,
-// each whole or not at all. A picture that cannot be written ends the run
-// (exit code 74); the pictures before it stay.
-class PngWriter : public Recording {
- public:
-  PngWriter(std::string dir, RetraceRange range, unsigned scale, bool aspect);
-
-  void Retrace(const picture::Frame& frame) override;
-  bool HasEnd() const override { return true; }
-  bool Complete() const override { return complete_; }
-  Closing Close() override;
-
-  uint64_t Written() const { return written_; }
-
- private:
-  std::string dir_;
-  RetraceRange range_;
-  picture::ImageLayout layout_;
-  std::string error_;  // why a picture could not be written
-  bool complete_ = false;
-  uint64_t written_ = 0;
+// The declaration of the PNGs (see recording.h): DIR/retrace-NNNNNN.png
+// for each retrace of the range as it comes, each whole or not at all. A
+// picture that cannot be written ends the run (exit code 74); the
+// pictures before it stay.
+struct PngPictures {
+  static constexpr OptionDeclaration Options[] = {
+      {"--png", Value::Range, "A-B | --png N",
+       "for each retrace A to B, write DIR/retrace-NNNNNN.png into the --out "
+       "DIR: 320~x~200, 8-bit, the DAC as its palette, pixel aspect 5:6 (4:3 "
+       "in viewers that honour it)"},
+  };
+  static constexpr bool Sized = true;
+  static constexpr bool InRunner = false;
+  static constexpr std::string_view Needs =
+      "--out DIR to write the pictures into";
+  static constexpr std::string_view Counted = "PNG";
+  static bool Check(const OptionValues&, std::string&) { return true; }
+  static void Outputs(const OptionValues& values, std::vector<Output>& outputs);
+  static std::unique_ptr<Recording> Open(const OptionValues& values,
+                                         const RunSettings& run,
+                                         std::string& error);
 };
 
 }  // namespace capture

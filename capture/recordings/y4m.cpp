@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "capture/options.h"
-#include "platform/pc/machine.h"
+#include "files/output_file.h"
+#include "picture/picture.h"
 
 namespace capture {
 namespace {
@@ -28,10 +28,10 @@ int Y4mHeight(const Y4mFormat& format) {
 }
 
 std::string Y4mHeader(const Y4mFormat& format) {
-  const std::string rate =
-      format.fps == 0
-          ? std::to_string(pc::DotClockHz) + ":" + std::to_string(pc::FrameDots)
-          : std::to_string(format.fps) + ":1";
+  const std::string rate = format.fps == 0
+                               ? std::to_string(picture::DotClockHz) + ":" +
+                                     std::to_string(picture::FrameDots)
+                               : std::to_string(format.fps) + ":1";
   return "YUV4MPEG2 W" + std::to_string(Y4mWidth(format)) + " H" +
          std::to_string(Y4mHeight(format)) + " F" + rate + " Ip A" +
          (format.aspect ? "1:1" : "5:6") + " C420jpeg\n";
@@ -43,6 +43,40 @@ Yuv ToYuv(uint8_t r, uint8_t g, uint8_t b) {
   const double cr = 128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255;
   return {Clamp(y, 16, 235), Clamp(cb, 16, 240), Clamp(cr, 16, 240)};
 }
+
+namespace {
+
+class Y4mWriter final : public Recording {
+ public:
+  // Opens `path` ("-": standard output) and writes the header; null with a
+  // message in `error`, and the reason in errno, when it cannot be written.
+  static std::unique_ptr<Y4mWriter> Open(const std::string& path,
+                                         const Y4mFormat& format,
+                                         std::string& error);
+
+  bool Retrace(const picture::Frame& frame) override;
+  // Gives the stream its name; a stream whose write failed is removed.
+  Closing Close() override;
+
+  uint64_t Count() const override { return frames_; }
+
+ private:
+  explicit Y4mWriter(const Y4mFormat& format);
+  // Writes the stream's frames due before `end` (a moment times fps, in dot
+  // clocks) with the picture in yuvFrame_; false when a write failed.
+  bool WriteDue(uint64_t end);
+  // Makes yuvFrame_ the picture of `frame`, which follows the frame it
+  // holds (frame.changes); once for each frame.
+  void Convert(const picture::Frame& frame);
+
+  files::OutputFile file_;
+  Y4mFormat format_;
+  picture::ImageLayout layout_;
+  uint64_t frames_ = 0;
+  // The YUV colours of the DAC of the picture in yuvFrame_.
+  Yuv yuv_[picture::DacEntries]{};
+  std::vector<uint8_t> yuvFrame_;  // "FRAME\n", Y, Cb, Cr
+};
 
 std::unique_ptr<Y4mWriter> Y4mWriter::Open(const std::string& path,
                                            const Y4mFormat& format,
@@ -62,36 +96,30 @@ Y4mWriter::Y4mWriter(const Y4mFormat& format)
   std::memcpy(yuvFrame_.data(), FrameMarker, FrameMarkerBytes);
 }
 
-void Y4mWriter::Retrace(const picture::Frame& frame) {
-  if (file_.Failed()) return;
+bool Y4mWriter::Retrace(const picture::Frame& frame) {
+  if (file_.Failed()) return false;
   if (format_.fps == 0) {
     Convert(frame);
-    if (!file_.Write(yuvFrame_.data(), yuvFrame_.size())) {
-      EndRunForFailedWrite();
-      return;
-    }
+    if (!file_.Write(yuvFrame_.data(), yuvFrame_.size())) return false;
     ++frames_;
-    return;
+    return true;
   }
   // Moments in dot clocks times fps from the start of retrace 0: moment k
   // at k x DotClockHz. The moments from this retrace's start to its end
   // still show the picture before it (retrace 0's for moment 0); from its
   // end to the next retrace's start they show this one.
   const uint64_t fps = format_.fps;
-  const uint64_t begins = frame.retrace * pc::FrameDots * fps;
+  const uint64_t begins = frame.retrace * picture::FrameDots * fps;
   const bool first = frames_ == 0;
   if (first) Convert(frame);
-  if (!WriteDue(begins + pc::RetraceDots * fps)) return;
+  if (!WriteDue(begins + picture::RetraceDots * fps)) return false;
   if (!first) Convert(frame);
-  WriteDue(begins + pc::FrameDots * fps);
+  return WriteDue(begins + picture::FrameDots * fps);
 }
 
 bool Y4mWriter::WriteDue(uint64_t end) {
-  while (frames_ * pc::DotClockHz < end) {
-    if (!file_.Write(yuvFrame_.data(), yuvFrame_.size())) {
-      EndRunForFailedWrite();
-      return false;
-    }
+  while (frames_ * picture::DotClockHz < end) {
+    if (!file_.Write(yuvFrame_.data(), yuvFrame_.size())) return false;
     ++frames_;
   }
   return true;
@@ -162,6 +190,22 @@ Closing Y4mWriter::Close() {
   std::string error;
   if (!file_.Commit(error)) return {"--y4m: " + error, true};
   return {};
+}
+
+}  // namespace
+
+void Y4mStream::Outputs(const OptionValues& values,
+                        std::vector<Output>& outputs) {
+  outputs.push_back({"--y4m", values.Text("--y4m")});
+}
+
+std::unique_ptr<Recording> Y4mStream::Open(const OptionValues& values,
+                                           const RunSettings&,
+                                           std::string& error) {
+  return Y4mWriter::Open(values.Text("--y4m"),
+                         {Scale(values), Aspect(values),
+                          static_cast<unsigned>(values.Number("--y4m-fps", 0))},
+                         error);
 }
 
 }  // namespace capture

@@ -19,11 +19,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/recordings/recording.h"
-#include "files/output_file.h"
-#include "picture/picture.h"
 
 namespace capture {
 
@@ -46,36 +45,30 @@ struct Yuv {
 };
 Yuv ToYuv(uint8_t r, uint8_t g, uint8_t b);
 
-class Y4mWriter : public Recording {
- public:
-  // Opens `path` ("-": standard output) and writes the header; null with a
-  // message in `error`, and the reason in errno, when it cannot be written.
-  static std::unique_ptr<Y4mWriter> Open(const std::string& path,
-                                         const Y4mFormat& format,
+// --y4m-fps: the rates of displays in use, and more.
+constexpr unsigned MaxY4mFps = 1000;
+
+// The declaration of the y4m stream (see recording.h).
+struct Y4mStream {
+  static constexpr OptionDeclaration Options[] = {
+      {"--y4m", Value::File, "FILE",
+       "a YUV4MPEG2 stream of every retrace at 70.086 frames a second, "
+       "pixel aspect 5:6"},
+      {"--y4m-fps", Value::Number, "N",
+       "the stream at N frames a second instead, 1 to 1000: each frame the "
+       "newest picture complete at its time (k / N seconds after retrace "
+       "0), as a display at N Hz shows it",
+       "--y4m", 1, MaxY4mFps},
+  };
+  static constexpr bool Sized = true;
+  static constexpr bool InRunner = false;
+  static constexpr std::string_view Needs = {};
+  static constexpr std::string_view Counted = "y4m frames";
+  static bool Check(const OptionValues&, std::string&) { return true; }
+  static void Outputs(const OptionValues& values, std::vector<Output>& outputs);
+  static std::unique_ptr<Recording> Open(const OptionValues& values,
+                                         const RunSettings& run,
                                          std::string& error);
-
-  void Retrace(const picture::Frame& frame) override;
-  // Gives the stream its name; a stream whose write failed is removed.
-  Closing Close() override;
-
-  uint64_t Frames() const { return frames_; }
-
- private:
-  explicit Y4mWriter(const Y4mFormat& format);
-  // Writes the stream's frames due before `end` (a moment times fps, in dot
-  // clocks) with the picture in yuvFrame_; false when a write failed.
-  bool WriteDue(uint64_t end);
-  // Makes yuvFrame_ the picture of `frame`, which follows the frame it
-  // holds (frame.changes); once for each frame.
-  void Convert(const picture::Frame& frame);
-
-  files::OutputFile file_;
-  Y4mFormat format_;
-  picture::ImageLayout layout_;
-  uint64_t frames_ = 0;
-  // The YUV colours of the DAC of the picture in yuvFrame_.
-  Yuv yuv_[picture::DacEntries]{};
-  std::vector<uint8_t> yuvFrame_;  // "FRAME\n", Y, Cb, Cr
 };
 
 }  // namespace capture

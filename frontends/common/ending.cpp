@@ -12,7 +12,7 @@
 #include "platform/pc/machine.h"
 #include "process/exit_codes.h"
 
-namespace player {
+namespace frontends {
 
 namespace {
 
@@ -80,4 +80,4 @@ void StopAsAJob() {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 }
 
-}  // namespace player
+}  // namespace frontends

@@ -1,11 +1,11 @@
 // How a run of the player ends early (a signal, Ctrl+C, the window's close
-// button, a lost display) and how it is suspended as a shell's job. Either
-// front end calls these; the exit codes are front.h's.
+// button, a lost display) and how it is suspended as a shell's job. Every
+// front end calls these; the exit codes are process/exit_codes.h's.
 #pragma once
 
 #include <string>
 
-namespace player {
+namespace frontends {
 
 class Front;
 
@@ -29,4 +29,4 @@ bool ShellCanResume(int tty = -1);
 // Stops the process as a terminal's Ctrl+Z stops a job, until SIGCONT.
 void StopAsAJob();
 
-}  // namespace player
+}  // namespace frontends

@@ -1,35 +1,15 @@
 // The hand-over between the intro's thread and the display's.
 #include "frontends/common/frame_mailbox.h"
 
-#include <unistd.h>
+#include "pc_picture/scanout.h"
 
-#include <cerrno>
-#include <cstring>
+namespace frontends {
 
-#include "files/write_all.h"
-
-namespace player {
-
-FrameMailbox::FrameMailbox(std::function<void()> wake)
-    : wake_(std::move(wake)) {}
-
-void FrameMailbox::WriteOut(const char* bytes, size_t count) {
-  if (files::WriteAll(STDOUT_FILENO, bytes, count)) return;
-  const std::string why =
-      std::string("writing standard output failed: ") + std::strerror(errno);
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (outputError_.empty()) outputError_ = why;
-}
+FrameMailbox::FrameMailbox(std::function<void()> wake, HeldOutput& output)
+    : wake_(std::move(wake)), output_(output) {}
 
 void FrameMailbox::Output(const char* bytes, size_t count) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (holdOutput_) {
-      heldOutput_.append(bytes, count);
-      return;
-    }
-  }
-  WriteOut(bytes, count);
+  output_.Write(bytes, count);
 }
 
 void FrameMailbox::PlanarMode(bool active) {
@@ -44,18 +24,8 @@ void FrameMailbox::PlanarMode(bool active) {
 void FrameMailbox::Retrace(const pc::RetraceSample& sample) {
   if (!wantFrames_.load()) return;
   // gathering_ changes only here, on this thread: it needs no lock to read.
-  picture::Frame& frame = *gathering_;
-  const size_t mine = static_cast<size_t>(&frame - frames_.get());
-  picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                   sample.startMicros, sample.sameVram, sample.sameDac},
-                  last_, stale_[mine], frame);
-  for (size_t k = 0; k < 3; ++k) {
-    if (k == mine) {
-      stale_[k] = {};
-    } else {
-      stale_[k].Add(frame.changes.rows);
-    }
-  }
+  const picture::Frame& frame =
+      gatherer_.Gather(pc_picture::ScanoutOf(sample), *gathering_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     untaken_.Add(frame.changes);
@@ -63,7 +33,6 @@ void FrameMailbox::Retrace(const pc::RetraceSample& sample) {
     fresh_ = true;
     ++posted_;
   }
-  last_ = &frame;
   wake_();
 }
 
@@ -105,25 +74,10 @@ void FrameMailbox::WantFrames(bool wanted) {
   wantFrames_.store(wanted);
 }
 
-void FrameMailbox::HoldOutput(bool hold) {
-  std::string release;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    holdOutput_ = hold;
-    if (!hold) release.swap(heldOutput_);
-  }
-  if (!release.empty()) WriteOut(release.data(), release.size());
-}
-
 bool FrameMailbox::Finished(pc::Outcome& outcome) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (finished_) outcome = outcome_;
   return finished_;
-}
-
-std::string FrameMailbox::OutputError() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return outputError_;
 }
 
 uint64_t FrameMailbox::Posted() {
@@ -131,4 +85,4 @@ uint64_t FrameMailbox::Posted() {
   return posted_;
 }
 
-}  // namespace player
+}  // namespace frontends

@@ -1,31 +1,32 @@
 // What passes between the intro's thread and the display's (the main
 // thread): the newest complete frame, the planar mode's beginning and end,
-// the run's outcome and the output held back while the terminal shows the
-// picture. The frames are three buffers that change hands by swaps, never
-// copied: the intro's thread gathers each retrace into its own and posts it
-// by a swap with the one in the box; the display takes the newest by a swap
-// with the one it held. So the display reads a frame that nobody writes
-// while it holds it, and the intro's thread never waits for a drawing.
+// the run's outcome, and the intro's output on its way to a HeldOutput.
+// The frames are three buffers of one picture::Gatherer that change hands
+// by swaps, never copied: the intro's thread gathers each retrace into its
+// own and posts it by a swap with the one in the box; the display takes
+// the newest by a swap with the one it held. So the display reads a frame that
+// nobody writes while it holds it, and the intro's thread never waits for a
+// drawing.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
-#include <string>
 
+#include "frontends/common/held_output.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
-namespace player {
+namespace frontends {
 
 class FrameMailbox final : public pc::Observer {
  public:
   // `wake` is called on the intro's thread whenever there is something new
-  // for the display's thread; it must be cheap and thread-safe.
-  explicit FrameMailbox(std::function<void()> wake);
+  // for the display's thread; it must be cheap and thread-safe. The intro's
+  // output goes to `output`, which must outlive the mailbox.
+  FrameMailbox(std::function<void()> wake, HeldOutput& output);
 
   // ---- the intro's thread (pc::Observer)
   void Output(const char* bytes, size_t count) override;
@@ -53,22 +54,16 @@ class FrameMailbox final : public pc::Observer {
   // is minimised): while not, Retrace gathers nothing.
   void WantFrames(bool wanted);
   // Output bytes are held back (true) while the terminal shows the picture,
-  // and written when released (false).
-  void HoldOutput(bool hold);
+  // and written when released (false); see HeldOutput.
+  void HoldOutput(bool hold) { output_.Hold(hold); }
   // Whether the run has ended, and its outcome.
   bool Finished(pc::Outcome& outcome);
-  // Why writing the intro's output to standard output failed, the first
-  // time it did ("writing standard output failed: " and the reason); empty
-  // while every write has succeeded. Either front end's output, held back
-  // or not, is written through the same check.
-  std::string OutputError();
   // Frames posted so far.
   uint64_t Posted();
 
  private:
-  void WriteOut(const char* bytes, size_t count);
-
   std::function<void()> wake_;
+  HeldOutput& output_;
   std::mutex mutex_;
   std::condition_variable displayGone_;
   bool planarWanted_ = false;
@@ -76,32 +71,22 @@ class FrameMailbox final : public pc::Observer {
   // Read by every Retrace before it gathers: atomic, so that the hand-over
   // itself is the only time the intro's thread takes the lock.
   std::atomic<bool> wantFrames_{true};
-  bool holdOutput_ = false;
-  std::string heldOutput_;
-  std::string outputError_;
   bool finished_ = false;
   pc::Outcome outcome_{0, ""};
   uint64_t posted_ = 0;
 
   // The three buffers, and whose each is: the intro's thread writes only
   // gathering_, the display reads only taken_, and boxed_ waits between
-  // them. Each pointer changes only under mutex_.
-  std::unique_ptr<picture::Frame[]> frames_ =
-      std::make_unique<picture::Frame[]>(3);
-  picture::Frame* gathering_ = &frames_[0];
-  picture::Frame* boxed_ = &frames_[1];
-  picture::Frame* taken_ = &frames_[2];
+  // them. Each pointer changes only under mutex_. The gatherer keeps the
+  // frame posted last, which no one writes until a newer one is posted.
+  picture::Gatherer gatherer_{3};
+  picture::Frame* gathering_ = &gatherer_.Buffer(0);
+  picture::Frame* boxed_ = &gatherer_.Buffer(1);
+  picture::Frame* taken_ = &gatherer_.Buffer(2);
   // Whether boxed_ holds a frame posted since the last take.
   bool fresh_ = false;
   // What changed since the frame taken last, over every frame posted since.
   picture::Changes untaken_;
-  // The intro's thread's own: the frame posted last (null before the
-  // first), which the next gathering compares with and which no one writes
-  // until a newer one is posted; and for each buffer the rows in which it
-  // may differ from that frame.
-  const picture::Frame* last_ = nullptr;
-  picture::RowSpan stale_[3] = {picture::AllRows, picture::AllRows,
-                                picture::AllRows};
 };
 
-}  // namespace player
+}  // namespace frontends

@@ -1,15 +1,11 @@
-// The two ways `intro` shows the picture to a person, behind one interface:
-// a window (SDL2) where a display is, and the terminal where none is. The
-// main thread runs the chosen front end; the intro runs on a thread of its
+// What a front end of the player is, whichever way it shows the picture:
+// the main thread runs the chosen one; the intro runs on a thread of its
 // own and reaches the front end only through the frame mailbox.
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "frontends/common/frame_mailbox.h"
 
-namespace player {
+namespace frontends {
 
 class Front {
  public:
@@ -25,10 +21,4 @@ class Front {
   virtual void EmergencyRestore() {}
 };
 
-// The window, or null when SDL cannot start a video driver (the reason is
-// in `why`). With `fullscreen`, the window opens fullscreen.
-std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why);
-// The terminal, or null when the process has none.
-std::unique_ptr<Front> OpenTerminalFront();
-
-}  // namespace player
+}  // namespace frontends

@@ -7,7 +7,7 @@
 
 #include "picture/picture.h"
 
-namespace player {
+namespace frontends {
 
 Size DefaultWindowSize(Size desktop) {
   // 320k <= 3/4 width and 240k <= 3/4 height, in integers.
@@ -52,4 +52,4 @@ Size TerminalPictureCells(Size terminal, double cellAspect) {
   return {std::max(columns, 1), rows};
 }
 
-}  // namespace player
+}  // namespace frontends

@@ -3,7 +3,7 @@
 // keeps pixels sharp before the last filtered step.
 #pragma once
 
-namespace player {
+namespace frontends {
 
 struct Size {
   int width;
@@ -36,4 +36,4 @@ Size PrescaleFactors(Size target);
 // fits the terminal and shows the picture at 4:3.
 Size TerminalPictureCells(Size terminal, double cellAspect);
 
-}  // namespace player
+}  // namespace frontends

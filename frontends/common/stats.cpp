@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace player {
+namespace frontends {
 
 Stats stats;
 
@@ -54,4 +54,4 @@ void Stats::Print(uint64_t posted) const {
   std::fprintf(stderr, "morv-intro: start-up: %s\n", startup.c_str());
 }
 
-}  // namespace player
+}  // namespace frontends

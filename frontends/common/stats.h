@@ -8,7 +8,7 @@
 
 #include "picture/picture.h"
 
-namespace player {
+namespace frontends {
 
 // Timings kept for the benchmark, written on standard error at the end when
 // the environment has INTRO_STATS set: the first pictures, and the moments
@@ -30,4 +30,4 @@ struct Stats {
 };
 extern Stats stats;
 
-}  // namespace player
+}  // namespace frontends

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace player {
+namespace frontends::terminal {
 
 void HalfBlocks::FitTo(Size terminal, double cellAspect) {
   cells_ = TerminalPictureCells(terminal, cellAspect);
@@ -84,4 +84,4 @@ std::string HalfBlocks::Update(const picture::Frame& frame) {
   return out;
 }
 
-}  // namespace player
+}  // namespace frontends::terminal

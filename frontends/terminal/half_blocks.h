@@ -13,7 +13,7 @@
 #include "frontends/terminal/terminal_colours.h"
 #include "picture/picture.h"
 
-namespace player {
+namespace frontends::terminal {
 
 class HalfBlocks {
  public:
@@ -49,4 +49,4 @@ class HalfBlocks {
   std::vector<int> columnStart_;
 };
 
-}  // namespace player
+}  // namespace frontends::terminal

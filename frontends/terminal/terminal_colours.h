@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace player {
+namespace frontends::terminal {
 
 enum class ColourDepth {
   Full,     // 24-bit: SGR 38;2;r;g;b
@@ -20,15 +20,24 @@ enum class ColourDepth {
 ColourDepth ChooseColourDepth(const char* colorterm, const char* forced);
 
 // The palette colour for `rgb` at pixel (x, y) of the terminal's picture,
-// by an ordered (Bayer) dither: each channel is one of the two cube levels
-// around it, the upper one at a share of the pixels of each 4 x 4 block
-// that grows with the channel's place between them, so that a smooth ramp
-// keeps its steps between the cube's few colours. A colour that is nearly
-// grey (each channel within 8 of the channels' mean) has the mean dithered
-// between the two neutral colours around it instead, of the cube and the
-// grey ramp, which lie closer together. The choice depends on the colour and
-// the position alone: a still picture stays still.
+// by an ordered dither in OKLab, a space where distances follow what the
+// eye sees: each colour mixes its nearest palette colour with at most one
+// other, chosen among those no farther than twice the nearest's distance,
+// whose line with the nearest passes closest to the colour; the second
+// colour takes its share (to the nearest 16th) of each 4 x 4 block in the
+// order of a Bayer matrix. A colour on or very near a palette colour is
+// that colour alone. The choice depends on the colour and the position
+// alone: a still picture stays still.
 uint8_t DitheredPaletteColour(uint32_t rgb, int x, int y);
+
+// A colour in OKLab: lightness, then the green-red and blue-yellow axes.
+struct Oklab {
+  float l, a, b;
+};
+// `rgb` (0xRRGGBB, sRGB) in OKLab.
+Oklab ToOklab(uint32_t rgb);
+// The colour (0xRRGGBB) of palette index `index`, 16 to 255.
+uint32_t PaletteRgb(int index);
 
 // What the terminal is sent for `rgb` at pixel (x, y) of its picture at
 // `depth`: the colour itself at Full, the dithered palette index at
@@ -40,4 +49,4 @@ uint32_t TerminalColour(uint32_t rgb, ColourDepth depth, int x, int y);
 void AppendColour(std::string& out, bool background, uint32_t colour,
                   ColourDepth depth);
 
-}  // namespace player
+}  // namespace frontends::terminal

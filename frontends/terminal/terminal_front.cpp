@@ -4,6 +4,8 @@
 // from the terminal in raw mode. The terminal is put back as it was (mode,
 // cursor, colours, screen) on every way out, before the intro writes its
 // closing text.
+#include "frontends/terminal/terminal_front.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,7 +30,7 @@
 #include "picture/picture.h"
 #include "process/exit_codes.h"
 
-namespace player {
+namespace frontends::terminal {
 
 namespace {
 
@@ -300,7 +302,7 @@ void TerminalFront::Loop(FrameMailbox& mailbox) {
 
 }  // namespace
 
-std::unique_ptr<Front> OpenTerminalFront() {
+std::unique_ptr<Front> Open() {
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return nullptr;
   if (!isatty(tty)) {
@@ -322,4 +324,4 @@ std::unique_ptr<Front> OpenTerminalFront() {
       ChooseColourDepth(std::getenv("COLORTERM"), std::getenv("INTRO_COLORS")));
 }
 
-}  // namespace player
+}  // namespace frontends::terminal

@@ -3,7 +3,7 @@
 // CR for Enter, escape sequences for the cursor and function keys.
 #include "frontends/terminal/terminal_keys.h"
 
-namespace player {
+namespace frontends::terminal {
 
 namespace {
 
@@ -119,4 +119,4 @@ size_t KeysFromTerminal(const uint8_t* bytes, size_t count, bool final,
   return count;
 }
 
-}  // namespace player
+}  // namespace frontends::terminal

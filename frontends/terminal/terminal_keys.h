@@ -9,7 +9,7 @@
 
 #include "keys/keymap.h"
 
-namespace player {
+namespace frontends::terminal {
 
 // The keys a terminal leaves to the program: it has no fullscreen or
 // screenshot of the intro's own, so F11 and PrintScreen are keystrokes.
@@ -24,4 +24,4 @@ constexpr keys::FrontEndKeys TerminalKeys{false, false};
 size_t KeysFromTerminal(const uint8_t* bytes, size_t count, bool final,
                         std::vector<keys::PlacedKey>& typed);
 
-}  // namespace player
+}  // namespace frontends::terminal

@@ -1,6 +1,5 @@
 // What the intro's C++ side asks of the page: sleeping, the clock, output,
-// and drawing into the canvas. The page script (or the node runner) fills
-// in Module.host with the parts that differ between them.
+// and drawing into the canvas. The page script fills in Module.host.
 mergeInto(LibraryManager.library, {
   web_sleep__deps: ['$Asyncify'],
   web_sleep: function (moment) {
@@ -31,18 +30,5 @@ mergeInto(LibraryManager.library, {
     }
     canvas.context.putImageData(canvas.image, 0, 0);
     Module.host.drawn(retrace);
-  },
-  // Only the node runner's virtual run writes files and asks for CRCs.
-  web_error: function (bytes, count) {
-    Module.host.error(HEAPU8.slice(bytes, bytes + count));
-  },
-  web_open_frames: function (path) {
-    return Module.host.openFrames(UTF8ToString(path));
-  },
-  web_write_frames: function (bytes, count) {
-    return Module.host.writeFrames(HEAPU8.subarray(bytes, bytes + count));
-  },
-  web_crc32: function (crc, bytes, count) {
-    return Module.host.crc32(HEAPU8.subarray(bytes, bytes + count), crc);
   },
 });

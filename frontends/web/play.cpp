@@ -12,9 +12,10 @@
 #include "frontends/web/host.h"
 #include "frontends/web/keys.h"
 #include "intro/intro.h"
+#include "pc_picture/scanout.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/moment.h"
+#include "process/moment.h"
 
 namespace web {
 
@@ -35,10 +36,9 @@ class PageClock final : public pc::WallClock {
 // changed in it since it was last drawn, and the canvas's pixels: one
 // colour a pixel.
 struct Shown {
-  picture::Frame frame{picture::ColourOrder::Rgba};
-  bool gathered = false;  // whether `frame` holds the last retrace's
-  int64_t retrace = -1;   // the retrace drawn last
-  bool fresh = false;     // a frame not yet drawn
+  picture::Gatherer gatherer{1, picture::ColourOrder::Rgba};
+  int64_t retrace = -1;  // the retrace drawn last
+  bool fresh = false;    // a frame not yet drawn
   picture::Changes undrawn = picture::Everything;
   uint32_t rgba[picture::Pixels];
   uint8_t palette[picture::DacBytes];  // the frame's colours as RGB, for a PNG
@@ -57,14 +57,15 @@ char momentText[64];
 void Draw() {
   if (!shown.fresh) return;
   shown.fresh = false;
+  const picture::Frame& frame = shown.gatherer.Buffer(0);
   const picture::RowSpan rows = shown.undrawn.Redrawn();
-  const uint32_t* colours = shown.frame.Colours();
+  const uint32_t* colours = frame.Colours();
   for (int i = picture::Width * rows.first; i < picture::Width * rows.end;
        ++i) {
-    shown.rgba[i] = colours[shown.frame.pixels[i]];
+    shown.rgba[i] = colours[frame.pixels[i]];
   }
   shown.undrawn = {};
-  shown.retrace = static_cast<int64_t>(shown.frame.retrace);
+  shown.retrace = static_cast<int64_t>(frame.retrace);
   web_draw(shown.rgba, static_cast<double>(shown.retrace));
 }
 
@@ -74,11 +75,8 @@ struct PageObserver final : pc::Observer {
   }
   void PlanarMode(bool active) override { web_planar(active ? 1 : 0); }
   void Retrace(const pc::RetraceSample& sample) override {
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros, sample.sameVram, sample.sameDac},
-                    shown.gathered ? &shown.frame : nullptr, {}, shown.frame);
-    shown.gathered = true;
-    shown.undrawn.Add(shown.frame.changes);
+    shown.undrawn.Add(
+        shown.gatherer.Gather(pc_picture::ScanoutOf(sample)).changes);
     shown.fresh = true;
     // A run's first picture at once: the one of the moment it starts at,
     // whatever comes before the next animation frame.
@@ -104,7 +102,8 @@ EMSCRIPTEN_KEEPALIVE char* WebMomentText() {
 EMSCRIPTEN_KEEPALIVE double WebMoment() {
   uint64_t retrace = 0;
   web::momentText[sizeof web::momentText - 1] = 0;
-  return pc::ReadMoment(web::momentText, retrace) == pc::MomentFault::None
+  return command_line::ReadMoment(web::momentText, retrace) ==
+                 command_line::MomentFault::None
              ? static_cast<double>(retrace)
              : -1;
 }
@@ -118,7 +117,7 @@ EMSCRIPTEN_KEEPALIVE int WebPlay(double startAt) {
   options.pacedBy = &clock;
   options.keyboard = true;
   options.startAt = static_cast<uint64_t>(startAt);
-  web::shown.gathered = false;
+  web::shown.gatherer.Restart();
   web::shown.retrace = -1;
   web::shown.fresh = false;
   web::shown.undrawn = picture::Everything;
@@ -148,12 +147,12 @@ EMSCRIPTEN_KEEPALIVE void WebFrame() {
 // The picture the canvas shows, for a PNG of it: its 64,000 colour indexes
 // (row by row), and with WebShownPalette its 256 colours, three bytes each.
 EMSCRIPTEN_KEEPALIVE const uint8_t* WebShownPixels() {
-  return web::shown.frame.pixels;
+  return web::shown.gatherer.Buffer(0).pixels;
 }
 EMSCRIPTEN_KEEPALIVE const uint8_t* WebShownPalette() {
+  const picture::Frame& frame = web::shown.gatherer.Buffer(0);
   for (int i = 0; i < picture::DacEntries; ++i) {
-    const picture::Rgb colour =
-        web::shown.frame.ColourRgb(static_cast<uint8_t>(i));
+    const picture::Rgb colour = frame.ColourRgb(static_cast<uint8_t>(i));
     web::shown.palette[3 * i] = colour.red;
     web::shown.palette[3 * i + 1] = colour.green;
     web::shown.palette[3 * i + 2] = colour.blue;

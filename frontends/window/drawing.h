@@ -13,7 +13,7 @@
 #include "frontends/common/layout.h"
 #include "picture/picture.h"
 
-namespace player {
+namespace frontends::window {
 
 class Drawing {
  public:
@@ -41,4 +41,4 @@ std::unique_ptr<Drawing> OpenRendererDrawing(SDL_Window* window);
 // The processor scaling into the window's surface.
 std::unique_ptr<Drawing> OpenSurfaceDrawing(SDL_Window* window);
 
-}  // namespace player
+}  // namespace frontends::window

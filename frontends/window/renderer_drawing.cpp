@@ -6,7 +6,7 @@
 
 #include "frontends/window/drawing.h"
 
-namespace player {
+namespace frontends::window {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::unique_ptr<Drawing> OpenRendererDrawing(SDL_Window* window) {
   return drawing;
 }
 
-}  // namespace player
+}  // namespace frontends::window

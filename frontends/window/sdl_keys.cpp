@@ -2,7 +2,7 @@
 
 #include <SDL_keycode.h>
 
-namespace player {
+namespace frontends::window {
 
 namespace {
 
@@ -92,4 +92,4 @@ keys::Modifiers SdlModifiers(uint16_t mod) {
           (mod & KMOD_ALT) != 0, (mod & KMOD_CAPS) != 0, (mod & KMOD_NUM) != 0};
 }
 
-}  // namespace player
+}  // namespace frontends::window

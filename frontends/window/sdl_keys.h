@@ -8,7 +8,7 @@
 
 #include "keys/keymap.h"
 
-namespace player {
+namespace frontends::window {
 
 // The place of the key an SDL_Keycode names; empty for a key that a PC
 // keyboard does not have.
@@ -16,4 +16,4 @@ std::string_view SdlPlace(int32_t keycode);
 // The shift state that SDL_Keymod bits give.
 keys::Modifiers SdlModifiers(uint16_t mod);
 
-}  // namespace player
+}  // namespace frontends::window

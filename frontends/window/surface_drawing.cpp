@@ -2,10 +2,10 @@
 // surface (or, for a surface of other than 32 bits, into a staging surface
 // blitted onto it), and only the band of rows that changed since the last
 // frame drawn is scaled and goes to the window system.
+#include "frontends/common/scaler.h"
 #include "frontends/window/drawing.h"
-#include "frontends/window/scaler.h"
 
-namespace player {
+namespace frontends::window {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::unique_ptr<Drawing> OpenSurfaceDrawing(SDL_Window* window) {
   return std::make_unique<SurfaceDrawing>(window);
 }
 
-}  // namespace player
+}  // namespace frontends::window

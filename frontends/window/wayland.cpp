@@ -6,7 +6,7 @@
 #include <wayland-client-core.h>
 #endif
 
-namespace player {
+namespace frontends::window {
 
 bool WaylandGone(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
@@ -25,4 +25,4 @@ bool WaylandGone(SDL_Window* window) {
 #endif
 }
 
-}  // namespace player
+}  // namespace frontends::window

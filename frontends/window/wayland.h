@@ -4,11 +4,11 @@
 
 #include <SDL.h>
 
-namespace player {
+namespace frontends::window {
 
 // Whether `window` is on Wayland and its connection to the compositor has
 // failed (the compositor ended, or closed it): nothing can be shown any
 // more. False where SDL draws elsewhere.
 bool WaylandGone(SDL_Window* window);
 
-}  // namespace player
+}  // namespace frontends::window

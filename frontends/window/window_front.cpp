@@ -5,6 +5,8 @@
 // left out evenly), else as each retrace hands one over; how it draws is
 // drawing.h's. Keys go to the intro's keyboard buffer through keys::Keyboard,
 // with a PC's typematic repeat.
+#include "frontends/window/window_front.h"
+
 #include <SDL.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,16 +21,16 @@
 #include "frontends/common/ending.h"
 #include "frontends/common/front.h"
 #include "frontends/common/layout.h"
+#include "frontends/common/screenshot.h"
 #include "frontends/common/stats.h"
 #include "frontends/window/drawing.h"
-#include "frontends/window/screenshot.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/wayland.h"
 #include "frontends/window/x11.h"
 #include "keys/keyboard.h"
 #include "process/exit_codes.h"
 
-namespace player {
+namespace frontends::window {
 
 namespace {
 
@@ -433,7 +435,7 @@ const char* EnvironmentValue(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
+std::unique_ptr<Front> Open(bool fullscreen, std::string& why) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   const char* x = EnvironmentValue("DISPLAY");
@@ -491,4 +493,4 @@ std::unique_ptr<Front> OpenWindowFront(bool fullscreen, std::string& why) {
   return std::make_unique<WindowFront>(wakeEvent, fullscreen);
 }
 
-}  // namespace player
+}  // namespace frontends::window

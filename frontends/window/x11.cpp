@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-namespace player {
+namespace frontends::window {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
@@ -115,4 +115,4 @@ bool XWindow::Destroyed(const SDL_Event&) const {
 
 #endif
 
-}  // namespace player
+}  // namespace frontends::window

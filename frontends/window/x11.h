@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace player {
+namespace frontends::window {
 
 // Replaces Xlib's handlers; to be called before SDL starts its video, so
 // that SDL's own handler (which puts back a changed video mode) calls ours
@@ -44,4 +44,4 @@ class XWindow {
   unsigned long window_ = 0;  // Window
 };
 
-}  // namespace player
+}  // namespace frontends::window

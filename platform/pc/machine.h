@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "process/exit_codes.h"
+#include "platform/pc/stop_codes.h"
 
 namespace pc {
 
@@ -147,11 +147,6 @@ struct Outcome {
   // keystroke that can never come.
   bool keystrokeNeverComes = false;
 };
-
-// Exit code for a run that the machine itself ended (retrace limit, a key
-// read that no keystroke can ever answer); a tool that ends a run for a
-// reason of its own may use it too.
-constexpr int StoppedExitCode = exit_code::Stopped;
 
 // Runs `program` on a freshly powered-on PC until it exits. Only one machine
 // runs at a time in a process: the platform functions act on it.

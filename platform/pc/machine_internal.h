@@ -13,7 +13,6 @@
 #include "platform/pc/heap.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
-#include "process/exit_codes.h"
 
 namespace pc {
 
@@ -24,10 +23,6 @@ struct Halt {
   std::string reason;
   bool keystrokeNeverComes = false;  // a key wait that nothing can end
 };
-
-// Exit code for a fault of the program that the machine detects (a block
-// given back that was not taken).
-constexpr int FaultExitCode = exit_code::Fault;
 
 // Ends the run with FaultExitCode and a reason.
 [[noreturn]] void MachineFault(const std::string& what);

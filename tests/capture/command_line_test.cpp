@@ -51,12 +51,13 @@ TEST(ParsedOptions, Defaults) {
   EXPECT_TRUE(inv.machine.typeAhead.empty());
   EXPECT_FALSE(inv.machine.maxRetraces);
   EXPECT_FALSE(inv.Records());
-  EXPECT_FALSE(inv.png);
-  EXPECT_EQ(inv.gifFps, 35u);
-  EXPECT_EQ(inv.y4mFps, 0u);
-  EXPECT_EQ(inv.scale, 1u);
-  EXPECT_FALSE(inv.aspect || inv.realtime || inv.reportKeys || inv.help ||
-               inv.version);
+  EXPECT_FALSE(inv.StreamsToStandardOutput());
+  for (const char* option : {"--out", "--png", "--gif", "--gif-fps", "--y4m",
+                             "--y4m-fps", "--scale", "--aspect"})
+    EXPECT_FALSE(inv.recordings.Has(option)) << option;
+  EXPECT_EQ(capture::Scale(inv.recordings), 1u);
+  EXPECT_FALSE(capture::Aspect(inv.recordings) || inv.realtime ||
+               inv.reportKeys || inv.help || inv.version);
   EXPECT_TRUE(inv.notes.empty());
 }
 
@@ -107,19 +108,20 @@ TEST(ParsedOptions, Values) {
   EXPECT_EQ(inv.machine.display, pc::Display::Mono);
   EXPECT_EQ(inv.machine.heapBytes, 7000u);
   EXPECT_EQ(inv.machine.maxRetraces, 4294967295u);
-  EXPECT_EQ(inv.outDir, "o");
-  ASSERT_TRUE(inv.png);
-  EXPECT_EQ(inv.png->first, 3u);
-  EXPECT_EQ(inv.png->last, 9u);
-  EXPECT_EQ(inv.gifPath, "g.gif");
-  EXPECT_EQ(inv.gifFrom, 2u);
-  EXPECT_EQ(inv.gifTo, 8u);
-  EXPECT_EQ(inv.gifFps, 50u);
-  EXPECT_TRUE(inv.Y4mToStandardOutput());
-  EXPECT_EQ(inv.y4mFps, 1000u);
-  EXPECT_FALSE(inv.GifToStandardOutput());
-  EXPECT_EQ(inv.scale, 16u);
-  EXPECT_TRUE(inv.aspect && inv.realtime && inv.reportKeys);
+  const capture::OptionValues& given = inv.recordings;
+  EXPECT_EQ(given.Text("--out"), "o");
+  ASSERT_TRUE(given.Has("--png"));
+  EXPECT_EQ(given.Range("--png").first, 3u);
+  EXPECT_EQ(given.Range("--png").last, 9u);
+  EXPECT_EQ(given.Text("--gif"), "g.gif");
+  EXPECT_EQ(given.Number("--from", 0), 2u);
+  EXPECT_EQ(given.Number("--to", 0), 8u);
+  EXPECT_EQ(given.Number("--gif-fps", 0), 50u);
+  EXPECT_EQ(given.Text("--y4m"), "-");
+  EXPECT_EQ(given.Number("--y4m-fps", 0), 1000u);
+  EXPECT_TRUE(inv.Records() && inv.StreamsToStandardOutput());
+  EXPECT_EQ(capture::Scale(given), 16u);
+  EXPECT_TRUE(capture::Aspect(given) && inv.realtime && inv.reportKeys);
   EXPECT_TRUE(inv.notes.empty());
 
   const std::map<std::string, uint8_t> classes = {
@@ -129,11 +131,12 @@ TEST(ParsedOptions, Values) {
   EXPECT_EQ(Parsed({"--display=none"}).machine.display, pc::Display::None);
   EXPECT_EQ(Parsed({"--display", "color"}).machine.display, pc::Display::Color);
   const capture::Invocation one = Parsed({"--out", "o", "--png", "4"});
-  EXPECT_EQ(one.png->first, 4u);
-  EXPECT_EQ(one.png->last, 4u);
+  EXPECT_EQ(one.recordings.Range("--png").first, 4u);
+  EXPECT_EQ(one.recordings.Range("--png").last, 4u);
+  EXPECT_FALSE(one.StreamsToStandardOutput());
   EXPECT_TRUE(Parsed({"-h"}).help);
   EXPECT_TRUE(Parsed({"--version"}).version);
-  EXPECT_TRUE(Parsed({"--gif", "-"}).GifToStandardOutput());
+  EXPECT_TRUE(Parsed({"--gif", "-"}).StreamsToStandardOutput());
 }
 
 // A retrace number may be a time in seconds: the first retrace due at or
@@ -168,17 +171,17 @@ TEST(ParsedOptions, RetracesAsTimesInSeconds) {
     EXPECT_EQ(ScheduledKeys(inv),
               (std::vector<std::string>{std::to_string(retrace) + ":32",
                                         std::to_string(retrace) + ":65"}));
-    EXPECT_EQ(inv.png->first, retrace);
-    EXPECT_EQ(inv.png->last, retrace);
-    EXPECT_EQ(inv.gifFrom, retrace);
-    EXPECT_EQ(inv.gifTo, retrace);
+    EXPECT_EQ(inv.recordings.Range("--png").first, retrace);
+    EXPECT_EQ(inv.recordings.Range("--png").last, retrace);
+    EXPECT_EQ(inv.recordings.Number("--from", 0), retrace);
+    EXPECT_EQ(inv.recordings.Number("--to", 0), retrace);
   }
   // A count of retraces: those due before the moment, as many as the
   // number of the first retrace due at or after it.
   EXPECT_EQ(Parsed({"--max-retraces", "10s"}).machine.maxRetraces, 701u);
   const capture::Invocation range = Parsed({"--out", "o", "--png", "1s-701"});
-  EXPECT_EQ(range.png->first, 71u);
-  EXPECT_EQ(range.png->last, 701u);
+  EXPECT_EQ(range.recordings.Range("--png").first, 71u);
+  EXPECT_EQ(range.recordings.Range("--png").last, 701u);
 }
 
 // An option of one value given twice takes the last, and says so when the
@@ -192,7 +195,7 @@ TEST(ParsedOptions, AnOptionGivenTwice) {
 
   const capture::Invocation png =
       Parsed({"--out", "o", "--png", "1-5", "--png", "7"});
-  EXPECT_EQ(png.png->first, 7u);
+  EXPECT_EQ(png.recordings.Range("--png").first, 7u);
   ASSERT_EQ(png.notes.size(), 1u);
   EXPECT_TRUE(png.notes[0].starts_with("--png:")) << png.notes[0];
 

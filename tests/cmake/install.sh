@@ -2,7 +2,8 @@
 # `cmake --install` of a build into a scratch prefix: exactly the two
 # programs and their man pages, nothing of the tests or tools; the
 # programs run from there and give the version, and groff renders each
-# page with its NAME line and the options of its --help.
+# page with its NAME line, the options of its --help and each entry of
+# its ENVIRONMENT whole.
 #
 #   tests/cmake/install.sh BUILD_DIR VERSION
 set -u
@@ -38,5 +39,16 @@ for program in morv-intro morv-intro-capture; do
   for option in $options; do
     echo "$page" | grep -q -- "$option" || fail "$program.1 lacks $option"
   done
+  # Each entry of ENVIRONMENT is one paragraph that starts with its
+  # variable's name at the tags' indent: help2man breaks an entry whose
+  # continuation lines stand at another column than its first line's
+  # description into a paragraph of their own, which starts indented.
+  broken=$(echo "$page" | awk '
+    /^[^ ]/ { inside = ($0 == "ENVIRONMENT"); blank = 1; next }
+    !inside { next }
+    /^ *$/ { blank = 1; next }
+    blank && !/^       [^ ]/ { print }
+    { blank = 0 }')
+  [ -z "$broken" ] || fail "$program.1: an ENVIRONMENT entry broken before: $broken"
 done
 echo "install: bin/morv-intro, bin/morv-intro-capture and their man pages, version $version"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/processes/capture_child.h"
 #include "tests/support/processes/child_process.h"
 #include "tests/support/processes/files.h"
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 // a user runs it: the lines of their code blocks that start with
 // build/morv-intro-capture, in a fresh folder where build/ holds the tool, each
 // run twice with the same exit code (a second run finds the files of the
-// first).
+// first); a video that ffmpeg makes is tagged BT.601 in studio range.
 TEST(RunsThatEnd, EveryReadmeExample) {
   std::vector<std::string> examples;
   for (const char* doc : {"/README.md", "/docs/capture.md"}) {
@@ -50,6 +51,13 @@ TEST(RunsThatEnd, EveryReadmeExample) {
       EXPECT_LE(done.exitCode, 3) << example;
       if (run == 0) first = done.exitCode;
       EXPECT_EQ(done.exitCode, first) << "run again: " << example;
+      // A video is tagged as the stream's pictures are made.
+      if (run == 0 && example.find("| ffmpeg ") != std::string::npos) {
+        const std::string video = dir / example.substr(example.rfind(' ') + 1);
+        const child::Ended probed =
+            ProbeVideo(video, ColourTagEntries, "default=noprint_wrappers=1");
+        EXPECT_EQ(probed.out, Bt601StudioTags) << example << probed.err;
+      }
     }
   }
 }

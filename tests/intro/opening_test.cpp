@@ -8,6 +8,7 @@
 
 #include "intro/stages.h"
 #include "intro/waves.h"
+#include "pc_picture/scanout.h"
 #include "tests/support/machines/intro_fixture.h"
 #include "vga/pages.h"
 
@@ -100,8 +101,8 @@ TEST_F(OpeningStages, ZoomFramesFollowTheFrameTable) {
   std::vector<Extent> frames;
   machine.OnRetrace([&](const pc::RetraceSample& sample) {
     const auto frame = std::make_unique<picture::Frame>();
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace, 0},
-                    nullptr, picture::AllRows, *frame);
+    picture::Gather(pc_picture::ScanoutOf(sample), nullptr, picture::AllRows,
+                    *frame);
     const Extent e = LogoExtent(
         std::vector<uint8_t>(frame->pixels, frame->pixels + picture::Pixels));
     if (e.lines > 0) frames.push_back(e);

@@ -24,14 +24,14 @@ using keys::Press;
 // An SDL key press as the window takes it: `keycode` an SDL_Keycode, `mod`
 // its SDL_Keymod bits.
 Key KeyFromSdl(int32_t keycode, uint16_t mod) {
-  return keys::KeyFromPosition(player::SdlPlace(keycode),
-                               player::SdlModifiers(mod));
+  return keys::KeyFromPosition(frontends::window::SdlPlace(keycode),
+                               frontends::window::SdlModifiers(mod));
 }
 
 // Whether the window's keyboard takes the key an SDL_Keycode names for one
 // that only modifies others.
 bool IsModifierKey(int32_t keycode) {
-  return keys::IsModifierPosition(player::SdlPlace(keycode));
+  return keys::IsModifierPosition(frontends::window::SdlPlace(keycode));
 }
 
 struct SdlCase {
@@ -474,13 +474,13 @@ const TerminalCase TerminalCases[] = {
 TEST(PlayerKeys, TerminalBytesGiveTheSameCodes) {
   for (const TerminalCase& c : TerminalCases) {
     std::vector<keys::PlacedKey> placed;
-    const size_t used = player::KeysFromTerminal(
+    const size_t used = frontends::terminal::KeysFromTerminal(
         reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
         c.final, placed);
     std::vector<Key> got;
     for (const keys::PlacedKey& key : placed) {
-      got.push_back(
-          keys::KeyFromPosition(key.place, key.mods, player::TerminalKeys));
+      got.push_back(keys::KeyFromPosition(key.place, key.mods,
+                                          frontends::terminal::TerminalKeys));
     }
     EXPECT_EQ(used, c.used) << c.what;
     ASSERT_EQ(got.size(), c.keys.size()) << c.what;

@@ -247,6 +247,47 @@ TEST(PictureGather, IntoABufferWithStaleRows) {
   EXPECT_EQ(older->changes.rows.end, 151);
 }
 
+// The gatherer's buffers, handed round as the mailbox hands them (and one
+// skipped for a while, as a display that takes no frame leaves it): each
+// frame shows the picture by the layout rule, and its changes are the rows
+// that differ from the frame gathered just before, whichever buffer that
+// was. After a restart the first frame is new again.
+TEST(PictureGatherer, BuffersThatChangeHandsShowEveryPicture) {
+  std::vector<uint32_t> vram = Planes(4);
+  const std::vector<uint8_t> dac(picture::DacBytes, 9);
+  const uint16_t start = 65496;  // a page that wraps within a row
+  picture::Gatherer gatherer(3);
+  // The buffer gathered into at each retrace, and the row changed before.
+  const struct {
+    int buffer, row;
+  } steps[] = {{0, -1}, {1, 10},  {2, 199}, {1, 0},
+               {1, 57}, {0, 120}, {2, -1},  {0, 33}};
+  for (uint64_t n = 0; n < std::size(steps); ++n) {
+    const auto& step = steps[n];
+    if (step.row >= 0)
+      vram[static_cast<uint16_t>(start + 80 * step.row + 7)] ^= 0x00FF0000;
+    const picture::Frame& frame = gatherer.Gather(
+        {vram.data(), start, dac.data(), n, 0}, gatherer.Buffer(step.buffer));
+    EXPECT_EQ(&frame, &gatherer.Buffer(step.buffer));
+    EXPECT_EQ(gatherer.Last(), &frame);
+    EXPECT_TRUE(Shows(frame, ByTheRule(vram, start))) << n;
+    const picture::RowSpan expected =
+        n == 0         ? picture::AllRows
+        : step.row < 0 ? picture::RowSpan{}
+                       : picture::RowSpan{step.row, step.row + 1};
+    EXPECT_EQ(frame.changes.rows.first, expected.first) << n;
+    EXPECT_EQ(frame.changes.rows.end, expected.end) << n;
+    EXPECT_EQ(frame.changes.dac, n == 0) << n;
+  }
+  gatherer.Restart();
+  EXPECT_EQ(gatherer.Last(), nullptr);
+  const picture::Frame& again = gatherer.Gather(
+      {vram.data(), start, dac.data(), 0, 0}, gatherer.Buffer(1));
+  EXPECT_TRUE(again.changes.dac);
+  EXPECT_EQ(again.changes.rows.first, 0);
+  EXPECT_EQ(again.changes.rows.end, picture::Height);
+}
+
 // How many image rows (or columns) show each picture row (or column).
 std::vector<int> Repeats(const std::vector<uint16_t>& map, int source) {
   std::vector<int> repeats(static_cast<size_t>(source));

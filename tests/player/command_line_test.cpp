@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "frontends/common/front.h"
 #include "player/options.h"
 #include "process/exit_codes.h"
 #include "tests/support/processes/child_process.h"
@@ -29,34 +28,23 @@ child::Ended RunIntro(const std::vector<std::string>& args) {
 // ------------------------------------------------------------ the parser
 
 TEST(PlayerOptions, GiveWhatTheyName) {
-  using player::FrontEndChoice;
+  // The front end asked for alone, by its name in the table ("" for the
+  // first that opens).
   struct Case {
     std::vector<const char*> args;
     bool help, version;
-    FrontEndChoice frontEnd;
+    std::string_view frontEnd;
     bool fullscreen;
   } cases[] = {
-      {{}, false, false, FrontEndChoice::WindowElseTerminal, false},
-      {{"--help"}, true, false, FrontEndChoice::WindowElseTerminal, false},
-      {{"-h"}, true, false, FrontEndChoice::WindowElseTerminal, false},
-      {{"--version"}, false, true, FrontEndChoice::WindowElseTerminal, false},
-      {{"--window"}, false, false, FrontEndChoice::WindowOnly, false},
-      {{"--terminal"}, false, false, FrontEndChoice::TerminalOnly, false},
-      {{"--fullscreen"},
-       false,
-       false,
-       FrontEndChoice::WindowElseTerminal,
-       true},
-      {{"--fullscreen", "--window"},
-       false,
-       false,
-       FrontEndChoice::WindowOnly,
-       true},
-      {{"--window", "--window"},
-       false,
-       false,
-       FrontEndChoice::WindowOnly,
-       false},
+      {{}, false, false, "", false},
+      {{"--help"}, true, false, "", false},
+      {{"-h"}, true, false, "", false},
+      {{"--version"}, false, true, "", false},
+      {{"--window"}, false, false, "window", false},
+      {{"--terminal"}, false, false, "terminal", false},
+      {{"--fullscreen"}, false, false, "", true},
+      {{"--fullscreen", "--window"}, false, false, "window", true},
+      {{"--window", "--window"}, false, false, "window", false},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"morv-intro"};
@@ -143,6 +131,17 @@ TEST(PlayerCommandLine, HelpAndVersionAnswerWithoutPlaying) {
   }
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(RunIntro({"-h"}).out, help.out);
+  // "any other key" comes after every key it is other than.
+  const size_t keys = help.out.find("\nKeys:\n");
+  const size_t other = help.out.find("\n  any other key ", keys);
+  ASSERT_NE(other, std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("\n\n", keys + 1), help.out.find("\n\n", other))
+      << "not the last of the keys";
+  for (const char* key :
+       {"Alt+Enter", "PrintScreen", "Pause", "Ctrl+C", "Ctrl+Z"}) {
+    const size_t at = help.out.find(std::string("\n  ") + key, keys);
+    EXPECT_LT(at, other) << key;
+  }
 
   const child::Ended version = RunIntro({"--version"});
   EXPECT_EQ(version.Status(), 0);

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -243,11 +245,37 @@ TEST(Y4m, ColoursInStudioRangeAndChromaRoundedToTheNearest) {
 }
 
 // The README's video: 1280 x 960 at 60 frames a second with square pixels,
-// through ffmpeg's H.264, and as many frames as 60 a second make of the
-// run: its retraces (frames.tsv of the same options) times 359,200 /
-// 25,175,000 s, times 60, rounded up. The key at 30 s is retrace 2,103.
+// through ffmpeg's H.264, tagged BT.601 in studio range as the stream's
+// pictures are, and as many frames as 60 a second make of the run: its
+// retraces (frames.tsv of the same options) times 359,200 / 25,175,000 s,
+// times 60, rounded up. The key at 30 s is retrace 2,103. The recipe run is
+// the README's line, and --help shows the same one.
 TEST(Y4m, TheReadmeVideoRecipe) {
   ASSERT_TRUE(HaveFfmpeg()) << FfmpegMissing;
+  std::string recipe;
+  {
+    std::istringstream lines(ReadFile(std::string(SOURCE_DIR) + "/README.md"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.starts_with("build/morv-intro-capture ") &&
+          line.find("| ffmpeg ") != std::string::npos)
+        recipe = line;
+    }
+  }
+  ASSERT_NE(recipe, "") << "no video recipe in the README";
+  // --help's recipe: its line that starts the pipe and the one after it.
+  const child::Ended help = Capture({"--help"});
+  const size_t start = help.out.find("\n  morv-intro-capture --key-at 30s ");
+  ASSERT_NE(start, std::string::npos) << help.out;
+  const size_t pipe = help.out.find("|\n", start);
+  const size_t end = help.out.find('\n', pipe + 2);
+  ASSERT_NE(end, std::string::npos) << help.out;
+  std::string encoder = help.out.substr(pipe + 2, end - pipe - 2);
+  encoder.erase(0, encoder.find_first_not_of(' '));
+  EXPECT_EQ("build/" + help.out.substr(start + 3, pipe + 1 - start - 3) + " " +
+                encoder,
+            recipe);
+
   ScratchDir dir;
   const child::Ended plain =
       RunIn(dir, {"--key-at", "30s", "--out", dir / "run"});
@@ -256,29 +284,31 @@ TEST(Y4m, TheReadmeVideoRecipe) {
   ASSERT_GT(rows.size(), 2103u);
   ASSERT_LT(rows.size(), 2103u + 100);
 
-  child::Command recipe;
-  recipe.argv = {"bash", "-c",
-                 "set -o pipefail; \"$0\" --key-at 30s --y4m - --y4m-fps 60 "
-                 "--aspect --scale 4 | ffmpeg -y -i - -c:v libx264 -pix_fmt "
-                 "yuv420p intro.mp4",
-                 CAPTURE_PATH};
-  recipe.workDir = dir.path();
-  recipe.limit = std::chrono::seconds(280);
-  const child::Ended made = child::Run(recipe);
-  ASSERT_TRUE(made.Succeeded()) << made.err;
+  std::filesystem::create_directory(dir / "build");
+  std::filesystem::create_symlink(CAPTURE_PATH,
+                                  dir / "build/morv-intro-capture");
+  child::Command made;
+  made.argv = {"bash", "-c", "set -o pipefail; " + recipe};
+  made.workDir = dir.path();
+  made.limit = std::chrono::seconds(280);
+  const child::Ended encoded = child::Run(made);
+  ASSERT_TRUE(encoded.Succeeded()) << encoded.err;
 
   const child::Ended probed =
       ProbeVideo(dir / "intro.mp4",
-                 "codec_name,width,height,sample_aspect_ratio,r_frame_rate,"
-                 "nb_read_frames",
+                 std::string("codec_name,width,height,sample_aspect_ratio,"
+                             "r_frame_rate,nb_read_frames,") +
+                     ColourTagEntries,
                  "default=noprint_wrappers=1");
   ASSERT_TRUE(probed.Succeeded()) << probed.err;
   const uint64_t frames = FramesAt(60, rows.size());
+  // ffprobe prints the entries in its own order.
   EXPECT_EQ(probed.out,
             "codec_name=h264\nwidth=1280\nheight=960\n"
-            "sample_aspect_ratio=1:1\nr_frame_rate=60/1\n"
-            "nb_read_frames=" +
-                std::to_string(frames) + "\n");
+            "sample_aspect_ratio=1:1\n" +
+                std::string(Bt601StudioTags) +
+                "r_frame_rate=60/1\nnb_read_frames=" + std::to_string(frames) +
+                "\n");
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ namespace {
 
 TEST(FrameMailbox, HandsOverTheShownPictureOnly) {
   std::atomic<int> wakes{0};
-  player::FrameMailbox mailbox([&wakes] { ++wakes; });
+  frontends::HeldOutput output;
+  frontends::FrameMailbox mailbox([&wakes] { ++wakes; }, output);
   std::vector<uint32_t> vram(65536, 0);
   // Pixel (x, y) of the page at 0x3F00 gets colour (x + y) mod 256.
   const uint16_t start = 0x3F00;
@@ -65,7 +66,8 @@ TEST(FrameMailbox, HandsOverTheShownPictureOnly) {
 // take in every row that differs from the frame taken before, also rows
 // that changed in a frame the display never took.
 TEST(FrameMailbox, TheNewestFrameWithWhatChangedSinceTheLastTaken) {
-  player::FrameMailbox mailbox([] {});
+  frontends::HeldOutput output;
+  frontends::FrameMailbox mailbox([] {}, output);
   std::vector<uint32_t> vram(65536, 0);
   std::vector<uint8_t> dac(768, 0);
   std::mt19937 random(94);
@@ -126,7 +128,8 @@ TEST(FrameMailbox, TheNewestFrameWithWhatChangedSinceTheLastTaken) {
 // and its DAC made for the same retrace), they come in order, and once the
 // intro has stopped the last take brings its last frame.
 TEST(FrameMailbox, NeverATornFrame) {
-  player::FrameMailbox mailbox([] {});
+  frontends::HeldOutput output;
+  frontends::FrameMailbox mailbox([] {}, output);
   constexpr uint64_t Frames = 3000;
   std::atomic<bool> done{false};
   std::thread intro([&] {
@@ -165,7 +168,8 @@ TEST(FrameMailbox, NeverATornFrame) {
 
 TEST(FrameMailbox, LeavingThePlanarModeWaitsForTheDisplayToClose) {
   std::atomic<int> wakes{0};
-  player::FrameMailbox mailbox([&wakes] { ++wakes; });
+  frontends::HeldOutput output;
+  frontends::FrameMailbox mailbox([&wakes] { ++wakes; }, output);
   mailbox.PlanarMode(true);
   EXPECT_TRUE(mailbox.PlanarWanted());
   mailbox.SetDisplayOpen(true);
@@ -184,28 +188,38 @@ TEST(FrameMailbox, LeavingThePlanarModeWaitsForTheDisplayToClose) {
   EXPECT_TRUE(returned.load());
 }
 
-TEST(FrameMailbox, HeldOutputIsWrittenWhenReleased) {
+// Held back, the output waits until it is released, in order; a write
+// that fails is kept, in the words every program gives.
+TEST(HeldOutput, WrittenWhenReleasedAndItsFailureKept) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
-  std::fflush(stdout);
-  const int saved = dup(1);
-  dup2(pipeFds[1], 1);
-  player::FrameMailbox mailbox([] {});
+  fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+  frontends::HeldOutput output(pipeFds[1]);
+  frontends::FrameMailbox mailbox([] {}, output);
   mailbox.HoldOutput(true);
   mailbox.Output("closing\r\n", 9);
-  fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
   char buf[32];
   const ssize_t early = read(pipeFds[0], buf, sizeof buf);
   mailbox.HoldOutput(false);
   mailbox.Output("more", 4);
   const ssize_t late = read(pipeFds[0], buf, sizeof buf);
-  dup2(saved, 1);
-  close(saved);
   close(pipeFds[0]);
   close(pipeFds[1]);
   EXPECT_EQ(early, -1);  // nothing while held
   ASSERT_EQ(late, 13);
   EXPECT_EQ(std::string(buf, 13), "closing\r\nmore");
+  EXPECT_EQ(output.Error(), "");
+
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  frontends::HeldOutput lost(full);
+  lost.Write("lost", 4);
+  lost.Hold(true);
+  lost.Write("and this", 8);
+  lost.Hold(false);
+  close(full);
+  EXPECT_EQ(lost.Error(), std::string("writing standard output failed: ") +
+                              std::strerror(ENOSPC));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 TEST(PlayerLayout, DefaultSizeIsTheLargestMultipleIn3QuartersOfTheDesktop) {
   struct {
-    player::Size desktop, expected;
+    frontends::Size desktop, expected;
   } cases[] = {
       {{1920, 1080}, {960, 720}},    // 1440 x 810: 4 across, 3 down
       {{1280, 1024}, {960, 720}},    // 960 x 768: 3 and 3
@@ -27,7 +27,7 @@ TEST(PlayerLayout, DefaultSizeIsTheLargestMultipleIn3QuartersOfTheDesktop) {
       {{320, 200}, {320, 240}},      // too small for one: still one
   };
   for (const auto& c : cases) {
-    const player::Size size = player::DefaultWindowSize(c.desktop);
+    const frontends::Size size = frontends::DefaultWindowSize(c.desktop);
     EXPECT_EQ(size.width, c.expected.width) << c.desktop.width;
     EXPECT_EQ(size.height, c.expected.height) << c.desktop.width;
   }
@@ -35,8 +35,8 @@ TEST(PlayerLayout, DefaultSizeIsTheLargestMultipleIn3QuartersOfTheDesktop) {
 
 TEST(PlayerLayout, PictureIsLetterboxedAtFourByThree) {
   struct {
-    player::Size output;
-    player::Rect expected;
+    frontends::Size output;
+    frontends::Rect expected;
   } cases[] = {
       {{960, 720}, {0, 0, 960, 720}},
       {{1920, 1080}, {240, 0, 1440, 1080}},  // bars left and right
@@ -45,7 +45,7 @@ TEST(PlayerLayout, PictureIsLetterboxedAtFourByThree) {
       {{321, 240}, {0, 0, 320, 240}},
   };
   for (const auto& c : cases) {
-    const player::Rect r = player::FitFourByThree(c.output);
+    const frontends::Rect r = frontends::FitFourByThree(c.output);
     EXPECT_EQ(r.x, c.expected.x) << c.output.width << "x" << c.output.height;
     EXPECT_EQ(r.y, c.expected.y) << c.output.width << "x" << c.output.height;
     EXPECT_EQ(r.width, c.expected.width) << c.output.width;
@@ -55,7 +55,7 @@ TEST(PlayerLayout, PictureIsLetterboxedAtFourByThree) {
 
 TEST(PlayerLayout, PrescaleReachesTheTargetInWholeSteps) {
   struct {
-    player::Size target, factors;
+    frontends::Size target, factors;
   } cases[] = {
       {{960, 720}, {3, 4}},    // 960 x 800, then 800 lines down to 720
       {{1600, 1200}, {5, 6}},  // exact: no filtering at all
@@ -63,7 +63,7 @@ TEST(PlayerLayout, PrescaleReachesTheTargetInWholeSteps) {
       {{320, 240}, {1, 2}},   {{319, 199}, {1, 1}},
   };
   for (const auto& c : cases) {
-    const player::Size f = player::PrescaleFactors(c.target);
+    const frontends::Size f = frontends::PrescaleFactors(c.target);
     EXPECT_EQ(f.width, c.factors.width) << c.target.width;
     EXPECT_EQ(f.height, c.factors.height) << c.target.height;
   }
@@ -71,9 +71,9 @@ TEST(PlayerLayout, PrescaleReachesTheTargetInWholeSteps) {
 
 TEST(PlayerLayout, TerminalPictureFitsAtFourByThree) {
   struct {
-    player::Size terminal;
+    frontends::Size terminal;
     double aspect;
-    player::Size cells;
+    frontends::Size cells;
   } cases[] = {
       // Cells twice as tall as wide: w cells across, h rows, w = 8h / 3.
       {{80, 24}, 2.0, {64, 24}},   {{100, 30}, 2.0, {80, 30}},
@@ -82,7 +82,8 @@ TEST(PlayerLayout, TerminalPictureFitsAtFourByThree) {
       {{1, 1}, 2.0, {1, 1}},
   };
   for (const auto& c : cases) {
-    const player::Size s = player::TerminalPictureCells(c.terminal, c.aspect);
+    const frontends::Size s =
+        frontends::TerminalPictureCells(c.terminal, c.aspect);
     EXPECT_EQ(s.width, c.cells.width) << c.terminal.width;
     EXPECT_EQ(s.height, c.cells.height) << c.terminal.width;
   }

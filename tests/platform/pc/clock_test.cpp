@@ -15,6 +15,7 @@
 
 #include "intro/intro.h"
 #include "pacing/keyboard.h"
+#include "pc_picture/scanout.h"
 #include "picture/picture.h"
 #include "platform/platform.h"
 #include "tests/support/formats/frames_file.h"
@@ -288,8 +289,8 @@ TEST(PauseKey, TheIntroHeldShowsTheFramesOfARunWithoutIt) {
   int64_t pressed = 0;
   const auto frame = std::make_unique<picture::Frame>();
   machine.OnRetrace([&](const pc::RetraceSample& sample) {
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace, 0},
-                    nullptr, picture::AllRows, *frame);
+    picture::Gather(pc_picture::ScanoutOf(sample), nullptr, picture::AllRows,
+                    *frame);
     FrameRow row;
     row.retrace = sample.retrace;
     row.start = sample.start;

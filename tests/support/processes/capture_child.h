@@ -133,6 +133,16 @@ inline child::Ended ProbeVideo(const std::string& path,
   return child::Run(command);
 }
 
+// What ffprobe prints of the entries
+// color_range,color_space,color_transfer,color_primaries (in its own order)
+// for a video tagged as the y4m stream's pictures are: BT.601 in studio
+// range.
+inline constexpr const char* ColourTagEntries =
+    "color_range,color_space,color_transfer,color_primaries";
+inline constexpr const char* Bt601StudioTags =
+    "color_range=tv\ncolor_space=smpte170m\ncolor_transfer=smpte170m\n"
+    "color_primaries=smpte170m\n";
+
 // The lines of the frames.tsv of a run on the virtual clock, which must be
 // whole.
 inline std::vector<FrameRow> ReadRows(const std::string& path) {

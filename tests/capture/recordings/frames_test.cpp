@@ -1,6 +1,6 @@
 // frames.tsv's lines: the line made of a retrace, checked on hand-built
 // pictures (the file a run writes: recordings/frames_writer_test.cpp).
-#include "capture/frames.h"
+#include "capture/recordings/frames.h"
 
 #include <gtest/gtest.h>
 

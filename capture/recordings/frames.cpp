@@ -1,4 +1,4 @@
-#include "capture/frames.h"
+#include "capture/recordings/frames.h"
 
 #include <charconv>
 

@@ -1,19 +1,19 @@
-#include "platform/pc/moment.h"
+#include "process/moment.h"
 
 #include <numeric>
 
 #include "platform/pc/machine.h"
 #include "process/command_line.h"
 
-namespace pc {
+namespace command_line {
 
 namespace {
 
 // A time t in seconds is t x RetracesPer / SecondsPer retraces, in lowest
 // terms (125,875 / 1,796, about 70.086 a second).
-constexpr uint64_t RetraceGcd = std::gcd(DotClockHz, FrameDots);
-constexpr uint64_t RetracesPer = DotClockHz / RetraceGcd;
-constexpr uint64_t SecondsPer = FrameDots / RetraceGcd;
+constexpr uint64_t RetraceGcd = std::gcd(pc::DotClockHz, pc::FrameDots);
+constexpr uint64_t RetracesPer = pc::DotClockHz / RetraceGcd;
+constexpr uint64_t SecondsPer = pc::FrameDots / RetraceGcd;
 // Whole seconds beyond this are out of range for any retrace number (it is
 // about 61 million seconds).
 constexpr uint64_t MaxWholeSeconds =
@@ -82,18 +82,18 @@ bool ParseMoment(std::string_view text, uint64_t min, uint64_t max,
                  uint64_t& retrace, std::string& why) {
   // A number says what is wrong with it as every number option does.
   if (!text.ends_with('s')) {
-    return command_line::ParseNumber(text, min, max, retrace, why);
+    return ParseNumber(text, min, max, retrace, why);
   }
   uint64_t value = 0;
   const MomentFault fault = ReadMoment(text, value);
   if (fault == MomentFault::NotAMoment) {
-    why = command_line::Join(
+    why = Join(
         {"not a number or a time in seconds: \"", text, "\""});
     return false;
   }
   if (fault == MomentFault::TooLate || value < min || value > max) {
     why =
-        command_line::Join({"out of range (retrace ", std::to_string(min),
+        Join({"out of range (retrace ", std::to_string(min),
                             " to ", std::to_string(max), "): \"", text, "\""});
     return false;
   }
@@ -101,4 +101,4 @@ bool ParseMoment(std::string_view text, uint64_t min, uint64_t max,
   return true;
 }
 
-}  // namespace pc
+}  // namespace command_line

@@ -1,4 +1,4 @@
-#include "capture/recordings/progress.h"
+#include "capture/progress.h"
 
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 
 #include "picture/picture.h"
 
-namespace player {
+namespace frontends {
 
 // Saves `frame` as morv-intro-NNNNNN.png in `directory`, NNNNNN its retrace
 // (as morv-intro-capture names its pictures), and returns the file's path,
@@ -16,4 +16,4 @@ namespace player {
 std::string SaveScreenshot(const std::string& directory,
                            const picture::Frame& frame, std::string& error);
 
-}  // namespace player
+}  // namespace frontends

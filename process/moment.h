@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace command_line {
 
 // The largest retrace number a moment may name (about 700 days of 70 Hz
 // frames).
@@ -28,12 +28,10 @@ enum class MomentFault {
 // page.
 MomentFault ReadMoment(std::string_view text, uint64_t& retrace);
 
-// Reads `text`, a retrace number ("1402") or a time in seconds ("20s",
-// "1.5s": decimal digits, any number of them after the point), into
-// `retrace`, which must lie from `min` to `max`, as ReadMoment does. On
-// anything else returns false with `why` set (without the option's name or
-// a line end), as the programs' options say it.
+// Reads `text` as ReadMoment does into `retrace`, which must lie from `min`
+// to `max`. On anything else returns false with `why` set (without the
+// option's name or a line end), as the programs' options say it.
 bool ParseMoment(std::string_view text, uint64_t min, uint64_t max,
                  uint64_t& retrace, std::string& why);
 
-}  // namespace pc
+}  // namespace command_line

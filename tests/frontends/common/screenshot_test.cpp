@@ -1,6 +1,6 @@
 // The screenshot the window saves: a lossless PNG of the picture held, each
 // pixel a 5 x 6 block, named by its retrace.
-#include "frontends/window/screenshot.h"
+#include "frontends/common/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(PlayerScreenshot, IsA1600By1200PngOf5By6Blocks) {
   const ScratchDir scratch("player-shot");
   const std::string& dir = scratch.path();
   std::string error;
-  const std::string path = player::SaveScreenshot(dir, picture, error);
+  const std::string path = frontends::SaveScreenshot(dir, picture, error);
   ASSERT_FALSE(path.empty()) << error;
   EXPECT_EQ(path, dir + "/morv-intro-001402.png");
   const DecodedPng png = ReadPng(path);
@@ -75,7 +75,7 @@ TEST(PlayerScreenshot, IsA1600By1200PngOf5By6Blocks) {
   // Named by the retrace, with six digits at least; none left behind but
   // the pictures.
   picture.retrace = 12345678;
-  EXPECT_EQ(player::SaveScreenshot(dir, picture, error),
+  EXPECT_EQ(frontends::SaveScreenshot(dir, picture, error),
             dir + "/morv-intro-12345678.png");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir))

@@ -1,10 +1,10 @@
-#include "frontends/window/screenshot.h"
+#include "frontends/common/screenshot.h"
 
 #include <cstdio>
 
 #include "picture/png.h"
 
-namespace player {
+namespace frontends {
 
 std::string SaveScreenshot(const std::string& directory,
                            const picture::Frame& frame, std::string& error) {
@@ -21,4 +21,4 @@ std::string SaveScreenshot(const std::string& directory,
   return path;
 }
 
-}  // namespace player
+}  // namespace frontends

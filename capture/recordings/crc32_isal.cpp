@@ -3,7 +3,7 @@
 #include <isa-l/crc.h>
 #include <zlib.h>
 
-#include "capture/crc32.h"
+#include "capture/recordings/crc32.h"
 
 namespace capture {
 

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/recordings/recording.h"
 #include "picture/picture.h"
-#include "platform/pc/machine.h"
 
 namespace capture {
 
@@ -25,7 +23,9 @@ constexpr uint64_t BakeRetrace = 151;
 // it, "fade" once the DAC is no longer the one of the first retrace.
 const char* StageName(uint64_t retrace, bool firstDac);
 
-class Progress : public Recording {
+// Not a recording: it writes nothing down, and the run observer shows it
+// after the recordings have taken each frame.
+class Progress {
  public:
   // `enabled`: whether to show anything at all (standard error is a
   // terminal and the run records).
@@ -34,14 +34,10 @@ class Progress : public Recording {
   // A count shown on the line as "N label", e.g. "12 PNG".
   void Count(std::string label, std::function<uint64_t()> count);
 
-  void PlanarMode(bool active) override;
-  bool TakesFrames() const override { return enabled_; }
-  void Retrace(const picture::Frame& frame) override;
-  // Removes the line.
-  Closing Close() override {
-    Clear();
-    return {};
-  }
+  // Whether it shows anything, and so takes the frames.
+  bool Enabled() const { return enabled_; }
+  void PlanarMode(bool active);
+  void Retrace(const picture::Frame& frame);
 
   // Removes the line if it is shown.
   void Clear();

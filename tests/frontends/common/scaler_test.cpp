@@ -1,6 +1,6 @@
 // The processor's scaler, as the window's surface drawing enlarges the
 // picture, without a display.
-#include "frontends/window/scaler.h"
+#include "frontends/common/scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace {
 // ---------------------------------------------------------------- scaling
 
 TEST(PlayerScaler, AnExactMultipleIsNearestNeighbour) {
-  const auto taps = player::Scaler::Taps(1600, 320, 5);
+  const auto taps = frontends::Scaler::Taps(1600, 320, 5);
   ASSERT_EQ(taps.size(), 1600u);
   for (int i = 0; i < 1600; ++i) {
     EXPECT_EQ(taps[i].first, i / 5) << i;
@@ -32,7 +32,7 @@ TEST(PlayerScaler, FilteringBlendsAtMostOneOutputPixelPerEdge) {
   // 200 lines enlarged 4 times to 800, then filtered to 720: every source
   // line covers 3.6 output lines, and only where two lines meet is one
   // output line a blend of both.
-  const auto taps = player::Scaler::Taps(720, 200, 4);
+  const auto taps = frontends::Scaler::Taps(720, 200, 4);
   ASSERT_EQ(taps.size(), 720u);
   std::vector<int> pure(200, 0), blends(200, 0);
   int previous = 0;
@@ -56,7 +56,7 @@ TEST(PlayerScaler, FilteringBlendsAtMostOneOutputPixelPerEdge) {
 }
 
 TEST(PlayerScaler, OnlyChangedRowsAreRedrawn) {
-  player::Scaler scaler;
+  frontends::Scaler scaler;
   scaler.Resize({960, 720});
   const auto frame = std::make_unique<picture::Frame>();
   picture::Frame& picture = *frame;
@@ -101,7 +101,7 @@ TEST(PlayerScaler, OnlyChangedRowsAreRedrawn) {
 }
 
 TEST(PlayerScaler, ChannelsGoWhereTheSurfaceWantsThem) {
-  player::Scaler scaler;
+  frontends::Scaler scaler;
   scaler.Resize({320, 240});
   const auto frame = std::make_unique<picture::Frame>();
   picture::Frame& picture = *frame;

@@ -2,12 +2,12 @@
 // pixel's centre is mapped into the enlarged picture, and the two enlarged
 // pixels around it are blended. Inside one source pixel both are the same,
 // so only the output pixels on a source pixel's edge are mixed.
-#include "frontends/window/scaler.h"
+#include "frontends/common/scaler.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace player {
+namespace frontends {
 
 std::vector<Scaler::Tap> Scaler::Taps(int count, int source, int factor) {
   std::vector<Tap> taps(static_cast<size_t>(count));
@@ -100,4 +100,4 @@ void Scaler::Render(const picture::Frame& frame, picture::RowSpan rows,
   }
 }
 
-}  // namespace player
+}  // namespace frontends

@@ -10,13 +10,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "capture/frames.h"
+#include "capture/node/host.h"
 #include "capture/options.h"
+#include "capture/recordings/kinds.h"
 #include "capture/stop_line.h"
 #include "capture/stop_policy.h"
-#include "frontends/web/host.h"
 #include "intro/intro.h"
+#include "pc_picture/scanout.h"
 #include "platform/pc/machine.h"
 #include "process/command_line.h"
 #include "process/exit_codes.h"
@@ -33,22 +35,21 @@ void Complain(const std::string& text) {
   web_error(line.data(), line.size());
 }
 
-// The frame of each retrace, gathered in place, for the runner; whether it
-// holds the last retrace's.
-picture::Frame frame;
-bool gathered = false;
-
 // The first option given that the runner does not carry out (the
-// recordings but frames.tsv, the paced clock, the tool's requests), or null.
-const char* NotInTheRunner(const capture::Invocation& inv) {
+// recordings whose kinds it has not, the paced clock, the tool's
+// requests), or null.
+std::string_view NotInTheRunner(const capture::Invocation& inv) {
   if (inv.help) return "--help";
   if (inv.version) return "--version";
   if (!inv.dumpDir.empty()) return "--dump-resources";
   if (inv.realtime) return "--realtime";
-  if (inv.png) return "--png";
-  if (!inv.gifPath.empty()) return "--gif";
-  if (!inv.y4mPath.empty()) return "--y4m";
-  return nullptr;
+  std::string_view refused;
+  capture::Kinds::ForEach([&]<class K>() {
+    if (refused.empty() && !K::InRunner &&
+        inv.recordings.Has(K::Options[0].name))
+      refused = K::Options[0].name;
+  });
+  return refused;
 }
 
 // frames.tsv goes to the runner in pieces of about this many bytes.
@@ -69,11 +70,7 @@ struct SampleObserver final : pc::Observer {
   void Retrace(const pc::RetraceSample& sample) override {
     ++retraces;
     if (!writing) return;
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros, sample.sameVram, sample.sameDac},
-                    gathered ? &frame : nullptr, {}, frame);
-    gathered = true;
-    frames += lines.Line(frame);
+    frames += lines.Line(gatherer.Gather(pc_picture::ScanoutOf(sample)));
     frames += '\n';
     if (frames.size() >= FramesPiece) Flush();
   }
@@ -92,6 +89,8 @@ struct SampleObserver final : pc::Observer {
 
   bool writing;
   capture::StopPolicy& policy;
+  // The frame of each retrace, gathered in place.
+  picture::Gatherer gatherer;
   capture::FrameLines lines{false};
   std::string frames;  // not yet handed to the runner
   bool failed = false;
@@ -117,15 +116,17 @@ EMSCRIPTEN_KEEPALIVE int WebCapture(int argc, const char* const* argv) {
     return exit_code::Usage;
   }
   for (const std::string& note : inv.notes) web::Complain(note);
-  if (const char* option = web::NotInTheRunner(inv)) {
+  if (const std::string_view option = web::NotInTheRunner(inv);
+      !option.empty()) {
     web::Complain(
         command_line::Join({option, ": not in the browser build's runner"}));
     return exit_code::Usage;
   }
-  const bool writing = !inv.outDir.empty();
+  const std::string& outDir = inv.recordings.Text("--out");
+  const bool writing = !outDir.empty();
   if (writing) {
     const std::string path =
-        command_line::Join({inv.outDir, "/", capture::FramesFileName});
+        command_line::Join({outDir, "/", capture::FramesFileName});
     if (const int failed = web_open_frames(path.c_str())) {
       web::Complain(command_line::Join({"--out: cannot write \"", path, "\""}));
       return exit_code::ForFailedOpen(failed == 2 ? ENOSPC : EACCES);
@@ -134,7 +135,6 @@ EMSCRIPTEN_KEEPALIVE int WebCapture(int argc, const char* const* argv) {
   // No recordings here but frames.tsv: a run that no option can end ends at
   // the first look for a key that cannot come.
   capture::StopPolicy policy(inv.machine.maxRetraces.has_value(), false);
-  web::gathered = false;
   web::SampleObserver observer(writing, policy);
   const pc::Outcome outcome =
       pc::Run(inv.machine, observer, [] { RunIntro(); });

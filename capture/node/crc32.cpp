@@ -1,12 +1,12 @@
-// The browser build's CRC-32 for capture_core (capture/crc32.h): the
-// embedder's, which the node runner answers with the crc-32 package. The
-// joining of two CRCs is worked here, as zlib works it (the browser build
-// has no zlib): a CRC is a polynomial over GF(2), and joining shifts the
-// first part's past the second's by multiplying it by x^(8 n) modulo the
-// CRC's polynomial.
-#include "capture/crc32.h"
+// The browser build's CRC-32 for frames.tsv (capture/recordings/crc32.h):
+// the embedder's, which the node runner answers with the crc-32 package.
+// The joining of two CRCs is worked here, as zlib works it (the browser
+// build has no zlib): a CRC is a polynomial over GF(2), and joining shifts
+// the first part's past the second's by multiplying it by x^(8 n) modulo
+// the CRC's polynomial.
+#include "capture/recordings/crc32.h"
 
-#include "frontends/web/host.h"
+#include "capture/node/host.h"
 
 namespace capture {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "capture/crc32.h"
+#include "capture/recordings/crc32.h"
 #include "picture/picture.h"
 
 namespace capture {

@@ -11,7 +11,7 @@
 #include "frontends/common/layout.h"
 #include "picture/picture.h"
 
-namespace player {
+namespace frontends {
 
 class Scaler {
  public:
@@ -47,4 +47,4 @@ class Scaler {
   std::vector<uint32_t> wide_;
 };
 
-}  // namespace player
+}  // namespace frontends
