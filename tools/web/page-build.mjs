@@ -9,10 +9,11 @@
 //     modules there). Their imports and the word `export` go, the code
 //     stays as it is, all of it inside one function's scope.
 //   node page-build.mjs embed GLUE WASM OUT
-//     emcc's intro.js with the wasm inside: gzipped and in base64, as the
-//     string `introWasm`, which the page unpacks (DecompressionStream) and
-//     hands to createIntro. A script is the one thing a file:// page may
-//     load; gzip before base64 keeps it as small, gzipped, as the wasm.
+//     emcc's intro.js with the wasm inside: gzipped (by zopfli, whose gzip
+//     is 5 % smaller than zlib's best) and in base64, as the string
+//     `introWasm`, which the page unpacks (DecompressionStream) and hands
+//     to createIntro. A script is the one thing a file:// page may load;
+//     gzip before base64 keeps it as small, gzipped, as the wasm.
 //   node page-build.mjs single HTML OUT
 //     the page as one file: HTML with each <script src> beside it put
 //     inside, and the preview picture's lines left out where they name a
@@ -26,6 +27,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { pngFile } from '../../frontends/web/page/png.mjs';
 
@@ -94,7 +96,7 @@ function script(entry) {
 }
 
 function embed(glue, wasm) {
-  const packed = zlib.gzipSync(fs.readFileSync(wasm), { level: 9 });
+  const packed = execFileSync('zopfli', ['-c', '--i15', wasm]);
   return `${fs.readFileSync(glue, 'utf8')}\n` +
     `var introWasm = '${packed.toString('base64')}';\n`;
 }
