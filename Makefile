@@ -42,6 +42,7 @@ uses_test := test
 uses_test-release := test
 uses_test-sanitize := test
 uses_bench := bench
+uses_bench-dos := bench test
 uses_media := build web browser
 uses_web := build web
 uses_serve-web := build web
@@ -61,7 +62,7 @@ USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
 .DEFAULT_GOAL := build
 .PHONY: deps configure build run test test-release test-sanitize dos dos-run \
-  dos-archive bench web serve-web bench-web media format clean release \
+  dos-archive bench bench-dos web serve-web bench-web media format clean release \
   package package-build web-archive source-archive release-test-files
 
 deps:
@@ -78,6 +79,8 @@ build: configure
 run: build
 	@tools/run.sh $(BUILD)
 
+# A test that skips fails them as one that fails does (tools/ctest-all.sh):
+# everything the tests need is installed first.
 test: test-release test-sanitize
 
 # Under -j the two suites still run one after the other: each ctest takes
@@ -88,7 +91,7 @@ endif
 
 test-release: build dos web release-test-files
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	tools/ctest-all.sh $(BUILD) --output-on-failure -j $(JOBS)
 
 # The sanitizer build also compares its runs with the Release build's.
 test-sanitize: build dos
@@ -97,7 +100,7 @@ test-sanitize: build dos
 	  -DINTRO_PEER_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	  tools/ctest-all.sh $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 # build/dos/INTRO.COM (and the test programs under build/dos/tests), with
 # Debian's g++ for real mode; dos-run plays it in DOSBox in a window.
@@ -131,6 +134,13 @@ bench: configure
 	  --benchmark_report_aggregates_only=true
 	bench/whole-run.sh $(BUILD) 10
 	$(BUILD)/bench/terminal-bytes
+
+# INTRO.COM's pace in DOSBox on its normal core as a 386: the zoom's frames a
+# retrace at 3,000, 6,000, 12,000, 20,000 and 40,000 cycles, three runs of
+# each, from DOSBox's screenshots matched to the emulated PC's pictures.
+bench-dos: configure dos
+	cmake --build $(BUILD) -j $(JOBS) --target dosbox-pace
+	$(BUILD)/bench/dosbox-pace --runs 3
 
 # The intro for the browser: a static folder, $(WEB_DIR), that any web
 # server can serve as it is and that plays opened from disk; and in

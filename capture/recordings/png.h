@@ -24,8 +24,9 @@ std::string PngFileName(uint64_t retrace);
 // The declaration of the PNGs (see recording.h): DIR/retrace-NNNNNN.png
 // for each retrace of the range as it comes, each whole or not at all. A
 // picture that cannot be written ends the run (exit code 74); the
-// pictures before it stay.
-struct PngPictures {
+// pictures before it stay. A signal gives up the picture being written (a
+// large one takes seconds) and removes it.
+struct PngPictures : KindDeclaration {
   static constexpr OptionDeclaration Options[] = {
       {"--png", Value::Range, "A-B | --png N",
        "for each retrace A to B, write DIR/retrace-NNNNNN.png into the --out "
@@ -33,11 +34,9 @@ struct PngPictures {
        "in viewers that honour it)"},
   };
   static constexpr bool Sized = true;
-  static constexpr bool InRunner = false;
   static constexpr std::string_view Needs =
       "--out DIR to write the pictures into";
   static constexpr std::string_view Counted = "PNG";
-  static bool Check(const OptionValues&, std::string&) { return true; }
   static void Outputs(const OptionValues& values, std::vector<Output>& outputs);
   static std::unique_ptr<Recording> Open(const OptionValues& values,
                                          const RunSettings& run,

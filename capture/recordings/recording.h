@@ -51,6 +51,13 @@ class Recording {
   // ends the run, and Close says which file and why.
   virtual bool Retrace(const picture::Frame& frame) = 0;
 
+  // Whether it can give up a frame, and whether it gave up the one just
+  // handed to it, for a signal to stop: the run then ends at the retrace
+  // before. Those that can are handed each frame first, so that no other
+  // recording has taken a frame given up.
+  virtual bool CanGiveUp() const { return false; }
+  virtual bool GaveUp() const { return false; }
+
   // Whether the recording ends at a retrace of its own (a --png range, a
   // GIF with --to), and whether it has got there.
   virtual bool HasEnd() const { return false; }
@@ -131,6 +138,9 @@ class OptionValues {
 // What a recording shares with the run beyond its own options.
 struct RunSettings {
   bool realtime = false;  // --realtime: a paced run
+  // Whether a signal to stop the run has come (null: none can), for a
+  // recording that gives up a frame it takes long over (see GaveUp).
+  bool (*stopping)() = nullptr;
 };
 
 // A file (or a family of files) that a recording writes, for the checks
@@ -149,19 +159,11 @@ struct Output {
 };
 
 // The declaration that every kind of recording K makes, as the static
-// members of its struct (see frames_writer.h, png.h, gif.h, y4m.h):
+// members of its struct (see frames_writer.h, png.h, gif.h, y4m.h), which
+// derives from KindDeclaration for the members it leaves as they are:
 //
 //   static constexpr OptionDeclaration Options[];  its options, the one
 //                          that asks for it first
-//   static constexpr bool Sized;       it takes --scale and --aspect
-//   static constexpr bool InRunner;    the browser build's runner has it
-//   static constexpr std::string_view Needs;  an option it needs, with the
-//                          words that say why ("--out DIR to write the
-//                          pictures into"), or empty
-//   static constexpr std::string_view Counted;  what the progress line
-//                          counts of it ("GIF frames"), empty for nothing
-//   static bool Check(const OptionValues&, std::string& error);  its own
-//                          rules between its options (pure code)
 //   static void Outputs(const OptionValues&, std::vector<Output>&);
 //   static std::unique_ptr<Recording> Open(const OptionValues&,
 //                          const RunSettings&, std::string& error);  null
@@ -170,6 +172,19 @@ struct Output {
 // Open and Outputs are needed by the host's tool alone, so the browser
 // build (which reads the same command line) compiles the declarations
 // without the writers.
+struct KindDeclaration {
+  // It takes --scale and --aspect.
+  static constexpr bool Sized = false;
+  // The browser build's runner has it.
+  static constexpr bool InRunner = false;
+  // An option it needs, with the words that say why ("--out DIR to write
+  // the pictures into"), or empty.
+  static constexpr std::string_view Needs = {};
+  // What the progress line counts of it ("GIF frames"), or empty.
+  static constexpr std::string_view Counted = {};
+  // Its own rules between its options (pure code): false with `error` set.
+  static bool Check(const OptionValues&, std::string&) { return true; }
+};
 
 // Largest --scale: 16 times 320 x 200 (5,120 x 3,200), or with --aspect a
 // PNG of 25,600 x 19,200, still within what PNG and GIF can hold.
