@@ -24,13 +24,14 @@ DOS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=platform/dos/toolchain.cmake
 DIST := dist
 VERSION := $(shell tools/version.sh)
 PACKAGE_BUILD := $(BUILD)/package
-# The package and the sources as make release makes them, with their
-# checksums, for the release's tests (make test).
+# The release as make release makes it, for the release's tests (make
+# test).
 TEST_DIST := $(BUILD)/release
 # The host's build, configured the same way by every goal: the programs, and
 # the tests and benchmarks where their libraries are installed.
 HOST_FLAGS := $(CMAKE_FLAGS) -DINTRO_DOS_DIR=$(CURDIR)/$(DOS_BUILD) \
   -DINTRO_RELEASE_DIR=$(CURDIR)/$(TEST_DIST) \
+  -DINTRO_PACKAGE_BUILD=$(CURDIR)/$(PACKAGE_BUILD) \
   -DINTRO_WEB_DIR=$(CURDIR)/$(WEB_DIR) -DINTRO_WEB_BUILD=$(CURDIR)/$(WEB_BUILD)
 
 # What each goal needs installed (tools/install-deps.sh's uses); plain
@@ -52,12 +53,12 @@ uses_dos := dos
 uses_dos-run := dos dosbox
 uses_dos-archive := dos
 uses_deps := build
-uses_release := build release web
+uses_release := build release web dos
 uses_package := build release
 uses_package-build := build release
 uses_web-archive := build web release
 uses_source-archive := release
-uses_release-test-files := build release
+uses_release-test-files := build release web dos
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
 .DEFAULT_GOAL := build
@@ -79,6 +80,8 @@ build: configure
 run: build
 	@tools/run.sh $(BUILD)
 
+# A test that skips fails them as one that fails does (tools/ctest-all.sh):
+# everything the tests need is installed first.
 test: test-release test-sanitize
 
 # Under -j the two suites still run one after the other: each ctest takes
@@ -89,7 +92,7 @@ endif
 
 test-release: build dos web release-test-files
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	tools/ctest-all.sh $(BUILD) --output-on-failure -j $(JOBS)
 
 # The sanitizer build also compares its runs with the Release build's.
 test-sanitize: build dos
@@ -98,7 +101,7 @@ test-sanitize: build dos
 	  -DINTRO_PEER_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	  tools/ctest-all.sh $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 # build/dos/INTRO.COM (and the test programs under build/dos/tests), with
 # Debian's g++ for real mode; dos-run plays it in DOSBox in a window.
@@ -143,11 +146,13 @@ bench-dos: configure dos
 # The intro for the browser: a static folder, $(WEB_DIR), that any web
 # server can serve as it is and that plays opened from disk; and in
 # $(WEB_BUILD) conformance.js, the runner and the page as one file. The
-# host's morv-intro-capture records the page's preview picture.
+# host's morv-intro-capture records the page's preview picture. SITE=URL:
+# the address the folder is served from, which a link's preview needs.
 web: build
 	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
 	  -DINTRO_WEB_DIR=$(CURDIR)/$(WEB_DIR) \
-	  -DINTRO_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture
+	  -DINTRO_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture \
+	  "-DINTRO_SITE=$(SITE)"
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 serve-web: web
@@ -180,16 +185,11 @@ media: build web
 
 # The release, in $(DIST)/: the Debian package, the browser build's folder
 # as a zip, the page as one file, the DOS archive, the sources, and
-# SHA256SUMS of them all. The folder is emptied first, so the checksums
-# cover this release alone.
-release: deps
-	rm -rf $(DIST)
-	$(MAKE) --no-print-directory package web-archive source-archive
-	@# The page as one self-contained .html file, to open from disk (the
-	@# browser build that web-archive made has it).
-	cp $(WEB_BUILD)/morv-intro.html $(DIST)/morv-intro-$(VERSION).html
-	$(MAKE) --no-print-directory dos-archive
-	tools/release/sums.sh $(DIST)
+# SHA256SUMS of them all (tools/release/assemble.sh). The folder is emptied
+# first, so the checksums cover this release alone.
+release: package-build web dos
+	tools/release/assemble.sh $(DIST) $(PACKAGE_BUILD) $(WEB_DIR) \
+	  $(WEB_BUILD) $(DOS_BUILD)
 	@ls -l $(DIST)
 
 # $(DIST)/morv-intro_VERSION_ARCH.deb, from its own build of the programs;
@@ -213,11 +213,11 @@ web-archive: web
 source-archive: deps
 	tools/release/sources.sh $(DIST)
 
-release-test-files: package-build
-	rm -rf $(TEST_DIST)
-	tools/release/deb.sh $(PACKAGE_BUILD) $(TEST_DIST)
-	tools/release/sources.sh $(TEST_DIST)
-	tools/release/sums.sh $(TEST_DIST)
+# The release as `make release` writes it, into $(TEST_DIST) for the
+# release's tests.
+release-test-files: package-build web dos
+	tools/release/assemble.sh $(TEST_DIST) $(PACKAGE_BUILD) $(WEB_DIR) \
+	  $(WEB_BUILD) $(DOS_BUILD)
 
 format: deps
 	tools/check-format.sh . --fix

@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "files/output_file.h"
@@ -69,6 +70,7 @@ bool Encode(Encoding& encoding, const PngImage& image, png_byte* line) {
     png_set_pHYs(png, info, image.across, image.down, PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
+    if (image.abandon && image.abandon()) png_error(png, "abandoned");
     image.drawRow(y, line);
     png_write_row(png, line);
   }
@@ -99,7 +101,8 @@ bool WritePng(const std::string& path, const PngImage& image,
 }
 
 bool WritePicturePng(const std::string& path, const Frame& frame,
-                     const ImageLayout& layout, std::string& error) {
+                     const ImageLayout& layout, std::string& error,
+                     std::function<bool()> abandon) {
   const std::array<Rgb, DacEntries> colours = frame.ColoursRgb();
   // Shown at 4:3 the image is 4 units wide and 3 high: width / 4 pixels a
   // unit across and height / 3 down, in the ratio 3 width to 4 height.
@@ -116,6 +119,7 @@ bool WritePicturePng(const std::string& path, const Frame& frame,
   image.drawRow = [&](int y, uint8_t* line) {
     layout.DrawRow(frame.pixels, y, 0, layout.width, line);
   };
+  image.abandon = std::move(abandon);
   return WritePng(path, image, error);
 }
 

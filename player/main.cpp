@@ -26,9 +26,14 @@ namespace {
 
 // The signals sent to the process whose default would end it (the faults
 // a thread raises itself, such as SIGSEGV, are the terminal front end's).
+// SIGPIPE among them: one sent by another process ends the run as the
+// others do; the one a write to a reader gone raises is the writing
+// thread's own, stays pending there, blocked, and the write fails with
+// EPIPE, which ends the run with 74.
 constexpr int EndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGTERM,
-    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT,
+    SIGHUP,  SIGINT,    SIGQUIT, SIGTRAP, SIGABRT,   SIGUSR1,
+    SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
 };
 
 // The signals the front end answers: those that would end the process,
@@ -76,7 +81,6 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask.
   const sigset_t handled = player::HandledSignals();
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
-  signal(SIGPIPE, SIG_IGN);
 
   std::string none;
   std::unique_ptr<frontends::Front> front = player::OpenFrontEnd(options, none);
