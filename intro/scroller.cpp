@@ -50,28 +50,23 @@ void RunScroller() {
 
 // Adds ScrollStrip onto the draw page: column x, plane x mod 4, from line
 // RowTable[(x + Phase) mod 256] / 80 down 16 lines, sums wrapping at 256.
-// The columns go plane by plane (x = 0, 4, 8, ..., then 1, 5, 9, ...): no two
-// columns share a pixel, so the sums are the same in any order, and the
-// plane's registers are written once a plane instead of once a column. The
-// registers end as the last column leaves them either way.
 void CompositeStrip() {
+  uint8_t planeMask = 0x11;
   PortOut(GraphicsIndex, GcReadMapSelect);
   PortOut(SequencerIndex, SeqMapMask);
   // Every pixel lies in the band that the frame restored.
   VideoWriteSpan(static_cast<uint16_t>(DrawPage + BandOffset), BandBytes);
-  for (uint8_t plane = 0; plane < 4; ++plane) {
-    PortOut(SequencerData, static_cast<uint8_t>(0x11 << plane));
-    PortOut(GraphicsData, plane);
-    const uint8_t* strip = &ScrollStrip[plane * StripRows];
-    for (uint16_t x = plane; x < StripColumns; x += 4) {
-      uint16_t o = static_cast<uint16_t>(
-          DrawPage + RowTable[static_cast<uint8_t>(x + Phase)] + (x >> 2));
-      for (uint16_t r = 0; r < StripRows; ++r) {
-        VideoWrite(o, static_cast<uint8_t>(VideoRead(o) + strip[r]));
-        o = static_cast<uint16_t>(o + BytesPerLine);
-      }
-      strip += 4 * StripRows;
+  const uint8_t* strip = ScrollStrip;
+  for (uint16_t x = 0; x < StripColumns; ++x) {
+    PortOut(SequencerData, planeMask);
+    PortOut(GraphicsData, static_cast<uint8_t>(x & 3));
+    uint16_t o = static_cast<uint16_t>(
+        DrawPage + RowTable[static_cast<uint8_t>(x + Phase)] + (x >> 2));
+    for (uint16_t r = 0; r < StripRows; ++r) {
+      VideoWrite(o, static_cast<uint8_t>(VideoRead(o) + *strip++));
+      o = static_cast<uint16_t>(o + BytesPerLine);
     }
+    planeMask = static_cast<uint8_t>(planeMask << 1 | planeMask >> 7);
   }
 }
 
