@@ -43,6 +43,7 @@ uses_test := test
 uses_test-release := test
 uses_test-sanitize := test
 uses_bench := bench
+uses_bench-dos := bench test
 uses_media := build web browser
 uses_web := build web
 uses_serve-web := build web
@@ -62,7 +63,7 @@ USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
 .DEFAULT_GOAL := build
 .PHONY: deps configure build run test test-release test-sanitize dos dos-run \
-  dos-archive bench web serve-web bench-web media format clean release \
+  dos-archive bench bench-dos web serve-web bench-web media format clean release \
   package package-build web-archive source-archive release-test-files
 
 deps:
@@ -137,6 +138,13 @@ bench: configure
 	  --benchmark_report_aggregates_only=true
 	bench/whole-run.sh $(BUILD) 10
 	$(BUILD)/bench/terminal-bytes
+
+# INTRO.COM's pace in DOSBox on its normal core as a 386: the zoom's frames a
+# retrace at 3,000, 6,000, 12,000, 20,000 and 40,000 cycles, three runs of
+# each, from DOSBox's screenshots matched to the emulated PC's pictures.
+bench-dos: configure dos
+	cmake --build $(BUILD) -j $(JOBS) --target dosbox-pace
+	$(BUILD)/bench/dosbox-pace --runs 3
 
 # The intro for the browser: a static folder, $(WEB_DIR), that any web
 # server can serve as it is and that plays opened from disk; and in

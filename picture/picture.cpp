@@ -209,27 +209,25 @@ void Gather(const Scanout& scanout, const Frame* previous, RowSpan stale,
 }
 
 Gatherer::Gatherer(int buffers, ColourOrder order)
-    : buffers_(buffers),
-      frames_(std::make_unique<Frame[]>(static_cast<size_t>(buffers))),
-      stale_(std::make_unique<RowSpan[]>(static_cast<size_t>(buffers))) {
-  for (int k = 0; k < buffers_; ++k)
-    frames_[static_cast<size_t>(k)] = Frame(order);
-  Restart();
+    : stale_(static_cast<size_t>(buffers), AllRows) {
+  for (int k = 0; k < buffers; ++k)
+    frames_.push_back(std::make_unique<Frame>(order));
 }
 
 void Gatherer::Restart() {
   last_ = nullptr;
-  for (int k = 0; k < buffers_; ++k) stale_[static_cast<size_t>(k)] = AllRows;
+  for (RowSpan& stale : stale_) stale = AllRows;
 }
 
 const Frame& Gatherer::Gather(const Scanout& scanout, Frame& into) {
-  const int mine = static_cast<int>(&into - frames_.get());
-  picture::Gather(scanout, last_, stale_[static_cast<size_t>(mine)], into);
-  for (int k = 0; k < buffers_; ++k) {
+  size_t mine = 0;
+  while (frames_[mine].get() != &into) ++mine;
+  picture::Gather(scanout, last_, stale_[mine], into);
+  for (size_t k = 0; k < frames_.size(); ++k) {
     if (k == mine) {
-      stale_[static_cast<size_t>(k)] = {};
+      stale_[k] = {};
     } else {
-      stale_[static_cast<size_t>(k)].Add(into.changes.rows);
+      stale_[k].Add(into.changes.rows);
     }
   }
   last_ = &into;

@@ -209,7 +209,7 @@ class Gatherer {
   explicit Gatherer(int buffers = 1, ColourOrder order = ColourOrder::Argb);
 
   // Buffer k of the ones it gathers into, 0 to buffers - 1.
-  Frame& Buffer(int k) { return frames_[static_cast<size_t>(k)]; }
+  Frame& Buffer(int k) { return *frames_[static_cast<size_t>(k)]; }
   // Gathers `scanout` into `into`, one of its buffers, compared with the
   // frame gathered last (none before the first); returns `into`. No one may
   // write the frame gathered last until the next Gather.
@@ -224,10 +224,10 @@ class Gatherer {
   void Restart();
 
  private:
-  int buffers_;
-  std::unique_ptr<Frame[]> frames_;
+  // Each made where it stays, in its colour order.
+  std::vector<std::unique_ptr<Frame>> frames_;
   // For each buffer, the rows in which it may differ from last_.
-  std::unique_ptr<RowSpan[]> stale_;
+  std::vector<RowSpan> stale_;
   const Frame* last_ = nullptr;
 };
 

@@ -1,21 +1,26 @@
-// make-icons: square icons of the sizes a desktop asks for, cut from a
-// picture the intro shows (a PNG that morv-intro-capture records).
+// make-icons: square icons of the sizes a desktop asks for, each showing a
+// part of a picture the intro shows (a PNG that morv-intro-capture
+// records) whole, over the backdrop it stands on.
 //
-//   make-icons IN.png X Y WIDTH OUTDIR SIZE...
+//   make-icons PICTURE.png BACKDROP.png X Y WIDTH HEIGHT OUTDIR SIZE...
 //
-// The square's top left corner is pixel (X, Y) of IN.png and it is WIDTH
-// pixels wide; its height in pixels follows from IN.png's pixel aspect
-// (its pHYs chunk; square pixels without one), so that it is square as a
-// monitor shows it. For each SIZE it writes OUTDIR/SIZE.png, SIZE x SIZE,
-// 8-bit RGB. The scaling is pixman's separable convolution with a box for
-// both the source pixel and the icon's pixel: each icon pixel is the mean
-// of the picture over the area it covers, which keeps the pixels of the
-// picture sharp when it is enlarged and loses none of them when it is
-// shrunk.
+// The part is the WIDTH x HEIGHT pixels of PICTURE from pixel (X, Y). Each
+// icon is square as a monitor shows it (the pixels' aspect is PICTURE's
+// pHYs chunk; square pixels without one) and holds the part fitted whole
+// into it, centred, its longer side 1/24 of the icon short of each edge.
+// Around the part lies BACKDROP, a picture of PICTURE's size without what
+// the part shows over it, at the part's scale and in its place, repeated
+// beyond its edges: inside the part the icon is PICTURE itself. For each
+// SIZE it writes OUTDIR/SIZE.png, SIZE x SIZE, 8-bit RGB. The scaling is
+// pixman's separable convolution with a box for both the source pixel and
+// the icon's pixel: each icon pixel is the mean of the pictures over the
+// area it covers, which keeps their pixels sharp when they are enlarged
+// and loses none of them when they are shrunk.
 #include <pixman.h>
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
@@ -98,25 +103,44 @@ bool ReadPicture(const std::string& path, Rgb& out, std::string& why) {
 // edge.
 constexpr int SubsampleBits = 8;
 
-// The pixels `x`, `y`, `w` x `h` of `picture` scaled to `size` x `size`,
-// as 0x00RRGGBB words.
-std::vector<uint32_t> Scale(Rgb& picture, int x, int y, int w, int h,
-                            int size) {
-  uint32_t* corner = &picture.words[static_cast<size_t>(y) * picture.width + x];
-  pixman_image_t* source = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h,
-                                                    corner, picture.width * 4);
+// The margin between the part's longer side and the icon's edges, as a
+// share of the icon's side.
+constexpr double Margin = 1.0 / 24;
+
+// Where the part lies in its picture, in pixels.
+struct Part {
+  int x, y, width, height;
+};
+
+// `picture` (the backdrop with the part of the picture over it) shown
+// `size` x `size` with `part` fitted into the square, as 0x00RRGGBB words.
+std::vector<uint32_t> Scale(Rgb& picture, Part part, int size) {
+  pixman_image_t* source =
+      pixman_image_create_bits(PIXMAN_x8r8g8b8, picture.width, picture.height,
+                               picture.words.data(), picture.width * 4);
   std::vector<uint32_t> icon(static_cast<size_t>(size) * size);
   pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, size, size,
                                                     icon.data(), size * 4);
-  // From the icon's coordinates to the square's.
-  const double scaleX = static_cast<double>(w) / size;
-  const double scaleY = static_cast<double>(h) / size;
+  // The part as shown, and the icon pixels one of its shown units takes.
+  const double shownWidth = part.width * picture.pixelWidth;
+  const double shownHeight = part.height * picture.pixelHeight;
+  const double perUnit =
+      size * (1 - 2 * Margin) / std::max(shownWidth, shownHeight);
+  // From the icon's coordinates to the picture's: the icon's centre on the
+  // part's.
+  const double scaleX = 1 / (perUnit * picture.pixelWidth);
+  const double scaleY = 1 / (perUnit * picture.pixelHeight);
   pixman_transform_t transform;
-  pixman_transform_init_scale(&transform, pixman_double_to_fixed(scaleX),
-                              pixman_double_to_fixed(scaleY));
+  pixman_transform_init_identity(&transform);
+  transform.matrix[0][0] = pixman_double_to_fixed(scaleX);
+  transform.matrix[0][2] =
+      pixman_double_to_fixed(part.x + part.width / 2.0 - scaleX * size / 2);
+  transform.matrix[1][1] = pixman_double_to_fixed(scaleY);
+  transform.matrix[1][2] =
+      pixman_double_to_fixed(part.y + part.height / 2.0 - scaleY * size / 2);
   pixman_image_set_transform(source, &transform);
-  // The edge pixels stand for what lies beyond them, rather than black.
-  pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+  // The backdrop goes on beyond the picture's edges as it repeats.
+  pixman_image_set_repeat(source, PIXMAN_REPEAT_NORMAL);
   int count = 0;
   pixman_fixed_t* params = pixman_filter_create_separable_convolution(
       &count, pixman_double_to_fixed(scaleX), pixman_double_to_fixed(scaleY),
@@ -162,44 +186,64 @@ int Number(const char* text, int low, int high) {
 }
 
 int Usage() {
-  std::fputs("usage: make-icons IN.png X Y WIDTH OUTDIR SIZE...\n", stderr);
+  std::fputs(
+      "usage: make-icons PICTURE.png BACKDROP.png X Y WIDTH HEIGHT OUTDIR "
+      "SIZE...\n",
+      stderr);
   return 64;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 7) return Usage();
-  Rgb picture;
+  if (argc < 9) return Usage();
+  Rgb picture, backdrop;
   std::string why;
-  if (!ReadPicture(argv[1], picture, why)) {
+  if (!ReadPicture(argv[1], picture, why) ||
+      !ReadPicture(argv[2], backdrop, why)) {
     std::fprintf(stderr, "make-icons: %s\n", why.c_str());
     return 1;
   }
-  const int x = Number(argv[2], 0, picture.width - 1);
-  const int y = Number(argv[3], 0, picture.height - 1);
-  const int w = Number(argv[4], 1, picture.width);
-  if (x < 0 || y < 0 || w < 0) return Usage();
-  // As many rows as make the square as tall as it is wide, as shown.
-  const int h = static_cast<int>(
-      std::lround(w * picture.pixelWidth / picture.pixelHeight));
-  if (x + w > picture.width || y + h > picture.height || h < 1) {
-    std::fprintf(stderr,
-                 "make-icons: the square %d x %d at (%d, %d) is not inside "
-                 "the %d x %d picture\n",
-                 w, h, x, y, picture.width, picture.height);
+  if (backdrop.width != picture.width || backdrop.height != picture.height) {
+    std::fprintf(
+        stderr, "make-icons: the backdrop is %d x %d, the picture %d x %d\n",
+        backdrop.width, backdrop.height, picture.width, picture.height);
     return 64;
   }
-  const std::string dir = argv[5];
+  const Part part{Number(argv[3], 0, picture.width - 1),
+                  Number(argv[4], 0, picture.height - 1),
+                  Number(argv[5], 1, picture.width),
+                  Number(argv[6], 1, picture.height)};
+  if (part.x < 0 || part.y < 0 || part.width < 0 || part.height < 0)
+    return Usage();
+  if (part.x + part.width > picture.width ||
+      part.y + part.height > picture.height) {
+    std::fprintf(stderr,
+                 "make-icons: the part %d x %d at (%d, %d) is not inside "
+                 "the %d x %d picture\n",
+                 part.width, part.height, part.x, part.y, picture.width,
+                 picture.height);
+    return 64;
+  }
+  // The backdrop, with the part of the picture in its place.
+  for (int y = part.y; y < part.y + part.height; ++y) {
+    for (int x = part.x; x < part.x + part.width; ++x) {
+      const size_t i = static_cast<size_t>(y) * picture.width + x;
+      backdrop.words[i] = picture.words[i];
+    }
+  }
+  backdrop.pixelWidth = picture.pixelWidth;
+  backdrop.pixelHeight = picture.pixelHeight;
+  const std::string dir = argv[7];
   if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "make-icons: %s: %s\n", dir.c_str(),
                  std::strerror(errno));
     return 1;
   }
-  for (int i = 6; i < argc; ++i) {
+  for (int i = 8; i < argc; ++i) {
     const int size = Number(argv[i], 1, 1024);
     if (size < 0) return Usage();
-    const std::vector<uint32_t> icon = Scale(picture, x, y, w, h, size);
+    const std::vector<uint32_t> icon = Scale(backdrop, part, size);
     if (!WriteIcon(dir + "/" + std::to_string(size) + ".png", icon, size,
                    why)) {
       std::fprintf(stderr, "make-icons: %s\n", why.c_str());

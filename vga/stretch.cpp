@@ -37,7 +37,14 @@ void StretchLogo(const uint8_t* bitmap, int16_t left, uint16_t rowOffset,
     uint8_t mask = static_cast<uint8_t>(0x11 << (x0 & 3));
     const uint16_t width = static_cast<uint16_t>(srcWidth + 2 * d);
     const uint32_t step = stepDividend / width;
-    const uint32_t end = position + rowLength;
+    // The first pass's pixels: positions 0, step, 2 step, ... of the row
+    // below its length. Each later pass starts a quarter step further on, so
+    // it has as many or one fewer, and at least one: the first pixel of a
+    // pass is drawn whatever its position.
+    const uint32_t firstCount =
+        rowLength == 0 ? 0 : (rowLength + step - 1) / step;
+    const uint32_t firstLast = firstCount == 0 ? 0 : (firstCount - 1) * step;
+    uint32_t start = 0;  // the pass's first position within the row
     uint16_t base = static_cast<uint16_t>(x0 / 4 + rowOffset);
 
     for (uint8_t pass = 0; pass < 4; pass++) {
@@ -45,14 +52,18 @@ void StretchLogo(const uint8_t* bitmap, int16_t left, uint16_t rowOffset,
       // The draw page's offset is folded into the 16-bit destination once;
       // it wraps exactly as DrawPage + o would.
       uint16_t o = static_cast<uint16_t>(DrawPage + base);
+      uint16_t count = static_cast<uint16_t>(firstCount);
+      if (count > 0 && firstLast + start >= rowLength) count--;
+      if (count == 0) count = 1;
       uint32_t q = position;
+      const uint16_t last = static_cast<uint16_t>(o + count);
       do {
         const uint8_t v = bitmap[q >> 8];
         if (v != 0) VideoWrite(o, v);
-        o++;
         q += step;
-      } while (q < end);
+      } while (++o != last);
       position += step >> 2;
+      start += step >> 2;
       mask = static_cast<uint8_t>((mask << 1) | (mask >> 7));
       if (mask & 1) base++;
     }

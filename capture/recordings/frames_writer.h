@@ -12,18 +12,14 @@
 namespace capture {
 
 // The declaration of frames.tsv (see recording.h).
-struct FramesTsv {
+struct FramesTsv : KindDeclaration {
   static constexpr OptionDeclaration Options[] = {
       {"--out", Value::Directory, "DIR",
        "write DIR/frames.tsv, one line per retrace of the planar mode: "
        "retrace, start address, CRC-32 of the picture and of the DAC (DIR "
        "is created if missing)"},
   };
-  static constexpr bool Sized = false;
   static constexpr bool InRunner = true;
-  static constexpr std::string_view Needs = {};
-  static constexpr std::string_view Counted = {};
-  static bool Check(const OptionValues&, std::string&) { return true; }
   static void Outputs(const OptionValues& values, std::vector<Output>& outputs);
   // Creates the directory (with its parents) and DIR/frames.tsv with its
   // header before the run starts, so that a path that cannot be written is

@@ -42,7 +42,7 @@ constexpr unsigned MaxGifFps = 50;
 constexpr unsigned DefaultGifFps = 35;
 
 // The declaration of the GIF (see recording.h).
-struct GifAnimation {
+struct GifAnimation : KindDeclaration {
   static constexpr OptionDeclaration Options[] = {
       {"--gif", Value::File, "FILE",
        "an animated, looping GIF of the retraces --from to --to (default: "
@@ -56,8 +56,6 @@ struct GifAnimation {
        "--gif", 1, MaxGifFps},
   };
   static constexpr bool Sized = true;
-  static constexpr bool InRunner = false;
-  static constexpr std::string_view Needs = {};
   static constexpr std::string_view Counted = "GIF frames";
   // --to may not come before --from.
   static bool Check(const OptionValues& values, std::string& error) {

@@ -25,7 +25,7 @@ std::string PngFileName(uint64_t retrace);
 // for each retrace of the range as it comes, each whole or not at all. A
 // picture that cannot be written ends the run (exit code 74); the
 // pictures before it stay.
-struct PngPictures {
+struct PngPictures : KindDeclaration {
   static constexpr OptionDeclaration Options[] = {
       {"--png", Value::Range, "A-B | --png N",
        "for each retrace A to B, write DIR/retrace-NNNNNN.png into the --out "
@@ -33,11 +33,9 @@ struct PngPictures {
        "in viewers that honour it)"},
   };
   static constexpr bool Sized = true;
-  static constexpr bool InRunner = false;
   static constexpr std::string_view Needs =
       "--out DIR to write the pictures into";
   static constexpr std::string_view Counted = "PNG";
-  static bool Check(const OptionValues&, std::string&) { return true; }
   static void Outputs(const OptionValues& values, std::vector<Output>& outputs);
   static std::unique_ptr<Recording> Open(const OptionValues& values,
                                          const RunSettings& run,

@@ -149,19 +149,11 @@ struct Output {
 };
 
 // The declaration that every kind of recording K makes, as the static
-// members of its struct (see frames_writer.h, png.h, gif.h, y4m.h):
+// members of its struct (see frames_writer.h, png.h, gif.h, y4m.h), which
+// derives from KindDeclaration for the members it leaves as they are:
 //
 //   static constexpr OptionDeclaration Options[];  its options, the one
 //                          that asks for it first
-//   static constexpr bool Sized;       it takes --scale and --aspect
-//   static constexpr bool InRunner;    the browser build's runner has it
-//   static constexpr std::string_view Needs;  an option it needs, with the
-//                          words that say why ("--out DIR to write the
-//                          pictures into"), or empty
-//   static constexpr std::string_view Counted;  what the progress line
-//                          counts of it ("GIF frames"), empty for nothing
-//   static bool Check(const OptionValues&, std::string& error);  its own
-//                          rules between its options (pure code)
 //   static void Outputs(const OptionValues&, std::vector<Output>&);
 //   static std::unique_ptr<Recording> Open(const OptionValues&,
 //                          const RunSettings&, std::string& error);  null
@@ -170,6 +162,19 @@ struct Output {
 // Open and Outputs are needed by the host's tool alone, so the browser
 // build (which reads the same command line) compiles the declarations
 // without the writers.
+struct KindDeclaration {
+  // It takes --scale and --aspect.
+  static constexpr bool Sized = false;
+  // The browser build's runner has it.
+  static constexpr bool InRunner = false;
+  // An option it needs, with the words that say why ("--out DIR to write
+  // the pictures into"), or empty.
+  static constexpr std::string_view Needs = {};
+  // What the progress line counts of it ("GIF frames"), or empty.
+  static constexpr std::string_view Counted = {};
+  // Its own rules between its options (pure code): false with `error` set.
+  static bool Check(const OptionValues&, std::string&) { return true; }
+};
 
 // Largest --scale: 16 times 320 x 200 (5,120 x 3,200), or with --aspect a
 // PNG of 25,600 x 19,200, still within what PNG and GIF can hold.

@@ -49,7 +49,7 @@ Yuv ToYuv(uint8_t r, uint8_t g, uint8_t b);
 constexpr unsigned MaxY4mFps = 1000;
 
 // The declaration of the y4m stream (see recording.h).
-struct Y4mStream {
+struct Y4mStream : KindDeclaration {
   static constexpr OptionDeclaration Options[] = {
       {"--y4m", Value::File, "FILE",
        "a YUV4MPEG2 stream of every retrace at 70.086 frames a second, "
@@ -61,10 +61,7 @@ struct Y4mStream {
        "--y4m", 1, MaxY4mFps},
   };
   static constexpr bool Sized = true;
-  static constexpr bool InRunner = false;
-  static constexpr std::string_view Needs = {};
   static constexpr std::string_view Counted = "y4m frames";
-  static bool Check(const OptionValues&, std::string&) { return true; }
   static void Outputs(const OptionValues& values, std::vector<Output>& outputs);
   static std::unique_ptr<Recording> Open(const OptionValues& values,
                                          const RunSettings& run,

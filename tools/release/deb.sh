@@ -1,11 +1,12 @@
 #!/bin/sh
 # Writes the Debian package of a Release build for this machine's
 # architecture, OUT_DIR/morv-intro_VERSION_ARCH.deb, with Debian's own
-# tools: both programs in /usr/bin, their man pages gzipped, the desktop entry,
-# icons at 16 to 256 pixels cut by make-icons from the baked logo as
-# morv-intro-capture records it, the AppStream metadata, the copyright (DEP-5)
-# and the changelog; the dependencies worked out by dpkg-shlibdeps from the
-# programs. Nothing of the tests or tools. It prints the package's path.
+# tools: both programs in /usr/bin, their man pages gzipped, the desktop
+# entry, icons at 16 to 256 pixels drawn by make-icons from the baked logo
+# as morv-intro-capture records it (the whole logo, and its "'94" below 48
+# pixels), the AppStream metadata, the copyright (DEP-5) and the changelog;
+# the dependencies worked out by dpkg-shlibdeps from the programs. Nothing
+# of the tests or tools. It prints the package's path.
 #
 #   tools/release/deb.sh BUILD_DIR OUT_DIR
 set -eu
@@ -17,11 +18,14 @@ package=morv-intro
 # The AppStream id, which names the desktop entry, the icons and the
 # metadata.
 app_id=org.example.morv_intro
-# The icons' sizes, and the square of the baked logo they show: the logo
-# (columns 13 to 297, rows 34 to 121 of the picture at retrace 480) from
-# its left edge, three rows above and below it.
-icon_sizes="16 22 24 32 48 64 128 256"
-icon_square="9 31 113"
+# The icons: from 48 pixels up the whole logo (columns 13 to 297, rows 34
+# to 121 of the picture at retrace 480), below that its "'94" (from column
+# 205), each as X Y WIDTH HEIGHT for make-icons, which fits it into the
+# square over the backdrop.
+icon_logo="13 34 285 88"
+icon_logo_sizes="48 64 128 256"
+icon_mark="205 34 93 88"
+icon_mark_sizes="16 22 24 32"
 
 for program in morv-intro morv-intro-capture make-icons; do
   [ -x "$build/$program" ] || {
@@ -58,12 +62,19 @@ sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" \
   "$source_dir/packaging/$app_id.metainfo.xml.in" \
   >"$root/usr/share/metainfo/$app_id.metainfo.xml"
 
-# The icons, from the picture the intro shows at retrace 480.
-"$build/morv-intro-capture" --key-at 500 --out "$work/still" --png 480 >/dev/null
+# The icons, from the picture the intro shows at retrace 480 over its
+# backdrop, the picture at retrace 0, before the logo shows.
+for retrace in 0 480; do
+  "$build/morv-intro-capture" --key-at 500 --out "$work/still" \
+    --png $retrace >/dev/null
+done
 # shellcheck disable=SC2086
-"$build/make-icons" "$work/still/retrace-000480.png" $icon_square \
-  "$work/icons" $icon_sizes
-for size in $icon_sizes; do
+"$build/make-icons" "$work/still/retrace-000480.png" \
+  "$work/still/retrace-000000.png" $icon_logo "$work/icons" $icon_logo_sizes
+# shellcheck disable=SC2086
+"$build/make-icons" "$work/still/retrace-000480.png" \
+  "$work/still/retrace-000000.png" $icon_mark "$work/icons" $icon_mark_sizes
+for size in $icon_mark_sizes $icon_logo_sizes; do
   install -D -m 644 "$work/icons/$size.png" \
     "$root/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"
 done

@@ -1,8 +1,8 @@
 // The hot platform calls on a real PC in real mode: IN and OUT for the
 // ports, and the video window at A000h through FS, which the start-up stub
 // loads once (ES must stay equal to DS: the compiler's string instructions
-// rely on it). Offsets go in a 32-bit register, as the compiler addresses
-// everything under -m16; they stay below 10000h.
+// rely on it). A video offset goes in BX, SI or DI and is addressed in
+// 16 bits, so the compiler need not widen it to 32 bits for every access.
 #pragma once
 
 #include <stdint.h>
@@ -25,16 +25,12 @@ inline void PortOutBytes(uint16_t port, const uint8_t* bytes, uint16_t count) {
 // access is moved across a port access.
 inline uint8_t VideoRead(uint16_t offset) {
   uint8_t value;
-  asm volatile("movb %%fs:(%1), %0"
-               : "=q"(value)
-               : "r"(static_cast<uint32_t>(offset)));
+  asm volatile("movb %%fs:(%1), %0" : "=q"(value) : "bSD"(offset));
   return value;
 }
 
 inline void VideoWrite(uint16_t offset, uint8_t value) {
-  asm volatile("movb %0, %%fs:(%1)"
-               :
-               : "q"(value), "r"(static_cast<uint32_t>(offset)));
+  asm volatile("movb %0, %%fs:(%1)" : : "q"(value), "bSD"(offset));
 }
 
 // One word store; at FFFFh, where a 386 in real mode faults instead of
@@ -50,9 +46,19 @@ inline void VideoWrite16(uint16_t offset, uint16_t value) {
                : "r"(value), "r"(static_cast<uint32_t>(offset)));
 }
 
+// One REP MOVSB within the window: the source through FS, the destination
+// through ES, which holds the window's segment only for the copy. Each byte
+// read loads the latches and each write stores them in write mode 1, so this
+// is the latch copy at one instruction a byte, where a loop of reads and
+// writes takes several.
 inline void VideoCopy(uint16_t source, uint16_t destination, uint16_t count) {
-  for (uint16_t k = 0; k < count; ++k) {
-    VideoWrite(static_cast<uint16_t>(destination + k),
-               VideoRead(static_cast<uint16_t>(source + k)));
-  }
+  asm volatile(
+      "pushw %%es\n\t"
+      "pushw %%fs\n\t"
+      "popw %%es\n\t"
+      "rep movsb %%fs:(%%si), %%es:(%%di)\n\t"
+      "popw %%es"
+      : "+S"(source), "+D"(destination), "+c"(count)
+      :
+      : "memory");
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -313,3 +314,121 @@ TEST(ReadmeTxt, StatesTheLeastMemoryTheIntroRunsIn) {
 }
 
 }  // namespace
+
+// ------------------------------------------ amid a used PC's garbage
+
+namespace {
+
+// INTRO.COM with one of its start-up's steps planted out: the bytes `from`
+// replaced by `to` where they stand (once, and within the start-up's first
+// 256 bytes, else the image is left whole and the test fails).
+struct Planted {
+  const char* name;
+  std::vector<uint8_t> from;
+  std::vector<uint8_t> to;
+};
+
+std::vector<uint8_t> Plant(const Planted& fault) {
+  std::vector<uint8_t> image = cpu_model::ReadImage(IntroCom);
+  const auto at = std::search(image.begin(), image.begin() + 256,
+                              fault.from.begin(), fault.from.end());
+  EXPECT_NE(at, image.begin() + 256) << fault.name << ": not in the start-up";
+  if (at != image.begin() + 256) {
+    EXPECT_EQ(std::search(at + 1, image.begin() + 256, fault.from.begin(),
+                          fault.from.end()),
+              image.begin() + 256)
+        << fault.name << ": more than once";
+    std::copy(fault.to.begin(), fault.to.end(), at);
+  }
+  return image;
+}
+
+std::vector<uint8_t> Word(uint16_t value) {
+  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+}
+
+// The start-up's own state, each step planted out: the .bss clear (REP
+// STOSB over __bss_start up), CLD (its first instruction), and ESP's high
+// half (MOV ESP, __stack_top as MOV SP).
+std::vector<Planted> StartUpSteps() {
+  const std::vector<uint8_t> bss = Word(SymbolAddress("__bss_start"));
+  const std::vector<uint8_t> end = Word(SymbolAddress("__bss_end"));
+  const std::vector<uint8_t> top = Word(SymbolAddress("__stack_top"));
+  // mov di, __bss_start; mov cx, __bss_end; sub cx, di; xor al, al;
+  // rep stosb, the last as two NOPs.
+  std::vector<uint8_t> clear = {0xBF, bss[0], bss[1], 0xB9, end[0], end[1],
+                                0x29, 0xF9,   0x30,   0xC0, 0xF3,   0xAA};
+  std::vector<uint8_t> cleared = clear;
+  cleared[10] = cleared[11] = 0x90;
+  return {
+      {"the .bss clear", clear, cleared},
+      {"cld", {0xFC, 0xA1, 0x02, 0x00}, {0x90}},
+      {"ESP's high half",
+       {0x66, 0xBC, top[0], top[1], 0x00, 0x00},
+       {0x90, 0xBC, top[0], top[1], 0x90, 0x90}},
+  };
+}
+
+// What a run of the image on a 386 comes to by its 40th retrace: how it
+// ended, its output, its instructions and video memory.
+struct Outcome {
+  Ending ending;
+  std::string output;
+  uint64_t instructions;
+  std::vector<uint8_t> video;
+};
+
+Outcome RunTo40thRetrace(const std::vector<uint8_t>& image, bool garbage) {
+  Options options = On(Processor::I80386);
+  options.garbage = garbage;
+  Machine machine(options);
+  machine.LoadCom(image);
+  int retraces = 0;
+  uint8_t status = 0;
+  machine.OnPortRead([&](uint16_t port, uint8_t& value) {
+    if (port != 0x3DA) return false;
+    status ^= 0x08;
+    if (status != 0 && ++retraces == 40) machine.Stop();
+    value = status;
+    return true;
+  });
+  const Ending ending = machine.Run(100'000'000);
+  return {ending, machine.Output(), machine.Instructions(),
+          machine.Read(0xA000, 0, 0xFFFF)};
+}
+
+}  // namespace
+
+// Garbage in memory and in what DOS leaves as it was changes nothing: the
+// same instructions, output and video memory as on a clean machine.
+TEST(AmidGarbage, TheIntroRunsAsOnACleanMachine) {
+  const std::vector<uint8_t> image = cpu_model::ReadImage(IntroCom);
+  const Outcome clean = RunTo40thRetrace(image, false);
+  ASSERT_EQ(clean.ending, Ending::Stopped);
+  const Outcome dirty = RunTo40thRetrace(image, true);
+  EXPECT_EQ(dirty.ending, Ending::Stopped);
+  EXPECT_EQ(dirty.output, clean.output);
+  EXPECT_EQ(dirty.instructions, clean.instructions);
+  EXPECT_TRUE(dirty.video == clean.video);
+}
+
+// Each of the start-up's own steps matters: without it a clean machine
+// still draws the same pictures (in about as many instructions: the step's
+// own are gone, or NOPs), one amid garbage does not.
+TEST(AmidGarbage, EachStepOfTheStartUpMatters) {
+  const Outcome expected =
+      RunTo40thRetrace(cpu_model::ReadImage(IntroCom), false);
+  for (const Planted& fault : StartUpSteps()) {
+    const std::vector<uint8_t> image = Plant(fault);
+    const Outcome clean = RunTo40thRetrace(image, false);
+    EXPECT_EQ(clean.ending, expected.ending) << fault.name;
+    EXPECT_EQ(clean.output, expected.output) << fault.name;
+    EXPECT_TRUE(clean.video == expected.video) << fault.name;
+    const Outcome dirty = RunTo40thRetrace(image, true);
+    EXPECT_FALSE(dirty.ending == expected.ending &&
+                 dirty.output == expected.output &&
+                 dirty.instructions == expected.instructions &&
+                 dirty.video == expected.video)
+        << "without " << fault.name << " the run amid garbage is unchanged";
+  }
+}

@@ -7,6 +7,7 @@
 # runs INTRO.COM in what is left. When DOS does not load INTRO.COM it says
 # so, with DOS's error code, and ends with 255; when it cannot arrange the
 # memory, with 254.
+#include "exec.inc"
         .code16
         .section .start, "ax", @progbits
         .globl _start
@@ -54,25 +55,12 @@ parsed:
         movw    $0x4900, %ax
         int     $0x21
         jc      no_memory
-        movw    %cs, %ax
-        movw    %ax, %es
-        movw    %cs, tail_segment
-        movw    %cs, fcb1_segment
-        movw    %cs, fcb2_segment
+        exec_prepare
         movw    $0x4B00, %ax            # load and run
         movw    $program, %dx
         movw    $parameters, %bx
         int     $0x21
-        movw    %cs, %bx                # DOS 2 loses everything but CS:IP
-        movw    %bx, %ds
-        movw    %bx, %es
-        movw    %bx, %ss
-        movw    $stack_top, %sp
-        jc      refused
-        movw    $0x4D00, %ax            # the child's exit code in AL
-        int     $0x21
-        movb    $0x4C, %ah
-        int     $0x21
+        exec_returned stack_top, refused
 
         # DOS's error code (AX) as two decimal digits in the message.
 refused:
@@ -96,26 +84,7 @@ refused_text:
 error_digits:
         .ascii  "00\r\n"
 refused_end:
-program:
-        .asciz  "INTRO.COM"
-parameters:
-        .word   0                       # the environment: this program's
-        .word   tail
-tail_segment:
-        .word   0
-        .word   fcb
-fcb1_segment:
-        .word   0
-        .word   fcb
-fcb2_segment:
-        .word   0
-tail:
-        .byte   0, 0x0D
-fcb:
-        .byte   0
-        .ascii  "           "
-        .fill   24, 1, 0
-        .balign 2
+        exec_parameters
 wanted:
         .word   0
 hole:

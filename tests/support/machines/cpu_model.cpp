@@ -418,6 +418,26 @@ void Machine::LoadCom(const std::vector<uint8_t>& image) {
   x86emu_t* emu = emulator_->x86;
   const uint16_t segment = options_.segment;
   const uint32_t base = Hooks::Linear(segment, 0);
+  auto& x = emu->x86;
+  if (options_.garbage) {
+    // A 16-bit xorshift generator with a fixed seed.
+    uint16_t state = 0xACE1;
+    for (uint32_t at = 0; at < 0xA0000; ++at) {
+      state ^= static_cast<uint16_t>(state << 7);
+      state ^= static_cast<uint16_t>(state >> 9);
+      state ^= static_cast<uint16_t>(state << 8);
+      x86emu_write_byte(emu, at, state & 0xFF);
+    }
+    x.R_EAX = 0xDEAD0000;
+    x.R_EBX = 0xBEEF0000;
+    x.R_ECX = 0xCAFE0000;
+    x.R_EDX = 0xD00D0000;
+    x.R_ESI = 0x9E370000;
+    x.R_EDI = 0x7F4A0000;
+    x.R_EBP = 0xF00D0000;
+    x86emu_set_seg_register(emu, x.R_FS_SEL, 0x1234);
+    x86emu_set_seg_register(emu, x.R_GS_SEL, 0x5678);
+  }
   for (uint32_t k = 0; k < 0x100; ++k) x86emu_write_byte(emu, base + k, 0);
   x86emu_write_byte(emu, base, 0xCD);  // INT 20h, as every PSP begins
   x86emu_write_byte(emu, base + 1, 0x20);
@@ -425,14 +445,14 @@ void Machine::LoadCom(const std::vector<uint8_t>& image) {
   for (size_t k = 0; k < image.size(); ++k) {
     x86emu_write_byte(emu, base + 0x100 + static_cast<uint32_t>(k), image[k]);
   }
-  auto& x = emu->x86;
   for (sel_t* s : {x.R_CS_SEL, x.R_DS_SEL, x.R_ES_SEL, x.R_SS_SEL}) {
     x86emu_set_seg_register(emu, s, segment);
   }
   x.R_EIP = 0x100;
-  x.R_ESP = 0xFFFE;
+  x.R_ESP = options_.garbage ? 0x5A5AFFFE : 0xFFFE;
   x86emu_write_word(emu, base + 0xFFFE, 0);
   x.R_FLG = 0x0202 | Hooks::HighFlags(options_.processor, 0);
+  if (options_.garbage) x.R_FLG |= F_DF;
 }
 
 Ending Machine::Run(uint64_t budget) {

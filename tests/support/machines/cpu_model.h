@@ -55,6 +55,12 @@ struct Options {
   // memory (the PSP's word at offset 2).
   uint16_t segment = 0x1000;
   uint16_t memoryEnd = 0xA000;
+  // Garbage, as a PC that has run other programs leaves it, instead of the
+  // zeros of a fresh machine: in all of conventional memory but the PSP and
+  // the image, and in what DOS leaves as it was when it starts a program
+  // (the 32-bit registers' high halves, FS and GS, the direction flag).
+  // The same garbage at every run.
+  bool garbage = false;
 };
 
 // Answers a port read instead of the model (3DAh's turning bit, 0
@@ -72,7 +78,7 @@ class Machine {
 
   // Puts the PSP at offset 0 of the segment and the image at 100h, and sets
   // the registers as DOS starts a .COM: CS = DS = ES = SS = the segment,
-  // IP = 100h, SP = FFFEh over a word of 0.
+  // IP = 100h, SP = FFFEh over a word of 0, the other 16-bit registers 0.
   void LoadCom(const std::vector<uint8_t>& image);
 
   // Runs until one of the endings, or until `budget` more instructions (as

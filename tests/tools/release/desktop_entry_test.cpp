@@ -16,18 +16,9 @@
 #include "tests/support/processes/child_process.h"
 #include "tests/support/processes/eventually.h"
 #include "tests/support/processes/files.h"
+#include "tests/tools/release/unpacked_package.h"
 
 namespace {
-
-const std::string AppId = "org.example.morv_intro";
-
-// Runs `argv` to its end (at most a minute).
-child::Ended RunTool(const std::vector<std::string>& argv) {
-  child::Command command;
-  command.argv = argv;
-  command.limit = std::chrono::minutes(1);
-  return child::Run(command);
-}
 
 // The value of `key` in the [Desktop Entry] group of `entry`; empty when
 // it has none.
@@ -62,16 +53,8 @@ class DesktopEntry : public WithXServer {
   void SetUp() override {
     const std::string missing = NotInstalled({"dpkg-deb"}, "dpkg");
     if (!missing.empty()) GTEST_SKIP() << missing;
-    const child::Ended arch = RunTool({"dpkg", "--print-architecture"});
-    ASSERT_TRUE(arch.Succeeded());
-    const std::string deb = std::string(RELEASE_DIR) + "/morv-intro_" +
-                            PROJECT_VERSION + "_" +
-                            arch.out.substr(0, arch.out.find('\n')) + ".deb";
-    ASSERT_TRUE(std::filesystem::is_regular_file(deb))
-        << deb << " is missing (make test writes it before ctest)";
     root_ = dir_ / "root";
-    const child::Ended unpacked = RunTool({"dpkg-deb", "-x", deb, root_});
-    ASSERT_TRUE(unpacked.Succeeded()) << unpacked.err;
+    ASSERT_TRUE(UnpackPackage(root_));
     StartXServer({"Xvfb", "xdotool"}, "xvfb, xdotool");
   }
 

@@ -3,8 +3,8 @@
 # (the programs, their gzipped man pages, the desktop entry, an icon at
 # each size, the AppStream metadata, the copyright and the changelog;
 # nothing of the tests or tools), none that an installed package has
-# already, no error from lintian, a desktop entry and metadata their
-# validators pass, a dependency on the package of every library the
+# already, no error or warning from lintian, a desktop entry and metadata
+# their validators pass, a dependency on the package of every library the
 # programs load, and its programs, unpacked, give the package's version,
 # render their man pages and play the kept runs.
 #
@@ -53,9 +53,9 @@ $expected"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
   fail "version $(dpkg-deb -f "$deb" Version), not $version"
 
-# lintian: errors fail; its other findings are shown.
-lintian --fail-on error "$deb" >"$scratch/lintian" 2>&1 ||
-  { cat "$scratch/lintian" >&2; fail "lintian found errors"; }
+# lintian: errors and warnings fail; its other findings are shown.
+lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 ||
+  { cat "$scratch/lintian" >&2; fail "lintian found errors or warnings"; }
 grep -v 'running with root privileges' "$scratch/lintian" || true
 
 root=$scratch/root
