@@ -83,17 +83,19 @@ run: build
 # The two suites, the Release build's and the sanitizer build's (which also
 # compares its runs with the Release build's). `make test` runs one after
 # the other in one recipe, also under -j: each ctest takes every core, and
-# the browser's pacing checks need room.
+# the browser's pacing checks need room. A test that skips fails them as
+# one that fails does (tools/ctest-all.sh): everything the tests need is
+# installed first.
 define release_suite
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	tools/ctest-all.sh $(BUILD) --output-on-failure -j $(JOBS)
 endef
 define sanitize_suite
 	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug \
 	  -DINTRO_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	  tools/ctest-all.sh $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 endef
 
 test: build dos web release-test-files

@@ -1,10 +1,12 @@
 #include "capture/interrupts.h"
 
 #include <signal.h>
-#include <sys/time.h>
+#include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <new>
 
 #include "files/output_file.h"
 #include "files/write_all.h"
@@ -15,23 +17,68 @@ namespace {
 
 // How long a blocked write or open still gets after the signal, and the
 // timer's period from then on.
-constexpr suseconds_t GraceMicros = 500000;
-constexpr suseconds_t TickMicros = 20000;
+constexpr long GraceNanos = 500'000'000;
+constexpr long TickNanos = 20'000'000;
+
+// The signals whose default action ends the process (signal(7): Term and
+// Core), but the faults the program raises itself (SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE, SIGSYS), which stay the system's (and the sanitizers'). The
+// real-time ones are added in TakeInterrupts.
+constexpr int EndingSignals[] = {
+    SIGHUP,  SIGINT,    SIGQUIT, SIGTRAP, SIGABRT,   SIGUSR1,
+    SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+};
 
 volatile std::sig_atomic_t taken = 0;
 // Whether the timer has gone off: the grace is over.
 volatile std::sig_atomic_t ticked = 0;
 
-// Arms the timer to go off after `first` microseconds and every TickMicros
+// The timer that ends the grace. It signals with SIGRTMIN and SI_TIMER, so
+// that its ticks are told apart from a SIGRTMIN another process sends.
+timer_t timer;
+bool haveTimer = false;
+
+// Arms the timer to go off after `first` nanoseconds and every TickNanos
 // from then on (0: stops it); a plain system call, so a handler may too.
-void StartTimer(suseconds_t first) {
-  itimerval timer{};
-  timer.it_value.tv_usec = first;
-  timer.it_interval.tv_usec = first == 0 ? 0 : TickMicros;
-  setitimer(ITIMER_REAL, &timer, nullptr);
+void StartTimer(long first) {
+  if (!haveTimer) return;
+  itimerspec when{};
+  when.it_value.tv_nsec = first;
+  when.it_interval.tv_nsec = first == 0 ? 0 : TickNanos;
+  timer_settime(timer, 0, &when, nullptr);
 }
 
-extern "C" void Take(int signal) {
+// Whether the process raised the signal itself, as the system does for a
+// write: SIGPIPE to a reader gone, SIGXFSZ past the file size limit. The
+// write fails with EPIPE or EFBIG then, and says so itself. (The kernel
+// names the writer as the sender; another process that sends one is not
+// the writer.)
+bool FromOwnWrite(int signal, const siginfo_t& info) {
+  return (signal == SIGPIPE || signal == SIGXFSZ) && info.si_code == SI_USER &&
+         info.si_pid == getpid();
+}
+
+// Whether the program itself raised the signal: abort() (SIGABRT by
+// tgkill) or a trap instruction. It then ends as it would have, by the
+// signal, once the temporary files are gone.
+bool RaisedHere(int signal, const siginfo_t& info) {
+  if (info.si_code == SI_TKILL && info.si_pid == getpid()) return true;
+  return signal == SIGTRAP && info.si_code > 0 && info.si_code != SI_KERNEL;
+}
+
+extern "C" void Take(int signal, siginfo_t* info, void*) {
+  if (signal == SIGRTMIN && info->si_code == SI_TIMER) {
+    ticked = 1;
+    return;
+  }
+  if (FromOwnWrite(signal, *info)) return;
+  if (RaisedHere(signal, *info)) {
+    files::RemoveTemporaries();
+    ::signal(signal, SIG_DFL);
+    raise(signal);  // delivered with the default once this returns
+    return;
+  }
   if (taken != 0) {
     constexpr char Line[] =
         "morv-intro-capture: a second signal: what was not complete is "
@@ -39,42 +86,60 @@ extern "C" void Take(int signal) {
     files::RemoveTemporaries();
     // The line is not worth waiting for: a standard error that blocks is
     // broken off by the next tick.
-    StartTimer(TickMicros);
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+    StartTimer(TickNanos);
+    sigset_t tick;
+    sigemptyset(&tick);
+    sigaddset(&tick, SIGRTMIN);
+    sigprocmask(SIG_UNBLOCK, &tick, nullptr);
     const ssize_t unused = write(STDERR_FILENO, Line, sizeof Line - 1);
     static_cast<void>(unused);
     _exit(exit_code::ForSignal(taken));
   }
   taken = signal;
-  StartTimer(GraceMicros);
-}
-
-extern "C" void Tick(int) {
-  ticked = 1;
+  StartTimer(GraceNanos);
 }
 
 bool GraceIsOver() {
   return ticked != 0;
 }
 
+// operator new's answer to memory running out, wherever it runs out: no
+// allocation, only system calls, since nothing more can be had.
+void OutOfMemory() {
+  constexpr char Line[] =
+      "morv-intro-capture: out of memory: what was not complete is removed\n";
+  files::RemoveTemporaries();
+  const ssize_t unused = write(STDERR_FILENO, Line, sizeof Line - 1);
+  static_cast<void>(unused);
+  _exit(exit_code::OutOfMemory);
+}
+
 }  // namespace
 
 void TakeInterrupts() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int s : EndingSignals) sigaddset(&ending, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending, s);
   struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  // Each handler holds off the others while it runs, so the first signal is
-  // noted whole before a second one is looked at.
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGALRM})
-    sigaddset(&action.sa_mask, s);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked call returns EINTR
-  action.sa_handler = Take;
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-  action.sa_handler = Tick;
-  sigaction(SIGALRM, &action, nullptr);
+  // The handler holds off every other one while it runs, so the first
+  // signal is noted whole before a second one is looked at.
+  action.sa_mask = ending;
+  // No SA_RESTART: a blocked call returns EINTR.
+  action.sa_flags = SA_SIGINFO;
+  action.sa_sigaction = Take;
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&ending, s) == 1) sigaction(s, &action, nullptr);
+  }
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGRTMIN;
+  haveTimer = timer_create(CLOCK_MONOTONIC, &event, &timer) == 0;
   files::GiveUpInterruptedWhen(GraceIsOver);
+}
+
+void AnswerOutOfMemory() {
+  std::set_new_handler(OutOfMemory);
 }
 
 int Interrupted() {
@@ -86,16 +151,11 @@ void StopInterrupting() {
 }
 
 std::string SignalName(int signal) {
-  switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "signal " + std::to_string(signal);
-  }
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX)
+    return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+  if (signal == SIGIO) return "SIGIO";  // not its other name, SIGPOLL
+  if (const char* name = sigabbrev_np(signal)) return std::string("SIG") + name;
+  return "signal " + std::to_string(signal);
 }
 
 }  // namespace capture

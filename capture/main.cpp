@@ -45,7 +45,8 @@ int Print(const std::string& text) {
 int OpenRecordings(const capture::Invocation& inv,
                    capture::RunObserver& observer, capture::Progress& progress,
                    std::string& error) {
-  const capture::RunSettings run{inv.realtime};
+  const capture::RunSettings run{inv.realtime,
+                                 [] { return capture::Interrupted() != 0; }};
   int code = 0;
   capture::Kinds::ForEach([&]<class K>() {
     const std::string_view option = K::Options[0].name;
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
   // A closed standard output stays closed, so that no file the run opens
   // (frames.tsv, a recording) takes descriptor 1 and the intro's text.
   files::HoldClosedOutputs();
+  capture::AnswerOutOfMemory();
   capture::Invocation inv;
   std::string error;
   if (!capture::ParseOptions(argc, argv, inv, error)) {

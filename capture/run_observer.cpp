@@ -34,8 +34,10 @@ void RunObserver::EndIfInterrupted() {
 }
 
 void RunObserver::Retrace(const pc::RetraceSample& sample) {
-  retraces_ = sample.retrace + 1;
+  // A retrace that ends after the signal is not recorded: the run ends at
+  // the one before.
   EndIfInterrupted();
+  if (Interrupted() != 0) return;
   // While nothing takes frames, none is gathered.
   const bool progressing = progress_ != nullptr && progress_->Enabled();
   bool complete = true, anyEnd = false;
@@ -43,7 +45,11 @@ void RunObserver::Retrace(const pc::RetraceSample& sample) {
     const picture::Frame& frame =
         gatherer_.Gather(pc_picture::ScanoutOf(sample));
     for (auto& recording : recordings_) {
-      if (!recording->Retrace(frame) && !writeFailed_) {
+      const bool written = recording->Retrace(frame);
+      // A picture given up for a signal (those that can give up come
+      // first) leaves this retrace to none of the others.
+      if (recording->GaveUp()) return;
+      if (!written && !writeFailed_) {
         // The recording's Close says which file and why.
         writeFailed_ = true;
         pc::RequestHalt(exit_code::OutputFailed, "");
@@ -55,6 +61,7 @@ void RunObserver::Retrace(const pc::RetraceSample& sample) {
     }
     if (progressing) progress_->Retrace(frame);
   }
+  retraces_ = sample.retrace + 1;
   if (policy_ != nullptr) policy_->Recorded(anyEnd && complete);
 }
 

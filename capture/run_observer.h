@@ -24,9 +24,12 @@ namespace capture {
 class RunObserver : public pc::Observer {
  public:
   // Takes `recording` for the run; returns it, to be looked at.
+  // One that can give up a frame (see Recording::GaveUp) goes before the
+  // others.
   Recording& Add(std::unique_ptr<Recording> recording) {
-    recordings_.push_back(std::move(recording));
-    return *recordings_.back();
+    const auto at =
+        recording->CanGiveUp() ? recordings_.begin() : recordings_.end();
+    return **recordings_.insert(at, std::move(recording));
   }
   // Shows `progress` after each retrace; not owned, it must outlive the
   // run.
@@ -60,7 +63,7 @@ class RunObserver : public pc::Observer {
   // interrupts.h); later ones are seen at every retrace.
   void EndIfInterrupted();
 
-  // Closes every recording, in the order they were added, and removes the
+  // Closes every recording, in the order they take frames, and removes the
   // progress line.
   std::vector<Closing> Close();
 

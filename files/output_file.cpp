@@ -57,20 +57,32 @@ void Forget(const char* name) {
   }
 }
 
+// The longest name the folder `dir` takes (255 on most file systems).
+size_t LongestName(const std::filesystem::path& dir) {
+  const long most = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<size_t>(most) : 255;
+}
+
 // Opens a new file with a name no other file has, ".NAME.XXXXXX" beside
-// `target`, with permissions `mode` less the umask, and remembers it.
+// `target`, with permissions `mode` less the umask, and remembers it. A
+// NAME too long for that is cut short, so that every name the folder takes
+// can be written.
 int CreateTemporary(const std::string& target, mode_t mode,
                     std::string& temporary) {
   static std::atomic<unsigned> serial{0};
   const std::filesystem::path path(target);
+  constexpr size_t Added = 8;  // the dot before, ".XXXXXX" after
+  std::string name = path.filename().string();
+  const size_t longest = LongestName(path.parent_path());
+  if (name.size() + Added > longest && longest > Added)
+    name.resize(longest - Added);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%06x",
                   (static_cast<unsigned>(getpid()) * 2654435761u +
                    serial.fetch_add(1) * 40503u) &
                       0xFFFFFF);
-    temporary = (path.parent_path() / ("." + path.filename().string() + suffix))
-                    .string();
+    temporary = (path.parent_path() / ("." + name + suffix)).string();
     const SignalsHeld held;
     const int fd =
         open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

@@ -54,6 +54,8 @@ void CompositeStrip() {
   uint8_t planeMask = 0x11;
   PortOut(GraphicsIndex, GcReadMapSelect);
   PortOut(SequencerIndex, SeqMapMask);
+  // Every pixel lies in the band that the frame restored.
+  VideoWriteSpan(static_cast<uint16_t>(DrawPage + BandOffset), BandBytes);
   const uint8_t* strip = ScrollStrip;
   for (uint16_t x = 0; x < StripColumns; ++x) {
     PortOut(SequencerData, planeMask);

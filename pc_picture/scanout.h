@@ -6,6 +6,7 @@
 
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
+#include "platform/platform.h"
 
 namespace pc_picture {
 
@@ -13,11 +14,15 @@ static_assert(picture::DotClockHz == pc::DotClockHz &&
                   picture::FrameDots == pc::FrameDots &&
                   picture::RetraceDots == pc::RetraceDots,
               "the picture's retrace clock is the emulated PC's");
+static_assert(picture::WrittenGranuleWords == pc::WrittenGranuleWords &&
+                  picture::WrittenWords * 64 == pc::WrittenGranules,
+              "the picture reads the granules the emulated PC puts down");
 
 // The sample's memory, start address, DAC, number, time and flags.
 inline picture::Scanout ScanoutOf(const pc::RetraceSample& sample) {
-  return {sample.vram,        sample.start,    sample.dac,    sample.retrace,
-          sample.startMicros, sample.sameVram, sample.sameDac};
+  return {sample.vram,    sample.start,          sample.dac,
+          sample.retrace, sample.startMicros,    sample.sameVram,
+          sample.sameDac, sample.writtenGranules};
 }
 
 }  // namespace pc_picture

@@ -1,5 +1,7 @@
 #include "picture/picture.h"
 
+#include <bit>
+
 namespace picture {
 namespace {
 
@@ -96,10 +98,12 @@ class Source {
   bool linear_;
 };
 
-// The first row that differs from `reference` (a whole picture), or
-// Height.
-int FirstChangedRow(const Source& source, const uint8_t* reference) {
-  int y = 0, end = Height;  // the first changed row lies in [y, end)
+// The first row of `rows` that differs from `reference` (a whole picture),
+// or rows.end.
+int FirstChangedRow(const Source& source, const uint8_t* reference,
+                    RowSpan within) {
+  if (within.Empty()) return within.end;
+  int y = within.first, end = within.end;  // the first changed row: [y, end)
   for (const int rows : RunRows) {
     while (y < end) {
       const int count = std::min(rows, end - y);
@@ -109,15 +113,16 @@ int FirstChangedRow(const Source& source, const uint8_t* reference) {
       }
       y += count;
     }
-    if (y == Height) return Height;
+    if (y == within.end) return within.end;
   }
   return y;
 }
 
-// The end of the changed rows: one past the last row that differs from
-// `reference`, given that row `first` does.
-int ChangedRowsEnd(const Source& source, const uint8_t* reference, int first) {
-  int begin = first, end = Height;  // the last changed row lies in [begin, end)
+// The end of the changed rows: one past the last row before `last` that
+// differs from `reference`, given that row `first` does.
+int ChangedRowsEnd(const Source& source, const uint8_t* reference, int first,
+                   int last) {
+  int begin = first, end = last;  // the last changed row lies in [begin, end)
   for (const int rows : RunRows) {
     while (end > begin) {
       const int count = std::min(rows, end - begin);
@@ -129,6 +134,58 @@ int ChangedRowsEnd(const Source& source, const uint8_t* reference, int first) {
     }
   }
   return end;
+}
+
+// The first and the last bit set of bits[from] to bits[to - 1], as
+// {first, last}, or {-1, -1} for none.
+struct BitRange {
+  int first = -1, last = -1;
+};
+BitRange SetBits(const uint64_t* bits, int from, int to) {
+  BitRange found;
+  if (from >= to) return found;
+  const auto word = [bits, from, to](int k) {
+    uint64_t w = bits[k];
+    if (k == from / 64) w &= ~uint64_t{0} << (from % 64);
+    if (k == (to - 1) / 64) w &= ~uint64_t{0} >> (63 - (to - 1) % 64);
+    return w;
+  };
+  for (int k = from / 64; k <= (to - 1) / 64; ++k) {
+    if (const uint64_t w = word(k)) {
+      found.first = 64 * k + std::countr_zero(w);
+      break;
+    }
+  }
+  if (found.first < 0) return found;
+  for (int k = (to - 1) / 64;; --k) {
+    if (const uint64_t w = word(k)) {
+      found.last = 64 * k + 63 - std::countl_zero(w);
+      return found;
+    }
+  }
+}
+
+// The rows of the picture at `start` that hold a word of a granule set in
+// `written`: from the first such row to the last.
+RowSpan WrittenRows(const uint64_t* written, uint16_t start) {
+  constexpr int Granules = 64 * WrittenWords;
+  // The granules that hold the picture's words, from the one that holds
+  // its first, as far as the window's end and then on from its start; a
+  // granule at each end may hold other words too.
+  const int firstGranule = start / WrittenGranuleWords;
+  const int endGranule = (start + Pixels / 4 - 1) / WrittenGranuleWords + 1;
+  const BitRange before =
+      SetBits(written, firstGranule, std::min(endGranule, Granules));
+  const BitRange after = SetBits(written, 0, endGranule - Granules);
+  // As granules counted on from the window's start, past its end.
+  const int first = before.first >= 0 ? before.first : after.first + Granules;
+  const int last = after.last >= 0 ? after.last + Granules : before.last;
+  if (before.first < 0 && after.first < 0) return {};
+  // Their words, as offsets into the picture.
+  const int firstWord = std::max(0, first * WrittenGranuleWords - start);
+  const int lastWord =
+      std::min(Pixels / 4 - 1, (last + 1) * WrittenGranuleWords - 1 - start);
+  return {firstWord / RowWords, lastWord / RowWords + 1};
 }
 
 }  // namespace
@@ -165,7 +222,7 @@ namespace {
 // gathering compares: the rows from the first changed one to the last, and
 // the DAC, unless the scanout's flags answer for them.
 Changes Compare(const Source& source, const Scanout& scanout,
-                const Frame* previous) {
+                const Frame* previous, RowSpan candidates) {
   Changes changes = Everything;
   if (previous == nullptr) return changes;
   // The flags speak of the retrace just before this one, and of the
@@ -174,11 +231,11 @@ Changes Compare(const Source& source, const Scanout& scanout,
   if (follows && scanout.sameVram && previous->start == scanout.start) {
     changes.rows = {};
   } else {
-    const int first = FirstChangedRow(source, previous->pixels);
-    changes.rows =
-        first == Height
-            ? RowSpan{}
-            : RowSpan{first, ChangedRowsEnd(source, previous->pixels, first)};
+    const int first = FirstChangedRow(source, previous->pixels, candidates);
+    changes.rows = first == candidates.end
+                       ? RowSpan{}
+                       : RowSpan{first, ChangedRowsEnd(source, previous->pixels,
+                                                       first, candidates.end)};
   }
   changes.dac = !(follows && scanout.sameDac) &&
                 std::memcmp(previous->Dac(), scanout.dac, DacBytes) != 0;
@@ -188,9 +245,9 @@ Changes Compare(const Source& source, const Scanout& scanout,
 }  // namespace
 
 void Gather(const Scanout& scanout, const Frame* previous, RowSpan stale,
-            Frame& frame) {
+            Frame& frame, RowSpan candidates) {
   const Source source(scanout.vram, scanout.start);
-  const Changes changes = Compare(source, scanout, previous);
+  const Changes changes = Compare(source, scanout, previous, candidates);
   RowSpan copied = changes.rows;
   copied.Add(stale);
   if (!copied.Empty()) {
@@ -216,13 +273,55 @@ Gatherer::Gatherer(int buffers, ColourOrder order)
 
 void Gatherer::Restart() {
   last_ = nullptr;
+  remembered_ = 0;
   for (RowSpan& stale : stale_) stale = AllRows;
+}
+
+RowSpan Gatherer::Candidates(const Scanout& scanout) {
+  // What is remembered speaks of the retraces up to the one before.
+  if (last_ == nullptr || last_->retrace + 1 != scanout.retrace)
+    remembered_ = 0;
+  for (int k = 0; k < remembered_; ++k) {
+    Since& since = since_[k];
+    if (scanout.writtenGranules == nullptr) {
+      since.anywhere = true;
+    } else if (!since.anywhere) {
+      for (int w = 0; w < WrittenWords; ++w)
+        since.written[w] |= scanout.writtenGranules[w];
+    }
+  }
+  for (int k = remembered_ - 1; k >= 0; --k) {
+    const Since& since = since_[k];
+    if (since.start != scanout.start) continue;
+    if (since.anywhere) return AllRows;
+    RowSpan rows = WrittenRows(since.written, scanout.start);
+    rows.Add(since.changed);
+    return rows;
+  }
+  return AllRows;
+}
+
+void Gatherer::Remember(const Frame& frame) {
+  for (int k = 0; k < remembered_; ++k)
+    since_[k].changed.Add(frame.changes.rows);
+  if (remembered_ == Remembered) {
+    std::move(since_ + 1, since_ + Remembered, since_);
+    --remembered_;
+  }
+  Since& newest = since_[remembered_++];
+  newest.retrace = frame.retrace;
+  newest.start = frame.start;
+  newest.anywhere = false;
+  std::fill(std::begin(newest.written), std::end(newest.written), 0);
+  newest.changed = {};
 }
 
 const Frame& Gatherer::Gather(const Scanout& scanout, Frame& into) {
   size_t mine = 0;
   while (frames_[mine].get() != &into) ++mine;
-  picture::Gather(scanout, last_, stale_[mine], into);
+  const RowSpan candidates = Candidates(scanout);
+  picture::Gather(scanout, last_, stale_[mine], into, candidates);
+  Remember(into);
   for (size_t k = 0; k < frames_.size(); ++k) {
     if (k == mine) {
       stale_[k] = {};

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -153,6 +154,14 @@ class Frame {
   Rgb ColourRgb(uint8_t index) const {
     return UnpackColour(colours_[index], order_);
   }
+  // All 256 colours as their channels, entry 0 first: the colour table of
+  // a palette image or a video's conversion.
+  std::array<Rgb, DacEntries> ColoursRgb() const {
+    std::array<Rgb, DacEntries> rgb;
+    for (int i = 0; i < DacEntries; ++i)
+      rgb[static_cast<size_t>(i)] = UnpackColour(colours_[i], order_);
+    return rgb;
+  }
   ColourOrder Order() const { return order_; }
 
   // Takes the DAC's 768 components and makes the colours from them, unless
@@ -184,19 +193,28 @@ struct Scanout {
   // they say instead of comparing.
   bool sameVram = false;
   bool sameDac = false;
+  // Where video memory may have been written since the retrace before this
+  // one was read: a bit for each granule of WrittenGranuleWords words
+  // (granule g in bit g mod 64 of word g / 64), or null for anywhere. A
+  // Gatherer compares only the rows it and the frames between can have
+  // changed.
+  const uint64_t* writtenGranules = nullptr;
 };
+
+constexpr int WrittenGranuleWords = 16;
+constexpr int WrittenWords = VramWords / WrittenGranuleWords / 64;
 
 // Gathers the shown picture into `frame`: pixel (x, y) is plane x mod 4 of
 // word (start + 80 y + x div 4) mod 65,536. `previous` is the frame gathered
 // just before (null for none; `frame` itself to gather in place), and
-// frame.changes becomes what differs from it, found by comparing rows
-// (none compared when the scanout's flags say nothing can differ).
-// `stale`: the rows in which `frame` may differ from `previous` besides
-// those; only the rows of either are copied (AllRows when `frame` holds
-// nothing known). The colours are made only for a DAC that `frame` and
-// `previous` do not already have.
+// frame.changes becomes what differs from it, found by comparing the rows
+// of `candidates`, which hold every row that can differ (none compared when
+// the scanout's flags say nothing can differ). `stale`: the rows in which
+// `frame` may differ from `previous` besides those; only the rows of either
+// are copied (AllRows when `frame` holds nothing known). The colours are
+// made only for a DAC that `frame` and `previous` do not already have.
 void Gather(const Scanout& scanout, const Frame* previous, RowSpan stale,
-            Frame& frame);
+            Frame& frame, RowSpan candidates = AllRows);
 
 // The frames of one run of the planar mode, gathered a retrace at a time,
 // each compared with the one gathered just before it: in place, into one
@@ -224,6 +242,25 @@ class Gatherer {
   void Restart();
 
  private:
+  // One of the last frames gathered, and what was written and what changed
+  // since: a frame that shows the same page as it differs from it only in
+  // the rows written since, and it differs from the frame just before in
+  // no other rows than those and the ones that changed between.
+  struct Since {
+    uint64_t retrace = 0;
+    uint16_t start = 0;
+    bool anywhere = false;             // written anywhere since
+    uint64_t written[WrittenWords]{};  // the granules written since
+    RowSpan changed;                   // what the frames after it changed
+  };
+  static constexpr int Remembered = 4;
+  // The rows of `scanout`'s picture that can differ from last_'s.
+  RowSpan Candidates(const Scanout& scanout);
+  // Takes in the frame just gathered.
+  void Remember(const Frame& frame);
+
+  Since since_[Remembered];
+  int remembered_ = 0;  // of since_, newest last
   // Each made where it stays, in its colour order.
   std::vector<std::unique_ptr<Frame>> frames_;
   // For each buffer, the rows in which it may differ from last_.

@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "files/output_file.h"
@@ -59,15 +60,17 @@ bool Encode(Encoding& encoding, const PngImage& image, png_byte* line) {
                PNG_FILTER_TYPE_DEFAULT);
   if (indexed) {
     png_color palette[PNG_MAX_PALETTE_LENGTH];
-    const uint8_t* rgb = image.palette;
-    for (int i = 0; i < image.paletteEntries; ++i, rgb += 3)
-      palette[i] = {rgb[0], rgb[1], rgb[2]};
+    for (int i = 0; i < image.paletteEntries; ++i) {
+      const Rgb& colour = image.palette[i];
+      palette[i] = {colour.red, colour.green, colour.blue};
+    }
     png_set_PLTE(png, info, palette, image.paletteEntries);
   }
   if (image.across != 0 && image.down != 0)
     png_set_pHYs(png, info, image.across, image.down, PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
+    if (image.abandon && image.abandon()) png_error(png, "abandoned");
     image.drawRow(y, line);
     png_write_row(png, line);
   }
@@ -98,14 +101,9 @@ bool WritePng(const std::string& path, const PngImage& image,
 }
 
 bool WritePicturePng(const std::string& path, const Frame& frame,
-                     const ImageLayout& layout, std::string& error) {
-  uint8_t rgb[DacBytes];
-  for (int i = 0; i < DacEntries; ++i) {
-    const Rgb colour = frame.ColourRgb(static_cast<uint8_t>(i));
-    rgb[3 * i] = colour.red;
-    rgb[3 * i + 1] = colour.green;
-    rgb[3 * i + 2] = colour.blue;
-  }
+                     const ImageLayout& layout, std::string& error,
+                     std::function<bool()> abandon) {
+  const std::array<Rgb, DacEntries> colours = frame.ColoursRgb();
   // Shown at 4:3 the image is 4 units wide and 3 high: width / 4 pixels a
   // unit across and height / 3 down, in the ratio 3 width to 4 height.
   const uint32_t across = 3u * static_cast<uint32_t>(layout.width);
@@ -114,13 +112,14 @@ bool WritePicturePng(const std::string& path, const Frame& frame,
   PngImage image;
   image.width = layout.width;
   image.height = layout.height;
-  image.palette = rgb;
+  image.palette = colours.data();
   image.paletteEntries = DacEntries;
   image.across = across / common;
   image.down = down / common;
   image.drawRow = [&](int y, uint8_t* line) {
     layout.DrawRow(frame.pixels, y, 0, layout.width, line);
   };
+  image.abandon = std::move(abandon);
   return WritePng(path, image, error);
 }
 

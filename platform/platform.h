@@ -8,7 +8,8 @@
 // under platform/pc, and later a real-mode DOS or a browser backend.
 //
 // The calls a drawing loop makes for every byte (PortIn, PortOut,
-// PortOutBytes, VideoRead, VideoWrite, VideoWrite16, VideoCopy) are defined by
+// PortOutBytes, VideoRead, VideoWrite, VideoWrite16, VideoCopy, and
+// VideoWriteSpan, which a loop says before it starts) are defined by
 // each backend in its own "platform_inline.h", which ends this header: the
 // backend's include folder (platform/pc/include for the emulated PC) is on the
 // modules' include path, so the modules compile those calls inline with no
@@ -53,6 +54,16 @@ void VideoWrite16(uint16_t offset, uint16_t value);
 // latches and each write goes through the write mode and Map Mask, so in
 // write mode 1 this is the latch copy of all four planes.
 void VideoCopy(uint16_t source, uint16_t destination, uint16_t count);
+
+// Says where the plain writes that follow land: every VideoWrite and
+// VideoWrite16 from now until the next VideoWriteSpan, the next VideoCopy or
+// the next wait (a read of Input Status 1, a BIOS call, PlatformIdle) writes
+// within the `count` bytes from `offset`, wrapping within the window. It
+// changes nothing in video memory. A drawing loop says it once, before it
+// starts, so that a backend can know which part of video memory was written
+// without watching every byte (the emulated PC's display then compares only
+// the rows that can have changed); a backend may ignore it.
+void VideoWriteSpan(uint16_t offset, uint16_t count);
 
 // ---------------------------------------------------------------- BIOS calls
 

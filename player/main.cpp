@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "files/standard_streams.h"
@@ -25,9 +26,14 @@ namespace {
 
 // The signals sent to the process whose default would end it (the faults
 // a thread raises itself, such as SIGSEGV, are the terminal front end's).
+// SIGPIPE among them: one sent by another process ends the run as the
+// others do; the one a write to a reader gone raises is the writing
+// thread's own, stays pending there, blocked, and the write fails with
+// EPIPE, which ends the run with 74.
 constexpr int EndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGTERM,
-    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT,
+    SIGHUP,  SIGINT,    SIGQUIT, SIGTRAP, SIGABRT,   SIGUSR1,
+    SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
 };
 
 // The signals the front end answers: those that would end the process,
@@ -75,7 +81,6 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask.
   const sigset_t handled = player::HandledSignals();
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
-  signal(SIGPIPE, SIG_IGN);
 
   std::string none;
   std::unique_ptr<frontends::Front> front = player::OpenFrontEnd(options, none);
@@ -88,10 +93,16 @@ int main(int argc, char** argv) {
   }
   frontends::Front& frontEnd = *front;
 
-  std::thread([&frontEnd, handled] {
+  // The signal thread outlives the front end: once the run is over (the
+  // front end about to go), a signal finds none and changes nothing.
+  static std::mutex signalled;
+  static frontends::Front* signalTarget = &frontEnd;
+  std::thread([handled] {
     for (;;) {
       int signal = 0;
-      if (sigwait(&handled, &signal) == 0) frontEnd.Signal(signal);
+      if (sigwait(&handled, &signal) != 0) continue;
+      std::lock_guard<std::mutex> lock(signalled);
+      if (signalTarget) signalTarget->Signal(signal);
     }
   }).detach();
 
@@ -118,6 +129,10 @@ int main(int argc, char** argv) {
   pc::Outcome outcome;
   mailbox.Finished(outcome);
   if (std::getenv("INTRO_STATS")) frontends::stats.Print(mailbox.Posted());
+  {
+    std::lock_guard<std::mutex> lock(signalled);
+    signalTarget = nullptr;
+  }
   front.reset();
   // Output that could not be written (the closing text into a full disk or
   // a closed standard output) fails the run, as in morv-intro-capture; a run

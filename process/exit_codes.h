@@ -22,6 +22,8 @@ constexpr int NoDisplay = 69;
 // The emulated PC met something it cannot do, a fault of its own
 // (EX_SOFTWARE).
 constexpr int Fault = pc::FaultExitCode;
+// Memory ran out: the process could not have what it needs (EX_OSERR).
+constexpr int OutOfMemory = 71;
 // An output could not be written: a recording, the intro's text, the
 // usage, the version (EX_IOERR).
 constexpr int OutputFailed = 74;

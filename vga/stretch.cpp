@@ -22,6 +22,9 @@ void StretchLogo(const uint8_t* bitmap, int16_t left, uint16_t rowOffset,
                  const int8_t* swing) {
   PortOut(SequencerIndex, SeqMapMask);
   if (lines == 0) return;
+  // Every line lies in its row of the draw page, one after the other.
+  VideoWriteSpan(static_cast<uint16_t>(DrawPage + rowOffset),
+                 static_cast<uint16_t>(lines * BytesPerLine));
 
   // The same for every line: a source row's length in 1/256ths, and the
   // dividend of the step (four destination pixels, in 1/256ths).

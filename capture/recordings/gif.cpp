@@ -27,10 +27,9 @@ int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
 // A colour table of the frame's 256 colours.
 ColorMapObject* ColourTable(const picture::Frame& frame) {
   GifColorType colours[picture::DacEntries];
-  for (int i = 0; i < picture::DacEntries; ++i) {
-    const picture::Rgb c = frame.ColourRgb(static_cast<uint8_t>(i));
-    colours[i] = {c.red, c.green, c.blue};
-  }
+  size_t i = 0;
+  for (const picture::Rgb& c : frame.ColoursRgb())
+    colours[i++] = {c.red, c.green, c.blue};
   return GifMakeMapObject(picture::DacEntries, colours);
 }
 

@@ -48,10 +48,12 @@ bool IsPngName(const std::string& name, const RetraceRange& range) {
 
 class PngWriter final : public Recording {
  public:
-  PngWriter(std::string dir, RetraceRange range, unsigned scale, bool aspect)
+  PngWriter(std::string dir, RetraceRange range, unsigned scale, bool aspect,
+            bool (*stopping)())
       : dir_(std::move(dir)),
         range_(range),
-        layout_(PngWidth(scale, aspect), PngHeight(scale, aspect)) {}
+        layout_(PngWidth(scale, aspect), PngHeight(scale, aspect)),
+        stopping_(stopping) {}
 
   bool Retrace(const picture::Frame& frame) override {
     if (!error_.empty() || frame.retrace < range_.first ||
@@ -59,7 +61,15 @@ class PngWriter final : public Recording {
       return true;
     const std::string path =
         (std::filesystem::path(dir_) / PngFileName(frame.retrace)).string();
-    if (!picture::WritePicturePng(path, frame, layout_, error_)) {
+    // A signal to stop gives up the picture being written: it is removed,
+    // and the run ends at the retrace before.
+    const auto stopping = [this] { return stopping_ && stopping_(); };
+    if (!picture::WritePicturePng(path, frame, layout_, error_, stopping)) {
+      if (stopping()) {
+        error_.clear();
+        gaveUp_ = true;
+        return true;
+      }
       if (error_.empty()) error_ = "writing \"" + path + "\" failed";
       return false;
     }
@@ -69,6 +79,8 @@ class PngWriter final : public Recording {
   }
   bool HasEnd() const override { return true; }
   bool Complete() const override { return complete_; }
+  bool CanGiveUp() const override { return true; }
+  bool GaveUp() const override { return gaveUp_; }
   uint64_t Count() const override { return written_; }
 
   Closing Close() override {
@@ -84,8 +96,10 @@ class PngWriter final : public Recording {
   std::string dir_;
   RetraceRange range_;
   picture::ImageLayout layout_;
+  bool (*stopping_)();
   std::string error_;  // why a picture could not be written
   bool complete_ = false;
+  bool gaveUp_ = false;  // the last picture, for a signal
   uint64_t written_ = 0;
 };
 
@@ -101,10 +115,11 @@ void PngPictures::Outputs(const OptionValues& values,
 }
 
 std::unique_ptr<Recording> PngPictures::Open(const OptionValues& values,
-                                             const RunSettings&, std::string&) {
+                                             const RunSettings& run,
+                                             std::string&) {
   return std::make_unique<PngWriter>(values.Text("--out"),
                                      values.Range("--png"), Scale(values),
-                                     Aspect(values));
+                                     Aspect(values), run.stopping);
 }
 
 }  // namespace capture

@@ -24,7 +24,8 @@ std::string PngFileName(uint64_t retrace);
 // The declaration of the PNGs (see recording.h): DIR/retrace-NNNNNN.png
 // for each retrace of the range as it comes, each whole or not at all. A
 // picture that cannot be written ends the run (exit code 74); the
-// pictures before it stay.
+// pictures before it stay. A signal gives up the picture being written (a
+// large one takes seconds) and removes it.
 struct PngPictures : KindDeclaration {
   static constexpr OptionDeclaration Options[] = {
       {"--png", Value::Range, "A-B | --png N",

@@ -51,6 +51,13 @@ class Recording {
   // ends the run, and Close says which file and why.
   virtual bool Retrace(const picture::Frame& frame) = 0;
 
+  // Whether it can give up a frame, and whether it gave up the one just
+  // handed to it, for a signal to stop: the run then ends at the retrace
+  // before. Those that can are handed each frame first, so that no other
+  // recording has taken a frame given up.
+  virtual bool CanGiveUp() const { return false; }
+  virtual bool GaveUp() const { return false; }
+
   // Whether the recording ends at a retrace of its own (a --png range, a
   // GIF with --to), and whether it has got there.
   virtual bool HasEnd() const { return false; }
@@ -131,6 +138,9 @@ class OptionValues {
 // What a recording shares with the run beyond its own options.
 struct RunSettings {
   bool realtime = false;  // --realtime: a paced run
+  // Whether a signal to stop the run has come (null: none can), for a
+  // recording that gives up a frame it takes long over (see GaveUp).
+  bool (*stopping)() = nullptr;
 };
 
 // A file (or a family of files) that a recording writes, for the checks

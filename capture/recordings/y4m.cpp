@@ -132,10 +132,9 @@ void Y4mWriter::Convert(const picture::Frame& frame) {
   const picture::Changes& changes = frame.changes;
   if (!changes.Any()) return;
   if (changes.dac) {
-    for (int i = 0; i < picture::DacEntries; ++i) {
-      const picture::Rgb c = frame.ColourRgb(static_cast<uint8_t>(i));
-      yuv_[i] = ToYuv(c.red, c.green, c.blue);
-    }
+    size_t i = 0;
+    for (const picture::Rgb& c : frame.ColoursRgb())
+      yuv_[i++] = ToYuv(c.red, c.green, c.blue);
   }
   const picture::RowSpan redraw = changes.Redrawn();
   const Yuv* colours = yuv_;

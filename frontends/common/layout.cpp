@@ -41,8 +41,14 @@ Size TerminalPictureCells(Size terminal, double cellAspect) {
   if (terminal.width < 1 || terminal.height < 1) return {0, 0};
   if (!(cellAspect > 0.25 && cellAspect < 8)) cellAspect = 2.0;
   // A picture of w cells by h rows is w by h * cellAspect cell widths on
-  // the screen; at 4:3, w = 4/3 * h * cellAspect.
-  int rows = terminal.height;
+  // the screen; at 4:3, w = 4/3 * h * cellAspect. At most the rows that
+  // give every pixel row a half block and every pixel column a cell: the
+  // cells, and the bytes of each update, stay bounded however large the
+  // terminal.
+  const int fullRows = std::max(
+      picture::Height / 2,
+      static_cast<int>(std::ceil(picture::Width * 3.0 / 4.0 / cellAspect)));
+  int rows = std::min(terminal.height, fullRows);
   int columns = static_cast<int>(std::lround(4.0 / 3.0 * rows * cellAspect));
   if (columns > terminal.width) {
     columns = terminal.width;

@@ -33,7 +33,10 @@ Size PrescaleFactors(Size target);
 // The picture in a terminal: how many columns and rows of cells it takes,
 // two pixels (upper and lower half block) to a cell. `cellAspect` is the
 // height of a cell divided by its width (about 2 for most fonts). The result
-// fits the terminal and shows the picture at 4:3.
+// fits the terminal and shows the picture at 4:3, no larger than the
+// smallest size at which each of the 320 x 200 pixels has a half block of
+// its own (320 columns and 200 half blocks down at least, whichever asks
+// for more at 4:3): a larger terminal only shows more of its own around it.
 Size TerminalPictureCells(Size terminal, double cellAspect);
 
 }  // namespace frontends

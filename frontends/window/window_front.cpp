@@ -11,11 +11,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "files/write_all.h"
 #include "frontends/common/ending.h"
@@ -34,10 +36,35 @@ namespace frontends::window {
 
 namespace {
 
+// Whichever thread sees the Wayland compositor go first says so, once: the
+// main thread, from SDL's events or a failed call, or the watch's thread,
+// while SDL may never return.
+std::atomic<bool> compositorGoneSaid{false};
+
+void SayCompositorGone() {
+  if (compositorGoneSaid.exchange(true)) return;
+  constexpr char Line[] =
+      "morv-intro: lost the display: the Wayland compositor is gone or "
+      "closed the connection\n";
+  files::WriteAll(STDERR_FILENO, Line, sizeof Line - 1);
+}
+
+// The compositor went while the window is open or opening, where SDL may
+// wait for it without end or crash: the run ends here, on the watch's
+// thread or in the crash, with the code the main thread would give it.
+// The window leaves nothing of the terminal to put back.
+void LoseCompositorNow() {
+  SayCompositorGone();
+  _exit(exit_code::NoDisplay);
+}
+
 class WindowFront final : public Front {
  public:
-  WindowFront(uint32_t wakeEvent, bool fullscreen)
-      : wakeEvent_(wakeEvent), fullscreen_(fullscreen) {}
+  WindowFront(uint32_t wakeEvent, bool fullscreen,
+              std::unique_ptr<WaylandWatch> watch)
+      : wakeEvent_(wakeEvent),
+        fullscreen_(fullscreen),
+        watch_(std::move(watch)) {}
   ~WindowFront() override {
     if (lost_) return;  // see LoseWindow
     Close();
@@ -76,9 +103,14 @@ class WindowFront final : public Front {
   void UpdateCursor(int x, int y);
   void Screenshot(FrameMailbox& mailbox);
   void LoseWindow(FrameMailbox& mailbox, const std::string& why);
+  void LoseCompositor(FrameMailbox& mailbox);
+  bool CompositorGone();
 
   uint32_t wakeEvent_;
   bool fullscreen_;  // the window opens fullscreen
+  // On Wayland, the player's own connection to the compositor: armed from
+  // the window's opening to its closing.
+  std::unique_ptr<WaylandWatch> watch_;
   std::atomic<bool> wakePending_{false};
   // Used while no window exists: SDL can only block on a window's events.
   std::mutex idleMutex_;
@@ -111,6 +143,7 @@ class WindowFront final : public Front {
 };
 
 bool WindowFront::Open() {
+  if (watch_ && watch_->Arm()) return false;
   SDL_DisplayMode desktop;
   Size size{960, 720};
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
@@ -145,6 +178,7 @@ bool WindowFront::Open() {
 }
 
 void WindowFront::Close() {
+  if (watch_) watch_->Disarm();
   drawing_.reset();
   if (window_) {
     SDL_DestroyWindow(window_);
@@ -159,7 +193,9 @@ void WindowFront::Close() {
 // not stays to be drawn, and the first such failure is reported.
 bool WindowFront::Draw() {
   if (!drawing_->Draw(*frame_, undrawn_)) {
-    if (!drawFailed_) {
+    // A compositor gone is said as such (the run then ends), not as the
+    // library's failure to draw.
+    if (!drawFailed_ && !CompositorGone()) {
       const char* error = SDL_GetError();
       std::fprintf(stderr, "morv-intro: cannot draw into the window: %s\n",
                    error && *error ? error : "SDL gave no surface");
@@ -252,17 +288,34 @@ void WindowFront::PostDueKeys() {
 }
 
 // The window is gone under the run (destroyed by another client, or its
-// X requests fail): say so once and end the run. SDL's window is left as it
-// is and SDL is not shut down: there is nothing to close.
+// X requests fail): say so once (unless `why` is empty: it has been said)
+// and end the run. SDL's window is left as it is and SDL is not shut down:
+// there is nothing to close.
 void WindowFront::LoseWindow(FrameMailbox& mailbox, const std::string& why) {
   if (lost_) return;
   lost_ = gaveUp_ = true;
-  std::fprintf(stderr, "morv-intro: lost the window: %s\n", why.c_str());
+  if (!why.empty()) {
+    std::fprintf(stderr, "morv-intro: lost the window: %s\n", why.c_str());
+  }
   RequestEnd(*this, exit_code::NoDisplay, "the window was lost");
   drawing_.reset();
   xWindow_.Detach();
   window_ = nullptr;
   mailbox.SetDisplayOpen(false);
+}
+
+// The Wayland compositor has gone: said once, by this thread or the
+// watch's, and the run ends as for a lost window.
+void WindowFront::LoseCompositor(FrameMailbox& mailbox) {
+  if (watch_) watch_->Disarm();
+  SayCompositorGone();
+  LoseWindow(mailbox, "");
+}
+
+// Whether a failed call failed because the compositor has gone: the
+// player's own connection shows it within moments of SDL's.
+bool WindowFront::CompositorGone() {
+  return watch_ && watch_->Gone(std::chrono::milliseconds(100));
 }
 
 void WindowFront::Handle(const SDL_Event& event, FrameMailbox& mailbox) {
@@ -275,8 +328,7 @@ void WindowFront::Handle(const SDL_Event& event, FrameMailbox& mailbox) {
     case SDL_QUIT:
       // What SDL makes of a lost Wayland connection, too.
       if (WaylandGone(window_)) {
-        LoseWindow(mailbox,
-                   "the Wayland compositor is gone or closed the connection");
+        LoseCompositor(mailbox);
         break;
       }
       RequestEnd(*this, exit_code::Interrupted, "the window was closed");
@@ -351,10 +403,7 @@ void WindowFront::Loop(FrameMailbox& mailbox) {
       PostDueKeys();
       const std::string error = TakeXError();
       if (!error.empty()) LoseWindow(mailbox, error);
-      if (window_ && WaylandGone(window_)) {
-        LoseWindow(mailbox,
-                   "the Wayland compositor is gone or closed the connection");
-      }
+      if (window_ && WaylandGone(window_)) LoseCompositor(mailbox);
     } else {
       std::unique_lock<std::mutex> lock(idleMutex_);
       idle_.wait(lock, [this] { return woken_; });
@@ -370,8 +419,12 @@ void WindowFront::Loop(FrameMailbox& mailbox) {
       stats.Mark("planar mode seen");
       mailbox.SetDisplayOpen(true);
       if (!Open()) {
-        std::fprintf(stderr, "morv-intro: cannot open a window: %s\n",
-                     SDL_GetError());
+        if (CompositorGone()) {
+          LoseCompositor(mailbox);
+        } else {
+          std::fprintf(stderr, "morv-intro: cannot open a window: %s\n",
+                       SDL_GetError());
+        }
         gaveUp_ = true;
         Close();
         mailbox.SetDisplayOpen(false);
@@ -458,18 +511,31 @@ std::unique_ptr<Front> Open(bool fullscreen, std::string& why) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
     }
   }
+  // On Wayland, the compositor answers the player's own connection first:
+  // SDL cannot be left to find that it is not there, or that it went.
+  const char* asked = EnvironmentValue("SDL_VIDEODRIVER");
+  std::unique_ptr<WaylandWatch> watch;
+  if (asked ? std::strcmp(asked, "wayland") == 0 : wayland && !x) {
+    watch = WaylandWatch::Open(LoseCompositorNow, why);
+    if (!watch && !why.empty()) return nullptr;
+  }
   HandleXErrors(LoseDisplay);
   const int initialised = SDL_Init(SDL_INIT_VIDEO);
   stats.Mark("video ready");
   if (initialised != 0) {
-    why = x && !wayland && !EnvironmentValue("SDL_VIDEODRIVER")
-              ? std::string("no X server answers at DISPLAY=") + x
-              : std::string(SDL_GetError());
+    if (watch && watch->Gone(std::chrono::milliseconds(100))) {
+      why = "the Wayland compositor is gone or closed the connection";
+    } else if (x && !wayland && !asked) {
+      why = std::string("no X server answers at DISPLAY=") + x;
+    } else {
+      why = SDL_GetError();
+    }
     SDL_Quit();
     return nullptr;
   }
   // SDL falls back on drivers that draw where no one sees it.
   const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "wayland") != 0) watch.reset();
   // On X11 the window's surface is written by the processor and shown as it
   // is (through shared memory); a texture behind it would only add work.
   // Other drivers (Wayland, KMS) have no surface of their own: there SDL
@@ -490,7 +556,7 @@ std::unique_ptr<Front> Open(bool fullscreen, std::string& why) {
     SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<WindowFront>(wakeEvent, fullscreen);
+  return std::make_unique<WindowFront>(wakeEvent, fullscreen, std::move(watch));
 }
 
 }  // namespace frontends::window

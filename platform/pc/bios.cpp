@@ -166,5 +166,6 @@ void Machine::EndForKeystroke() const {
 }  // namespace pc
 
 void BiosInterrupt(uint8_t vector, BiosRegs& regs) {
+  pc::PutDownWrites();
   pc::M().Interrupt(vector, regs);
 }

@@ -388,10 +388,13 @@ void Machine::EndRetrace() {
   // Before the starting moment nothing is shown, and what is written
   // meanwhile counts for the first sample that is.
   if (!seeking_) {
-    const RetraceSample sample{n - planarFirst_, latchedStart_, vram,       dac,
-                               startMicros_,     !vramWritten,  !dacWritten};
-    vramWritten = dacWritten = false;
+    PutDownWrites();
+    RetraceSample sample{n - planarFirst_, latchedStart_, vram,       dac,
+                         startMicros_,     !written.any,  !dacWritten};
+    sample.writtenGranules = written.everything ? nullptr : written.granules;
+    dacWritten = false;
     observer_.Retrace(sample);
+    ClearWritten();
   }
   ++samples_;
   if (options_.maxRetraces && samples_ >= *options_.maxRetraces) {
@@ -480,6 +483,7 @@ Outcome Run(const Options& options, Observer& observer,
 }
 
 uint8_t ReadInputStatus() {
+  PutDownWrites();
   return M().ReadInputStatus();
 }
 
@@ -488,6 +492,7 @@ uint8_t ReadInputStatus() {
 // ------------------------------------------------- the platform interface
 
 void PlatformIdle() {
+  pc::PutDownWrites();
   pc::M().Idle();
 }
 uint8_t ProcessorClass() {

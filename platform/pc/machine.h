@@ -103,6 +103,10 @@ struct RetraceSample {
   // both, so the first sample of the planar mode has both false.
   bool sameVram = false;
   bool sameDac = false;
+  // Where video memory may have been written since the previous sample: a
+  // bit for each granule of WrittenGranuleWords words (granule g in bit
+  // g mod 64 of word g / 64), or null for anywhere.
+  const uint64_t* writtenGranules = nullptr;
 };
 
 // How the program looks for a keystroke (int 16h).

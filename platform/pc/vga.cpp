@@ -11,6 +11,7 @@
 // changes them.
 #include "platform/pc/vga.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/pc/machine.h"
@@ -25,6 +26,53 @@ uint8_t dac[768];
 DacPorts dacPorts;
 bool vramWritten = true;
 bool dacWritten = true;
+WrittenSpans written{{}, true, true};
+DeclaredSpan declaredSpan;
+
+// Sets the bits of granules first to last.
+static void SetGranules(uint32_t first, uint32_t last) {
+  uint64_t* const bits = written.granules;
+  const uint32_t a = first / 64, b = last / 64;
+  const uint64_t low = ~uint64_t{0} << (first % 64);
+  const uint64_t high = ~uint64_t{0} >> (63 - last % 64);
+  if (a == b) {
+    bits[a] |= low & high;
+    return;
+  }
+  bits[a] |= low;
+  for (uint32_t k = a + 1; k < b; ++k) bits[k] = ~uint64_t{0};
+  bits[b] |= high;
+}
+
+void MarkWritten(uint16_t offset, uint32_t count) {
+  if (count == 0) return;
+  written.any = true;
+  if (count >= 65536 - WrittenGranuleWords) {
+    written.everything = true;
+    return;
+  }
+  // Granules first to last, the part past the window's end from its start.
+  const uint32_t first = offset / WrittenGranuleWords;
+  const uint32_t last = (offset + count - 1) / WrittenGranuleWords;
+  SetGranules(first, std::min(last, WrittenGranules - 1));
+  if (last >= WrittenGranules) SetGranules(0, last - WrittenGranules);
+}
+
+void PutDownWrites() {
+  if (vramWritten) {
+    vramWritten = false;
+    if (declaredSpan.open) {
+      MarkWritten(declaredSpan.offset, declaredSpan.count);
+    } else {
+      written.any = written.everything = true;
+    }
+  }
+  declaredSpan.open = false;
+}
+
+void ClearWritten() {
+  if (written.any) written = {};
+}
 
 // Video memory, the latches, the DAC and its ports back to 0, which counts
 // as a write of both for the display.
@@ -34,6 +82,7 @@ static void ClearMemoryAndDac() {
   std::memset(dac, 0, sizeof dac);
   dacPorts = {};
   vramWritten = dacWritten = true;
+  written.any = written.everything = true;
 }
 
 void VgaReset() {

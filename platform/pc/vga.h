@@ -13,6 +13,8 @@ namespace pc {
 // Power-on state, then what the BIOS mode set leaves for mode 13h or for a
 // text mode.
 void VgaReset();
+// Forgets what was put down as written, once the display has sampled it.
+void ClearWritten();
 void VgaSetMode13h();
 void VgaSetTextMode();
 

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "capture/options.h"
+#include "capture/recordings/kinds.h"
 #include "tests/support/processes/capture_child.h"
 #include "tests/support/processes/files.h"
 
@@ -206,6 +208,68 @@ TEST(ParsedOptions, AnOptionGivenTwice) {
   EXPECT_EQ(ScheduledKeys(keys), (std::vector<std::string>{"1:32", "1:32"}));
   EXPECT_EQ(keys.machine.typeAhead, (std::vector<uint8_t>{3, 4}));
   EXPECT_TRUE(keys.notes.empty());
+}
+
+// The recordings' declarations as the tool reads them: each option stands
+// once in the usage, at the start of its line, with its help; an option
+// that goes only with another goes with its own kind's; what a kind needs
+// is an option the tool has; and each option, given as its form of value
+// allows, is read into the recording values.
+TEST(RecordingOptions, EveryDeclarationIsReadAndDescribed) {
+  const std::string usage = capture::Usage();
+  // The options that begin a line of the usage, the run's included.
+  std::multiset<std::string> described;
+  for (size_t at = 0; (at = usage.find("\n  --", at)) != std::string::npos;
+       ++at) {
+    const size_t begin = at + 3;
+    described.insert(
+        usage.substr(begin, usage.find_first_of(" \n", begin) - begin));
+  }
+  std::vector<std::string> names;
+  const auto valueFor = [](const capture::OptionDeclaration& option) {
+    switch (option.value) {
+      case capture::Value::Switch:
+        return std::vector<std::string>{};
+      case capture::Value::Number:
+        return std::vector<std::string>{std::to_string(option.max)};
+      case capture::Value::Range:
+        return std::vector<std::string>{"2-3"};
+      case capture::Value::Retrace:
+        return std::vector<std::string>{"1s"};
+      default:
+        return std::vector<std::string>{"somewhere"};
+    }
+  };
+  capture::Kinds::ForEach([&]<class K>() {
+    const std::string kind(K::Options[0].name);
+    SCOPED_TRACE(kind);
+    EXPECT_TRUE(K::Options[0].onlyWith.empty());
+    std::vector<std::string> args;
+    if (!K::Needs.empty()) {
+      args = {std::string(K::Needs.substr(0, K::Needs.find(' '))), "o"};
+      EXPECT_EQ(described.count(args[0]), 1u) << K::Needs;
+    }
+    for (const capture::OptionDeclaration& option : K::Options) {
+      names.emplace_back(option.name);
+      EXPECT_FALSE(option.help.empty()) << option.name;
+      EXPECT_NE(usage.find(option.help.substr(0, 12)), std::string::npos)
+          << option.name;
+      if (!option.onlyWith.empty()) {
+        EXPECT_EQ(option.onlyWith, kind);
+      }
+      args.emplace_back(option.name);
+      for (const std::string& value : valueFor(option)) args.push_back(value);
+    }
+    if (K::Sized) args.insert(args.end(), {"--scale", "2", "--aspect"});
+    const capture::Invocation inv = Parsed(args);
+    EXPECT_TRUE(inv.Records());
+    for (const capture::OptionDeclaration& option : K::Options)
+      EXPECT_TRUE(inv.recordings.Has(option.name)) << option.name;
+  });
+  for (const capture::OptionDeclaration& option : capture::SizeOptions)
+    names.emplace_back(option.name);
+  for (const std::string& name : names)
+    EXPECT_EQ(described.count(name), 1u) << name;
 }
 
 // ------------------------------------------------- through the process

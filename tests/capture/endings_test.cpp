@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/formats/frames_file.h"
@@ -41,14 +43,6 @@ long FrameRows(const std::string& path) {
 int WholeGifFrames(const std::string& path) {
   const PlayedGif gif = PlayGif(path);
   return gif.ok ? static_cast<int>(gif.frames.size()) : -1;
-}
-
-// The names in a folder, hidden ones (a temporary file) included.
-std::set<std::string> Names(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    names.insert(entry.path().filename().string());
-  return names;
 }
 
 // The retrace-NNNNNN.png names of retraces `first` to `last`.
@@ -161,40 +155,147 @@ std::function<void(pid_t)> SignalOnceThere(std::string path, int signal) {
   };
 }
 
+// The signals whose default action ends a process (signal(7)), but the
+// faults a program raises itself (SIGSEGV and the like), with their names.
+struct NamedSignal {
+  int number;
+  std::string name;
+};
+std::vector<NamedSignal> EndingSignals() {
+  return {{SIGHUP, "SIGHUP"},
+          {SIGINT, "SIGINT"},
+          {SIGQUIT, "SIGQUIT"},
+          {SIGTRAP, "SIGTRAP"},
+          {SIGABRT, "SIGABRT"},
+          {SIGUSR1, "SIGUSR1"},
+          {SIGUSR2, "SIGUSR2"},
+          {SIGPIPE, "SIGPIPE"},
+          {SIGALRM, "SIGALRM"},
+          {SIGTERM, "SIGTERM"},
+          {SIGSTKFLT, "SIGSTKFLT"},
+          {SIGXCPU, "SIGXCPU"},
+          {SIGXFSZ, "SIGXFSZ"},
+          {SIGVTALRM, "SIGVTALRM"},
+          {SIGPROF, "SIGPROF"},
+          {SIGIO, "SIGIO"},
+          {SIGPWR, "SIGPWR"},
+          {SIGRTMIN, "SIGRTMIN+0"},
+          {SIGRTMIN + 3, "SIGRTMIN+3"},
+          {SIGRTMAX, "SIGRTMIN+" + std::to_string(SIGRTMAX - SIGRTMIN)}};
+}
+
+// What a run stopped by a signal leaves in `dir`: frames.tsv to a whole
+// line, a PNG for each of its retraces, the GIF with its trailer, the y4m
+// stream to a whole frame (at `y4mFrame` bytes a frame, 0: not looked at);
+// nothing else, no temporary file.
+void ExpectCompleteUpToTheStop(const std::string& dir, size_t y4mFrame,
+                               const std::string& what) {
+  const long rows = FrameRows(dir + "/frames.tsv");
+  ASSERT_GE(rows, 0) << what;
+  std::set<std::string> expected = PngNames(0, static_cast<int>(rows) - 1);
+  expected.insert({"frames.tsv", "run.gif", "run.y4m"});
+  if (rows == 0) expected.erase("run.gif");  // a GIF of no frame is none
+  EXPECT_EQ(Names(dir), expected) << what;
+  if (rows > 0) {
+    EXPECT_GT(WholeGifFrames(dir + "/run.gif"), 0) << what;
+  }
+  if (y4mFrame != 0) {
+    EXPECT_EQ(ReadFile(dir + "/run.y4m").size(),
+              Y4mHeader.size() + rows * y4mFrame)
+        << what;
+  }
+}
+
 // A signal in the middle of a run on the wall clock (its recordings would
-// go on for 20 minutes): one line that names it, exit code 128 + the
-// signal, and every recording whole and of the same retraces: frames.tsv
-// to a whole line, a PNG for each of its retraces, the GIF with its
-// trailer, the y4m stream to a whole frame; nothing else in the folder.
+// go on for 20 minutes), each signal whose default would end the process:
+// one line that names it, exit code 128 + the signal, and every recording
+// whole and of the same retraces.
 TEST(Interrupted, EachSignalCompletesTheRecordings) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const NamedSignal& signal : EndingSignals()) {
     ScratchDir dir;
     child::Command command;
     command.whileRunning =
-        SignalOnceThere(dir / "o/retrace-000008.png", signal);
+        SignalOnceThere(dir / "o/retrace-000008.png", signal.number);
     const child::Ended done =
         RunIn(dir,
               {"--realtime", "--out", "@/o", "--png", "0-99999", "--gif",
                "@/o/run.gif", "--y4m", "@/o/run.y4m", "--key-at", "99999"},
               command);
-    const std::string name = signal == SIGINT    ? "SIGINT"
-                             : signal == SIGTERM ? "SIGTERM"
-                                                 : "SIGHUP";
-    EXPECT_EQ(done.exitCode, 128 + signal) << name;
+    EXPECT_EQ(done.exitCode, 128 + signal.number) << signal.name;
     EXPECT_EQ(done.out, "");
-    EXPECT_TRUE(OneLine(done.err)) << name;
-    EXPECT_NE(done.err.find(name), std::string::npos) << done.err;
-    const long rows = FrameRows(dir / "o/frames.tsv");
-    ASSERT_GE(rows, 9) << name;
-    std::set<std::string> expected = PngNames(0, static_cast<int>(rows) - 1);
-    expected.insert({"frames.tsv", "run.gif", "run.y4m"});
-    EXPECT_EQ(Names(dir / "o"), expected) << name;
-    EXPECT_TRUE(ReadPng(dir / "o/retrace-000008.png").ok);
-    EXPECT_GT(WholeGifFrames(dir / "o/run.gif"), 0) << name;
-    EXPECT_EQ(ReadFile(dir / "o/run.y4m").size(),
-              Y4mHeader.size() + rows * Y4mFrameBytes)
-        << name;
+    EXPECT_TRUE(OneLine(done.err)) << signal.name;
+    EXPECT_NE(done.err.find("stopped by " + signal.name + " after"),
+              std::string::npos)
+        << done.err;
+    EXPECT_GE(FrameRows(dir / "o/frames.tsv"), 9) << signal.name;
+    ExpectCompleteUpToTheStop(dir / "o", Y4mFrameBytes, signal.name);
   }
+}
+
+// The processor time limit (a shell's `ulimit -t`): the kernel's SIGXCPU
+// after a second of work at --scale 16 stops the run as a sent one does,
+// within a second, before the hard limit would kill it.
+TEST(Interrupted, TheProcessorTimeLimit) {
+  ScratchDir dir;
+  child::Command command;
+  command.argv = {"/bin/sh", "-c",
+                  "ulimit -t 5 && ulimit -S -t 1 && exec \"$@\"", "sh",
+                  CAPTURE_PATH};
+  for (const std::string& arg : ExpandFolderMark(
+           {"--key-at", "900", "--aspect", "--scale", "16", "--out", "@/o",
+            "--png", "0-900", "--gif", "@/o/run.gif", "--y4m", "@/o/run.y4m"},
+           dir.path()))
+    command.argv.push_back(arg);
+  command.workDir = dir.path();
+  const child::Ended done = RunCapture(command);
+  EXPECT_EQ(done.exitCode, 128 + SIGXCPU) << done.err;
+  EXPECT_TRUE(OneLine(done.err)) << done.err;
+  EXPECT_NE(done.err.find("stopped by SIGXCPU"), std::string::npos) << done.err;
+  ExpectCompleteUpToTheStop(dir / "o", 0, "SIGXCPU");
+}
+
+// Where a write raises the signal itself, SIGPIPE to a reader gone or
+// SIGXFSZ past the file size limit, the write fails and says so (exit code
+// 74, FailedWrites below); only one sent by another process ends the run
+// as a signal.
+
+// A picture being written when the signal comes, a large one that takes
+// seconds (--scale 16 at 4:3 is 25,600 x 19,200), is given up at once and
+// removed: the run ends within a second of the signal, at the retrace
+// before, and no picture is written after the signal.
+TEST(Interrupted, ALargePictureIsGivenUp) {
+  ScratchDir dir;
+  child::Command command = CaptureCommand(
+      ExpandFolderMark({"--key-at", "900", "--out", "@/o", "--png", "0-5",
+                        "--aspect", "--scale", "16"},
+                       dir.path()));
+  command.workDir = dir.path();
+  child::Process run(command);
+  ASSERT_GT(run.pid(), 0);
+  // The first picture's temporary file is there: it is being written.
+  ASSERT_TRUE(Eventually(
+      [&] {
+        if (!fs::exists(dir / "o")) return false;
+        for (const std::string& name : Names(dir / "o"))
+          if (name.starts_with(".retrace-000000.png.")) return true;
+        return false;
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(2)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto sent = std::chrono::steady_clock::now();
+  kill(run.pid(), SIGINT);
+  ASSERT_TRUE(run.Wait(std::chrono::seconds(30)));
+  const auto took = std::chrono::steady_clock::now() - sent;
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+      << " ms";
+  const child::Ended& done = run.ended();
+  EXPECT_EQ(done.exitCode, 130);
+  EXPECT_EQ(done.err,
+            "morv-intro-capture: stopped by SIGINT after 0 retraces; what was "
+            "recorded until then is complete\n");
+  EXPECT_EQ(Names(dir / "o"), std::set<std::string>{"frames.tsv"});
+  EXPECT_EQ(FrameRows(dir / "o/frames.tsv"), 0);
 }
 
 // Standard output cannot be renamed: a stream there ends after its last
@@ -314,6 +415,82 @@ TEST(Interrupted, OneSignalEndsARunThatBlocks) {
   }
 }
 
+// A run blocked opening a FIFO that no one reads, in a folder of its own:
+// the process, started.
+std::unique_ptr<child::Process> StartBlocked(const ScratchDir& dir) {
+  EXPECT_EQ(mkfifo((dir / "ff").c_str(), 0600), 0);
+  child::Command command = CaptureCommand(ExpandFolderMark(
+      {"--out", "@/o", "--key-at", "10", "--gif", "@/ff"}, dir.path()));
+  command.workDir = dir.path();
+  auto run = std::make_unique<child::Process>(command);
+  EXPECT_TRUE(Eventually([&] { return Sleeping(run->pid()); },
+                         std::chrono::seconds(30)));
+  return run;
+}
+
+// The signals sent to process `pid` and not yet delivered to it (ShdPnd of
+// /proc/PID/status), as a bit mask: bit N - 1 for signal N.
+uint64_t Pending(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("ShdPnd:"))
+      return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
+}
+
+// Half a second of grace for a blocked open or write, at its own figure:
+// the run ends no sooner than that after the signal, and not much later
+// (the fastest of three runs, so that a loaded machine's delays do not
+// count).
+TEST(Interrupted, TheGraceIsHalfASecond) {
+  auto fastest = std::chrono::steady_clock::duration::max();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ScratchDir dir;
+    const auto run = StartBlocked(dir);
+    const auto sent = std::chrono::steady_clock::now();
+    kill(run->pid(), SIGTERM);
+    ASSERT_TRUE(run->Wait(std::chrono::seconds(30)));
+    const auto took = std::chrono::steady_clock::now() - sent;
+    EXPECT_GE(took, std::chrono::milliseconds(500));
+    EXPECT_EQ(run->ended().exitCode, 128 + SIGTERM);
+    fastest = std::min(fastest, took);
+  }
+  EXPECT_LT(fastest, std::chrono::milliseconds(650))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(fastest).count()
+      << " ms";
+}
+
+// Two signals: the first one delivered decides the code, whichever it is,
+// and the second ends the process at once. The second is sent once the
+// kernel has delivered the first (it is no longer pending): signals pending
+// together are delivered lowest number first, and nothing tells which of
+// them was sent first.
+TEST(Interrupted, TheFirstOfTwoSignalsDecides) {
+  for (const auto& [first, second] :
+       {std::pair{SIGTERM, SIGINT}, std::pair{SIGINT, SIGTERM},
+        std::pair{SIGUSR2, SIGHUP}}) {
+    const std::string what =
+        std::to_string(first) + " then " + std::to_string(second);
+    ScratchDir dir;
+    const auto run = StartBlocked(dir);
+    const uint64_t bit = uint64_t{1} << (first - 1);
+    kill(run->pid(), first);
+    ASSERT_TRUE(Eventually([&] { return (Pending(run->pid()) & bit) == 0; },
+                           std::chrono::seconds(10),
+                           std::chrono::milliseconds(1)))
+        << what;
+    kill(run->pid(), second);
+    ASSERT_TRUE(run->Wait(std::chrono::seconds(30))) << what;
+    EXPECT_EQ(run->ended().exitCode, 128 + first) << what;
+    EXPECT_NE(run->ended().err.find("a second signal"), std::string::npos)
+        << what << ": " << run->ended().err;
+    for (const std::string& name : Names(dir / "o"))
+      EXPECT_NE(name[0], '.') << what << ": " << name << " left";
+  }
+}
+
 // A second signal cuts the finishing short: the process ends at once with
 // 128 + the first signal, and no temporary file is left (frames.tsv, the
 // GIF, the y4m stream, a picture that was being written); what is left is
@@ -349,6 +526,41 @@ TEST(Interrupted, ASecondSignalLeavesNoTemporaryFile) {
     }
   }
 }
+
+// --------------------------------------------------- memory running out
+
+// Memory running out (a shell's `ulimit -v` of 10 to 30 MB, where the
+// large pictures need more) ends the run with one line and exit code 71,
+// and no temporary file is left. Not in the sanitizers' build, whose
+// shadow memory alone is larger than any such limit.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(OutOfMemory, OneLineAndNothingLeft) {
+  for (const int megabytes : {10, 20, 30}) {
+    ScratchDir dir;
+    child::Command command;
+    command.argv = {"/bin/sh", "-c", "ulimit -v \"$0\" && exec \"$@\"",
+                    std::to_string(megabytes * 1024), CAPTURE_PATH};
+    for (const std::string& arg : ExpandFolderMark(
+             {"--key-at", "900", "--out", "@/o", "--png", "0-3", "--gif",
+              "@/a.gif", "--y4m", "@/b.y4m", "--aspect", "--scale", "16"},
+             dir.path()))
+      command.argv.push_back(arg);
+    command.workDir = dir.path();
+    const child::Ended done = RunCapture(command);
+    const std::string what = std::to_string(megabytes) + " MB";
+    EXPECT_EQ(done.exitCode, 71) << what << ": " << done.err;
+    EXPECT_EQ(done.err,
+              "morv-intro-capture: out of memory: what was not complete is "
+              "removed\n")
+        << what;
+    for (const std::string& folder : {dir.path(), dir / "o"}) {
+      if (!fs::exists(folder)) continue;
+      for (const std::string& name : Names(folder))
+        EXPECT_NE(name[0], '.') << what << ": " << name << " left";
+    }
+  }
+}
+#endif
 
 // ------------------------------------------------------ writes that fail
 

@@ -119,11 +119,13 @@ TEST(StandardOutput, TakenByOneRecordingAtMost) {
 // A file that a run replaces keeps its permissions, narrower or wider than
 // the umask gives a new file, whichever recording writes it, also through
 // a symbolic link (which stays a link); a new file gets 0666 less the
-// umask.
+// umask. The setgid and sticky bits stay too (setuid: a file of our own
+// with the group of our own, which needs no privilege).
 TEST(ReplacedFiles, KeepTheirPermissions) {
   umask(022);
   for (const fs::perms mode :
-       {fs::perms(0600), fs::perms(0666), fs::perms(0640)}) {
+       {fs::perms(0600), fs::perms(0666), fs::perms(0640), fs::perms(02750),
+        fs::perms(01644), fs::perms(04700)}) {
     ScratchDir dir;
     fs::create_directories(dir / "o");
     const std::vector<std::string> old = {"y.y4m", "o/frames.tsv",
@@ -145,6 +147,36 @@ TEST(ReplacedFiles, KeepTheirPermissions) {
     EXPECT_TRUE(fs::is_symlink(dir / "link.gif"));
     EXPECT_EQ(Mode(dir / "o/retrace-000006.png"), fs::perms(0644));
   }
+}
+
+// ------------------------------------------------------------- long names
+
+// Every name the file system takes can be written, the longest (255 bytes)
+// included, though its temporary name would be longer: a GIF, a y4m stream,
+// a folder for --out, each whole and under its name, nothing else left; a
+// file replaced so too. One byte more is refused before anything is
+// written.
+TEST(LongNames, TheLongestTheFileSystemTakes) {
+  ScratchDir dir;
+  const std::string longest(255, 'n');
+  const std::string gif = longest.substr(0, 251) + ".gif";
+  const std::string y4m = longest.substr(0, 251) + ".y4m";
+  std::ofstream(dir / gif) << "old";
+  const child::Ended done =
+      RunIn(dir, {"--key-at", "300", "--out", "@/" + longest, "--png", "5",
+                  "--gif", "@/" + gif, "--y4m", "@/" + y4m});
+  ASSERT_EQ(done.exitCode, 0) << done.err;
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{longest, gif, y4m}));
+  EXPECT_EQ(Names(dir / longest),
+            (std::set<std::string>{"frames.tsv", "retrace-000005.png"}));
+  EXPECT_TRUE(PlayGif(dir / gif).ok);
+  EXPECT_TRUE(ReadFile(dir / y4m).starts_with(Y4mHeader));
+
+  const child::Ended tooLong =
+      RunIn(dir, {"--key-at", "300", "--gif", "@/" + longest + "n"});
+  EXPECT_EQ(tooLong.exitCode, 64);
+  EXPECT_TRUE(OneLine(tooLong.err)) << tooLong.err;
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{longest, gif, y4m}));
 }
 
 // ------------------------------------------------------------ symbolic links

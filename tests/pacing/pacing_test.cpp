@@ -36,7 +36,13 @@ TEST(Pacing, AnIntervalEndsExactlyWhenItHasElapsed) {
   const struct {
     uint32_t micros;
     uint64_t dots;
-  } cases[] = {{26000, 654550}, {10000, 251750}, {1, 26}, {0, 0}};
+  } cases[] = {{26000, 654550},
+               {10000, 251750},
+               {1, 26},
+               {0, 0},
+               // CX:DX across the 16-bit halves: 70,000 us is CX 1, DX 4,464.
+               {70000, 1762250},
+               {1000000, 25175000}};
   for (const auto& c : cases) {
     const uint64_t start = machine.Now();
     StartTimer(c.micros);

@@ -288,6 +288,42 @@ TEST(PictureGatherer, BuffersThatChangeHandsShowEveryPicture) {
   EXPECT_EQ(again.changes.rows.end, picture::Height);
 }
 
+// Told where video memory was written, the gatherer compares only rows
+// that can differ: those written since the page shown was last gathered,
+// and those that changed in the frames between. Two pages that differ in
+// row 5 alone, shown A, B, A with nothing written: the second A differs
+// from B in row 5 though nothing was written there. Then a write in row 40
+// of A, told as written where it is (or told nowhere, wrongly, to show
+// that the granules are what it goes by).
+TEST(PictureGatherer, ComparesTheRowsWrittenAndThoseChangedBetween) {
+  std::vector<uint32_t> vram = Planes(4);
+  const std::vector<uint8_t> dac(picture::DacBytes, 9);
+  constexpr uint16_t pageA = 0, pageB = 16000;
+  std::copy_n(vram.begin() + pageA, 16000, vram.begin() + pageB);
+  vram[pageB + 80 * 5 + 2] ^= 0x0000FF00;
+  uint64_t nothing[picture::WrittenWords] = {};
+  uint64_t row40[picture::WrittenWords] = {};
+  const int granule = (pageA + 80 * 40 + 9) / picture::WrittenGranuleWords;
+  row40[granule / 64] = uint64_t{1} << (granule % 64);
+  picture::Gatherer gatherer;
+  const auto show = [&](uint64_t n, uint16_t start, const uint64_t* written) {
+    picture::Scanout scanout{vram.data(), start, dac.data(), n, 0};
+    scanout.writtenGranules = written;
+    return gatherer.Gather(scanout).changes.rows;
+  };
+  show(0, pageA, nothing);
+  EXPECT_EQ(show(1, pageB, nothing).first, 5);
+  const picture::RowSpan back = show(2, pageA, nothing);
+  EXPECT_EQ(back.first, 5);
+  EXPECT_EQ(back.end, 6);
+  vram[pageA + 80 * 40 + 9] ^= 0x00FF0000;
+  const picture::RowSpan written = show(3, pageA, row40);
+  EXPECT_EQ(written.first, 40);
+  EXPECT_EQ(written.end, 41);
+  vram[pageA + 80 * 40 + 9] ^= 0x00FF0000;
+  EXPECT_TRUE(show(4, pageA, nothing).Empty());
+}
+
 // How many image rows (or columns) show each picture row (or column).
 std::vector<int> Repeats(const std::vector<uint16_t>& map, int source) {
   std::vector<int> repeats(static_cast<size_t>(source));

@@ -4,10 +4,13 @@
 // put back each time.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -362,9 +366,11 @@ TEST_F(TerminalUnderTmux, ColoursFollowColortermUnlessForced) {
 }
 
 // Every signal whose default would end the process ends the run with 128 +
-// the signal, and the terminal is put back first.
+// the signal, and the terminal is put back first; SIGPIPE too, when another
+// process sends it.
 TEST_F(TerminalUnderTmux, SignalsThatEndItPutTheTerminalBackFirst) {
-  for (const int signal : {SIGUSR1, SIGALRM, SIGUSR2, SIGPROF, SIGRTMIN + 3}) {
+  for (const int signal :
+       {SIGUSR1, SIGALRM, SIGUSR2, SIGPROF, SIGRTMIN + 3, SIGPIPE, SIGABRT}) {
     const std::string what = std::to_string(signal);
     StartIntro();
     const pid_t pid = IntroPid();
@@ -495,6 +501,123 @@ TEST_F(TerminalUnderTmux, CtrlZInAWindowFromAShellSuspendsIt) {
   EXPECT_FALSE(Stopped(IntroPid()));
   EXPECT_TRUE(PressKeys(server.display(), id, "space"));
   ASSERT_TRUE(tmux_->Await(LongestClosingLine())) << tmux_->Pane(false);
+}
+
+// ------------------------------------------------- a terminal of any size
+
+// The resident memory of process `pid` in kB (VmRSS in /proc); -1 when it
+// is not there.
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+struct PtyRun {
+  long peakKb = 0;       // the most resident memory seen while it drew
+  long long endMs = -1;  // from SIGTERM to its end; -1 if it did not end
+  int status = -1;       // as a shell reports it
+  size_t drawn = 0;      // bytes it wrote before the signal
+  bool overran = false;  // killed at `limitKb`
+};
+
+// intro --terminal on a pty of its own of `columns` x `rows` cells, in
+// 24-bit colour, its output read as a terminal reads it; after 1.5 s of
+// drawing, SIGTERM. Killed at once should its memory pass `limitKb`.
+PtyRun RunOnAPty(unsigned short columns, unsigned short rows, long limitKb) {
+  PtyRun run;
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = rows;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    setenv("INTRO_COLORS", "24bit", 1);
+    execl(INTRO_PATH, INTRO_PATH, "--terminal", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return run;
+  std::atomic<size_t> read{0};
+  std::thread reader([&] {
+    char bytes[65536];
+    for (;;) {
+      const ssize_t got = ::read(master, bytes, sizeof bytes);
+      if (got > 0) {
+        read += static_cast<size_t>(got);
+      } else if (got < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return;  // EIO: the terminal's other side has gone
+      }
+    }
+  });
+  const auto sample = [&] {
+    run.peakKb = std::max(run.peakKb, ResidentKb(pid));
+    return run.peakKb > limitKb;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10) &&
+         !run.overran) {
+    run.overran = sample();
+    if (read.load() > 0 && std::chrono::steady_clock::now() - start >
+                               std::chrono::milliseconds(1500)) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run.drawn = read.load();
+  kill(pid, run.overran ? SIGKILL : SIGTERM);
+  const auto signalled = std::chrono::steady_clock::now();
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - signalled >
+        std::chrono::seconds(5)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    if (!run.overran) run.overran = sample();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto ended = std::chrono::steady_clock::now();
+  if (ended - signalled <= std::chrono::seconds(5)) {
+    run.endMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ended - signalled)
+            .count();
+  }
+  run.status =
+      WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  close(master);
+  reader.join();
+  return run;
+}
+
+// A terminal of 65,535 x 65,535 cells (the most a terminal can say) takes
+// no more memory than one of 80 x 24, give or take a few megabytes: the
+// picture is drawn no larger than shows every pixel and centred. And it
+// draws all the while, and SIGTERM ends it within a second.
+TEST(TerminalOfAnySize, MemoryStaysBoundedAndASignalEndsIt) {
+  const PtyRun small = RunOnAPty(80, 24, 4L << 20);
+  ASSERT_EQ(small.status, 143);
+  ASSERT_GT(small.peakKb, 0);
+  // Bounded by the small terminal's memory: a runaway is stopped well
+  // before it takes the machine.
+  const long limitKb = small.peakKb + (256L << 10);
+  for (const unsigned short side : {10000, 65535}) {
+    const PtyRun huge = RunOnAPty(side, side, limitKb);
+    std::printf(
+        "%u x %u: %ld kB at most (80 x 24: %ld kB), %zu bytes drawn, "
+        "ended %lld ms after SIGTERM\n",
+        side, side, huge.peakKb, small.peakKb, huge.drawn, huge.endMs);
+    EXPECT_FALSE(huge.overran) << side << ": past " << limitKb << " kB";
+    EXPECT_LT(huge.peakKb, small.peakKb + (32L << 10)) << side;
+    EXPECT_GT(huge.drawn, 100000u) << side;  // it drew, picture after picture
+    EXPECT_EQ(huge.status, 143) << side;
+    EXPECT_GE(huge.endMs, 0) << side;
+    EXPECT_LT(huge.endMs, 1000) << side;
+  }
 }
 
 }  // namespace

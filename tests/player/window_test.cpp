@@ -21,6 +21,7 @@
 #include "frontends/common/front.h"
 #include "process/exit_codes.h"
 #include "tests/support/displays/wayland_compositor.h"
+#include "tests/support/displays/wayland_cut.h"
 #include "tests/support/displays/x_server.h"
 #include "tests/support/formats/png_file.h"
 #include "tests/support/processes/capture_child.h"
@@ -760,6 +761,11 @@ TEST_F(WindowUnderWayland, TheCloseButtonEndsTheRun) {
   EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");
 }
 
+// What the player says of a compositor gone under a window it has.
+constexpr char CompositorGoneLine[] =
+    "morv-intro: lost the display: the Wayland compositor is gone or closed "
+    "the connection\n";
+
 // The compositor ends under the run: the player's own code and one line,
 // not what SDL makes of it (a request to quit, as a close).
 TEST_F(WindowUnderWayland, TheCompositorGoingAwayEndsTheRunWithOneLine) {
@@ -770,12 +776,87 @@ TEST_F(WindowUnderWayland, TheCompositorGoingAwayEndsTheRunWithOneLine) {
   ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
   const std::string err = ReadFile(dir_ / "intro.err");
   EXPECT_EQ(intro->ended().Status(), exit_code::NoDisplay) << err;
-  const std::string line =
-      "morv-intro: lost the window: the Wayland compositor is gone or closed "
-      "the "
-      "connection\n";
-  EXPECT_EQ(err, line);
+  EXPECT_EQ(err, CompositorGoneLine);
   EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");
+}
+
+// Whether `err` is one line of the player's own about the Wayland
+// compositor, and nothing from the libraries beneath.
+bool OneLineOfTheCompositor(const std::string& err) {
+  return std::count(err.begin(), err.end(), '\n') == 1 &&
+         err.rfind("morv-intro: ", 0) == 0 &&
+         err.find("Wayland compositor") != std::string::npos;
+}
+
+// The compositor gone at every moment of the start, one request at a time:
+// a stand-in in front of weston ends every connection once the player (its
+// own check of the compositor, then SDL) has sent n requests, for every n
+// of the start and beyond (the window shows its first picture after about
+// 60). Each run ends by itself at once, with 69 and one line of the
+// player's own (SDL 2.26, left to itself, crashes in SDL_Init, says "EGL
+// not initialized", or spins without end waiting for its first configure);
+// every fourth also has SIGINT at the cut, and ends as soon, with 69 or 130.
+TEST_F(WindowUnderWayland, TheCompositorGoneAtAnyMomentOfTheStartGivesOneLine) {
+  for (long n = 0; n < 96; ++n) {
+    WaylandCut cut(weston_->runtimeDir(), "cut", weston_->socket(), n);
+    ASSERT_TRUE(cut.listening());
+    child::Command command = WindowCommand("", dir_, {"--window"});
+    command.environment.push_back({"WAYLAND_DISPLAY", "cut"});
+    command.environment.push_back({"XDG_RUNTIME_DIR", weston_->runtimeDir()});
+    child::Process intro(command);
+    ASSERT_TRUE(Eventually([&] { return cut.cut(); }, std::chrono::seconds(10)))
+        << "cut after " << n << ": only " << cut.passed() << " came";
+    const bool interrupt = n % 4 == 3;
+    if (interrupt) kill(intro.pid(), SIGINT);
+    // At once: the bound only tells a run without end (or deaf to SIGINT)
+    // from one that ends, on a loaded machine too.
+    const bool ended = intro.Wait(std::chrono::seconds(3));
+    const std::string err = ReadFile(dir_ / "intro.err");
+    if (!ended) {
+      ADD_FAILURE() << "cut after " << n << ": still running 3 s later\n"
+                    << err;
+      kill(intro.pid(), SIGINT);
+      if (!intro.Wait(std::chrono::milliseconds(500))) intro.Kill();
+      continue;
+    }
+    const int status = intro.ended().Status();
+    if (interrupt && status == exit_code::Interrupted) {
+      EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1)
+          << "cut after " << n << ": " << err;
+    } else {
+      EXPECT_EQ(status, exit_code::NoDisplay)
+          << "cut after " << n << ": " << err;
+      EXPECT_TRUE(OneLineOfTheCompositor(err))
+          << "cut after " << n << ": " << err;
+    }
+  }
+}
+
+// weston itself ended (SIGKILL, SIGTERM) in the first 50 ms of a run, at
+// moments chosen among those that gave a crash, SDL's own text or a run
+// without end: 69 and one line each time.
+TEST_F(WindowUnderWayland, WestonEndedInTheFirstMillisecondsGivesOneLine) {
+  weston_.reset();
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    for (const int ms : {0, 10, 20, 35, 50}) {
+      const std::string what = std::string(strsignal(signal)) + " after " +
+                               std::to_string(ms) + " ms";
+      const ScratchDir dir("intro-wayland");
+      WestonCompositor weston(dir.path());
+      ASSERT_TRUE(weston.started()) << what << ReadFile(dir / "weston.err");
+      child::Command command = WindowCommand("", dir, {"--window"});
+      command.environment.push_back({"WAYLAND_DISPLAY", weston.socket()});
+      command.environment.push_back({"XDG_RUNTIME_DIR", weston.runtimeDir()});
+      child::Process intro(command);
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      kill(weston.pid(), signal);
+      ASSERT_TRUE(intro.Wait(std::chrono::seconds(3))) << what;
+      const std::string err = ReadFile(dir / "intro.err");
+      EXPECT_EQ(intro.ended().Status(), exit_code::NoDisplay)
+          << what << ": " << err;
+      EXPECT_TRUE(OneLineOfTheCompositor(err)) << what << ": " << err;
+    }
+  }
 }
 
 TEST_F(WindowUnderWayland, PauseHoldsThePictureUntilALetter) {

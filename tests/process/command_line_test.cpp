@@ -148,4 +148,51 @@ TEST(CommandLineParser, NumbersAtTheirBoundsAndChoicesSpeltExactly) {
   EXPECT_NE(why.find("mono, ega or vga"), std::string::npos) << why;
 }
 
+// An option's lines in a usage text: its names and argument, and its help
+// beside them from column 24, wrapped before column 73; below them when
+// they reach column 23; a '~' a blank that no line breaks, a '\n' a line
+// of its own.
+TEST(CommandLineUsage, EachOptionWithItsHelpBesideIt) {
+  const struct {
+    std::string_view name, shortName, argument, help;
+    std::string lines;
+  } cases[] = {
+      {"--help", "-h", "", "show this text",
+       "  -h, --help            show this text\n"},
+      {"--out", "", "DIR", "write it", "  --out DIR             write it\n"},
+      // 22 columns of names: the help still goes beside them.
+      {"--dump-resources", "", "DIR", "write",
+       "  --dump-resources DIR  write\n"},
+      // 23: below them.
+      {"--display", "", "color|mono|none", "the display",
+       "  --display color|mono|none\n"
+       "                        the display\n"},
+      // Words up to column 72 stay on the line; the next goes below.
+      {"--a", "", "", "aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeee ffff",
+       "  --a                   aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd "
+       "eeeeeeee\n"
+       "                        ffff\n"},
+      {"--b", "", "", "aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeee~ffff",
+       "  --b                   aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd\n"
+       "                        eeeeeeee ffff\n"},
+      {"--c", "", "", "one\ntwo  three",
+       "  --c                   one\n"
+       "                        two three\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        command_line::DescribeOption(c.name, c.shortName, c.argument, c.help),
+        c.lines)
+        << c.name;
+  }
+  for (const auto& c : cases) {
+    std::string_view lines = c.lines;
+    while (!lines.empty()) {
+      const size_t end = lines.find('\n');
+      EXPECT_LE(end, 72u) << lines.substr(0, end);
+      lines.remove_prefix(end + 1);
+    }
+  }
+}
+
 }  // namespace

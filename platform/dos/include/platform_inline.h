@@ -62,3 +62,6 @@ inline void VideoCopy(uint16_t source, uint16_t destination, uint16_t count) {
       :
       : "memory");
 }
+
+// A real VGA needs no word of where a loop writes.
+inline void VideoWriteSpan(uint16_t, uint16_t) {}

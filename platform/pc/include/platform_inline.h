@@ -64,6 +64,45 @@ extern uint8_t dac[768];
 extern bool vramWritten;
 extern bool dacWritten;
 
+// Where video memory may have been written since the display's last sample,
+// for the display to compare only the rows that can have changed: a bit for
+// each granule of 16 words, or everything. A plain write (VideoWrite) only
+// sets vramWritten, a single store after a drawing loop; what it wrote is
+// put down when its span ends (PutDownWrites): as the span the loop said it
+// writes in (VideoWriteSpan), or as everything when it said none. A latch
+// copy puts down its own range.
+constexpr uint32_t WrittenGranuleWords = 16;
+constexpr uint32_t WrittenGranules = 65536 / WrittenGranuleWords;
+struct WrittenSpans {
+  uint64_t granules[WrittenGranules / 64];
+  bool everything;
+  bool any;  // whether anything is put down at all
+};
+extern WrittenSpans written;
+
+// The span the plain writes since the last VideoWriteSpan land in, while
+// `open`.
+struct DeclaredSpan {
+  uint16_t offset;
+  uint16_t count;
+  bool open;
+};
+extern DeclaredSpan declaredSpan;
+
+// Puts down the plain writes since the span began (none when vramWritten is
+// clear) and ends the span: called at every declaration, latch copy, wait
+// and sample.
+void PutDownWrites();
+// Puts down `count` words from `offset`, wrapping within the window.
+void MarkWritten(uint16_t offset, uint32_t count);
+
+// PutDownWrites where a loop begins or a copy is made, the call only when
+// something is to be put down.
+inline void EndSpan() {
+  if (vramWritten) PutDownWrites();
+  declaredSpan.open = false;
+}
+
 // The DAC's port state.
 struct DacPorts {
   // The components written to the entry at the write index so far, red in
@@ -285,6 +324,14 @@ inline uint8_t VideoRead(uint16_t offset) {
 inline void VideoWrite(uint16_t offset, uint8_t value) {
   using pc::memoryPath;
   pc::vramWritten = true;
+#ifndef NDEBUG
+  // A write outside the span its loop said it writes in would go unseen
+  // by the display's comparison: caught in the checked builds.
+  if (pc::declaredSpan.open &&
+      static_cast<uint16_t>(offset - pc::declaredSpan.offset) >=
+          pc::declaredSpan.count)
+    __builtin_trap();
+#endif
   // One plane enabled (the stretcher, the composite): that plane's byte of
   // the word, which is byte p of it in memory.
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
@@ -304,8 +351,14 @@ inline void VideoWrite16(uint16_t offset, uint16_t value) {
              static_cast<uint8_t>(value >> 8));
 }
 
+inline void VideoWriteSpan(uint16_t offset, uint16_t count) {
+  pc::EndSpan();
+  pc::declaredSpan = {offset, count, true};
+}
+
 inline void VideoCopy(uint16_t source, uint16_t destination, uint16_t count) {
   using pc::memoryPath;
+  pc::PutDownWrites();
   // The latch copy of all four planes (write mode 1, every plane enabled,
   // chain-4 off) within the window, where no byte is written before it is
   // read (the destination below the source, or apart from it): each word is
@@ -320,11 +373,15 @@ inline void VideoCopy(uint16_t source, uint16_t destination, uint16_t count) {
     pc::latch = pc::vram[sourceEnd - 1];
     __builtin_memmove(&pc::vram[destination], &pc::vram[source],
                       4 * static_cast<uint32_t>(count));
-    pc::vramWritten = true;
+    pc::MarkWritten(destination, count);
     return;
   }
   for (uint16_t k = 0; k < count; ++k) {
     VideoWrite(static_cast<uint16_t>(destination + k),
                VideoRead(static_cast<uint16_t>(source + k)));
+  }
+  if (pc::vramWritten) {
+    pc::vramWritten = false;
+    pc::MarkWritten(destination, count);
   }
 }

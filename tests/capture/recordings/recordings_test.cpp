@@ -328,6 +328,23 @@ TEST(Gif, DelaysAtThirtyFivePicturesASecond) {
     EXPECT_EQ(gif.frames[i].delay, i % 7 == 6 ? 2 : 3) << "frame " << i;
 }
 
+// A picture that stays the same merges into one frame up to the longest
+// delay a GIF can carry, 65,535 cs: at 20 pictures a second (5 cs each)
+// exactly 13,107 of them. A run without fonts is black throughout, and
+// its key at retrace 47,000 (670 s) keeps it black for longer than that.
+TEST(Gif, AStillPictureMergesUpToTheLongestDelay) {
+  ScratchDir dir;
+  const child::Ended done =
+      Capture({"--heap", "12160", "--key-at", "47000", "--gif",
+               dir / "still.gif", "--gif-fps", "20"});
+  ASSERT_EQ(done.exitCode, 0) << done.err;
+  const PlayedGif gif = PlayGif(dir / "still.gif");
+  ASSERT_TRUE(gif.ok);
+  ASSERT_GE(gif.frames.size(), 2u);
+  EXPECT_EQ(gif.frames[0].delay, 65535);
+  for (const PlayedFrame& frame : gif.frames) EXPECT_EQ(frame.delay % 5, 0);
+}
+
 // --aspect: 640 x 480, each pixel twice across, rows repeated nearest
 // (row y shows picture row (y + 1/2) * 200 / 480), so 12 rows for 5.
 TEST(Gif, FourByThree) {
@@ -527,6 +544,15 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
   const child::Ended piped = Capture(args);
   EXPECT_EQ(piped.exitCode, 3);
   EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+}
+
+// A recording shorter than a second (35 retraces on the wall clock, half a
+// second) shows no line at all, on a terminal either.
+TEST(Progress, NoneForARunShorterThanASecond) {
+  ScratchDir dir;
+  EXPECT_EQ(RunOnTerminal(
+                {"--realtime", "--max-retraces", "35", "--out", dir.path()}),
+            "morv-intro-capture: stopped after 35 retraces\r\n");
 }
 
 }  // namespace

@@ -76,10 +76,20 @@ TEST(PlayerLayout, TerminalPictureFitsAtFourByThree) {
     frontends::Size cells;
   } cases[] = {
       // Cells twice as tall as wide: w cells across, h rows, w = 8h / 3.
-      {{80, 24}, 2.0, {64, 24}},   {{100, 30}, 2.0, {80, 30}},
+      {{80, 24}, 2.0, {64, 24}},
+      {{100, 30}, 2.0, {80, 30}},
       {{80, 60}, 2.0, {80, 30}},    // narrow: the width decides
       {{200, 50}, 2.5, {167, 50}},  // taller cells: more columns
       {{1, 1}, 2.0, {1, 1}},
+      // No larger than gives each pixel a half block of its own: 320
+      // columns (120 rows, 240 half blocks down) where cells are twice as
+      // tall as wide; 200 half blocks down where they are taller; 320
+      // columns again (240 rows) where they are square.
+      {{400, 200}, 2.0, {320, 120}},
+      {{65535, 65535}, 2.0, {320, 120}},
+      {{65535, 65535}, 2.5, {333, 100}},
+      {{65535, 65535}, 1.0, {320, 240}},
+      {{1000, 110}, 2.0, {293, 110}},  // below it: the terminal decides
   };
   for (const auto& c : cases) {
     const frontends::Size s =

@@ -21,6 +21,7 @@
 
 #include "frontends/terminal/half_blocks.h"
 #include "intro/intro.h"
+#include "pc_picture/scanout.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
 
@@ -84,8 +85,7 @@ TEST(PlayerTerminalColours, OklabAndThePalette) {
 struct RunColours final : pc::Observer {
   std::set<uint32_t> colours;
   std::map<uint64_t, std::unique_ptr<picture::Frame>> pictures;
-  std::unique_ptr<picture::Frame> frame = std::make_unique<picture::Frame>();
-  bool gathered = false;
+  picture::Gatherer gatherer;
 
   void Output(const char*, size_t) override {}
   void Retrace(const pc::RetraceSample& sample) override {
@@ -96,13 +96,11 @@ struct RunColours final : pc::Observer {
                      static_cast<uint32_t>(picture::WidenComponent(c[1])) << 8 |
                      picture::WidenComponent(c[2]));
     }
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace,
-                     sample.startMicros},
-                    gathered ? frame.get() : nullptr, {}, *frame);
-    gathered = true;
+    const picture::Frame& frame =
+        gatherer.Gather(pc_picture::ScanoutOf(sample));
     if (sample.retrace == 100 || sample.retrace == 480 ||
         sample.retrace == 930) {
-      pictures[sample.retrace] = std::make_unique<picture::Frame>(*frame);
+      pictures[sample.retrace] = std::make_unique<picture::Frame>(frame);
     }
   }
 };

@@ -6,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/platform/dos/intro_image.h"
 #include "tests/support/processes/capture_child.h"
 
 namespace {
@@ -44,25 +42,11 @@ Options On(Processor processor, std::string keys = "",
   return options;
 }
 
-// The address of a symbol in INTRO.COM's link map: the line that holds only
-// its value and its name (a symbol of the link script's: "= ." after it).
-uint16_t SymbolAddress(const std::string& name) {
-  std::ifstream map(std::string(DOS_BUILD_DIR) + "/INTRO.COM.map");
-  std::string line;
-  while (std::getline(map, line)) {
-    std::istringstream words(line);
-    std::string value, symbol, rest, more;
-    if (!(words >> value >> symbol) || symbol != name ||
-        !value.starts_with("0x")) {
-      continue;
-    }
-    std::getline(words, rest);
-    if (rest.empty() || rest == " = .") {
-      return static_cast<uint16_t>(std::stoul(value, nullptr, 16));
-    }
-  }
-  ADD_FAILURE() << name << " is not in the link map";
-  return 0;
+// The offset in INTRO.COM's segment of a symbol of its link map.
+uint16_t SymbolOffset(const std::string& name) {
+  const long value = dos_image::Symbol(name);
+  EXPECT_GE(value, 0) << name << " is not in the link map";
+  return static_cast<uint16_t>(value);
 }
 
 // morv-intro-capture's output and exit code for `args`.
@@ -253,9 +237,9 @@ TEST(OnA386, RunsTheWholeIntro) {
   EXPECT_GE(retraces, 200);
 
   const std::vector<uint8_t> swing =
-      run.machine.Read(0x1000, SymbolAddress("SwingTable"), 356);
+      run.machine.Read(0x1000, SymbolOffset("SwingTable"), 356);
   const std::vector<uint8_t> rows =
-      run.machine.Read(0x1000, SymbolAddress("RowTable"), 2 * 256);
+      run.machine.Read(0x1000, SymbolOffset("RowTable"), 2 * 256);
   for (int k = 0; k < 356; ++k) {
     const double a = 2.0 * k * std::numbers::pi / 255;
     EXPECT_EQ(static_cast<int8_t>(swing[k]), std::lround(std::sin(a) * 40))
@@ -293,7 +277,7 @@ TEST(ReadmeTxt, StatesTheLeastMemoryTheIntroRunsIn) {
   std::string digits = readme.substr(start + 1, end - start - 1);
   std::erase(digits, ',');
   const unsigned long bytes = std::stoul(digits);
-  EXPECT_EQ(bytes, SymbolAddress("__stack_top"));
+  EXPECT_EQ(static_cast<long>(bytes), dos_image::Symbol("__stack_top"));
   const uint16_t paragraphs = static_cast<uint16_t>((bytes + 15) / 16);
   struct Case {
     uint16_t paragraphs;
@@ -318,56 +302,6 @@ TEST(ReadmeTxt, StatesTheLeastMemoryTheIntroRunsIn) {
 // ------------------------------------------ amid a used PC's garbage
 
 namespace {
-
-// INTRO.COM with one of its start-up's steps planted out: the bytes `from`
-// replaced by `to` where they stand (once, and within the start-up's first
-// 256 bytes, else the image is left whole and the test fails).
-struct Planted {
-  const char* name;
-  std::vector<uint8_t> from;
-  std::vector<uint8_t> to;
-};
-
-std::vector<uint8_t> Plant(const Planted& fault) {
-  std::vector<uint8_t> image = cpu_model::ReadImage(IntroCom);
-  const auto at = std::search(image.begin(), image.begin() + 256,
-                              fault.from.begin(), fault.from.end());
-  EXPECT_NE(at, image.begin() + 256) << fault.name << ": not in the start-up";
-  if (at != image.begin() + 256) {
-    EXPECT_EQ(std::search(at + 1, image.begin() + 256, fault.from.begin(),
-                          fault.from.end()),
-              image.begin() + 256)
-        << fault.name << ": more than once";
-    std::copy(fault.to.begin(), fault.to.end(), at);
-  }
-  return image;
-}
-
-std::vector<uint8_t> Word(uint16_t value) {
-  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-}
-
-// The start-up's own state, each step planted out: the .bss clear (REP
-// STOSB over __bss_start up), CLD (its first instruction), and ESP's high
-// half (MOV ESP, __stack_top as MOV SP).
-std::vector<Planted> StartUpSteps() {
-  const std::vector<uint8_t> bss = Word(SymbolAddress("__bss_start"));
-  const std::vector<uint8_t> end = Word(SymbolAddress("__bss_end"));
-  const std::vector<uint8_t> top = Word(SymbolAddress("__stack_top"));
-  // mov di, __bss_start; mov cx, __bss_end; sub cx, di; xor al, al;
-  // rep stosb, the last as two NOPs.
-  std::vector<uint8_t> clear = {0xBF, bss[0], bss[1], 0xB9, end[0], end[1],
-                                0x29, 0xF9,   0x30,   0xC0, 0xF3,   0xAA};
-  std::vector<uint8_t> cleared = clear;
-  cleared[10] = cleared[11] = 0x90;
-  return {
-      {"the .bss clear", clear, cleared},
-      {"cld", {0xFC, 0xA1, 0x02, 0x00}, {0x90}},
-      {"ESP's high half",
-       {0x66, 0xBC, top[0], top[1], 0x00, 0x00},
-       {0x90, 0xBC, top[0], top[1], 0x90, 0x90}},
-  };
-}
 
 // What a run of the image on a 386 comes to by its 40th retrace: how it
 // ended, its output, its instructions and video memory.
@@ -418,8 +352,9 @@ TEST(AmidGarbage, TheIntroRunsAsOnACleanMachine) {
 TEST(AmidGarbage, EachStepOfTheStartUpMatters) {
   const Outcome expected =
       RunTo40thRetrace(cpu_model::ReadImage(IntroCom), false);
-  for (const Planted& fault : StartUpSteps()) {
-    const std::vector<uint8_t> image = Plant(fault);
+  for (const dos_image::Planted& fault : dos_image::StartUpSteps()) {
+    std::vector<uint8_t> image = cpu_model::ReadImage(IntroCom);
+    ASSERT_TRUE(dos_image::Plant(fault, image)) << fault.name;
     const Outcome clean = RunTo40thRetrace(image, false);
     EXPECT_EQ(clean.ending, expected.ending) << fault.name;
     EXPECT_EQ(clean.output, expected.output) << fault.name;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/dos/intro_image.h"
 #include "tests/support/displays/x_server.h"
 #include "tests/support/formats/frames_file.h"
 #include "tests/support/formats/png_file.h"
@@ -49,11 +50,56 @@ class InDosBox : public WithXServer {
     setup.machine = machine;
     return Start(setup, programs, others);
   }
+  // In the test's folder `folder`: one of its own for each DOSBox a test
+  // starts.
   std::unique_ptr<DosBox> Start(const DosBoxSetup& setup,
                                 const std::vector<std::string>& programs,
-                                const std::vector<std::string>& others = {}) {
-    return std::make_unique<DosBox>(dir_ / "dosbox", server_->display(), setup,
+                                const std::vector<std::string>& others = {},
+                                const std::string& folder = "dosbox") {
+    return std::make_unique<DosBox>(dir_ / folder, server_->display(), setup,
                                     programs, others);
+  }
+
+  // Watches `box` playing INTRO.COM: screenshots every 100 ms or so from
+  // DOSBox's start, each the picture of a retrace no earlier than the one
+  // before, until three seconds of the scroller (retrace 360 on) have been
+  // seen, within 60 seconds: two pictures of the zoom and three of the
+  // scroller at least. Pictures are counted by the retraces they are: a
+  // screen that stands still (the baked logo with no scroller moving over
+  // it) is one picture however often it is taken. Then a key ends the
+  // scroller: the fade, `reference`'s output and exit code 0. What went
+  // wrong, or empty.
+  std::string PlaysThroughTheScroller(DosBox& box,
+                                      const dosbox::IntroPictures& pictures,
+                                      const child::Ended& reference) {
+    if (box.Window().empty()) return "no DOSBox window; " + box.Log();
+    std::set<long> zoom;
+    std::set<long> scroller;
+    std::vector<dosbox::Sighting> seen;
+    std::string order;
+    const std::string failed = dosbox::WatchPictures(
+        box, pictures, std::chrono::milliseconds(100), std::chrono::seconds(60),
+        [&](const std::vector<dosbox::Sighting>& sightings) {
+          const long retrace = sightings.back().retrace;
+          (retrace < ZoomRetraces ? zoom : scroller).insert(retrace);
+          return retrace >= 360 && scroller.size() >= 3;
+        },
+        seen, order);
+    if (!failed.empty()) return failed;
+    std::printf("screenshots at retraces%s\n", order.c_str());
+    if (zoom.size() < 2 || scroller.size() < 3 ||
+        (seen.empty() ? 0 : seen.back().retrace) < 360) {
+      return "not two pictures of the zoom and three of the scroller up to "
+             "retrace 360 within 60 seconds (at" +
+             order + ")";
+    }
+    if (!box.Key("space", 20)) return "the key did not go";
+    if (!box.Wait(std::chrono::seconds(30))) return "no end; " + box.Log();
+    if (box.ExitCode(0) != 0) {
+      return "exit code " + std::to_string(box.ExitCode(0)) + "; " + box.Log();
+    }
+    if (box.Output(0) != reference.out) return "output " + box.Output(0);
+    return "";
   }
 };
 
@@ -65,43 +111,73 @@ TEST_F(InDosBox, ShowsTheCapturedPicturesInOrderAndEndsOnAKey) {
   ASSERT_EQ(reference.exitCode, 0);
 
   auto dosbox = Start("svga_s3", {"INTRO.COM"});
-  ASSERT_FALSE(dosbox->Window().empty()) << dosbox->Log();
-
-  // Screenshots every 100 ms or so from DOSBox's start, each the picture
-  // of a retrace no earlier than the one before, until three seconds of
-  // the scroller (retrace 360 on) have been seen. Pictures are counted by
-  // the retraces they are: a screen that stands still (the baked logo with
-  // no scroller moving over it) is one picture however often it is taken.
-  std::set<long> zoom;
-  std::set<long> scroller;
-  std::vector<dosbox::Sighting> seen;
-  std::string seenOrder;
-  const std::string failed = dosbox::WatchPictures(
-      *dosbox, pictures, std::chrono::milliseconds(100),
-      std::chrono::seconds(60),
-      [&](const std::vector<dosbox::Sighting>& sightings) {
-        const long retrace = sightings.back().retrace;
-        (retrace < ZoomRetraces ? zoom : scroller).insert(retrace);
-        return retrace >= 360 && scroller.size() >= 3;
-      },
-      seen, seenOrder);
-  ASSERT_EQ(failed, "");
-  std::printf("screenshots at retraces%s\n", seenOrder.c_str());
-  // What the test names, seen before the deadline: two pictures of the
-  // zoom, three of the scroller, the last of them three seconds into it.
-  EXPECT_GE(zoom.size(), 2u) << seenOrder;
-  EXPECT_GE(scroller.size(), 3u) << seenOrder;
-  ASSERT_GE(seen.empty() ? 0 : seen.back().retrace, 360)
-      << "no picture of the scroller's retrace 360 or later "
-         "within 60 seconds (at"
-      << seenOrder << ")";
-
-  // A key ends the scroller: the fade, the closing text, exit code 0.
-  ASSERT_TRUE(dosbox->Key("space", 20));
-  ASSERT_TRUE(dosbox->Wait(std::chrono::seconds(30))) << dosbox->Log();
-  EXPECT_EQ(dosbox->ExitCode(0), 0) << dosbox->Log();
-  EXPECT_EQ(dosbox->Output(0), reference.out);
+  EXPECT_EQ(PlaysThroughTheScroller(*dosbox, pictures, reference), "");
 }
+
+// ---------------------------------------------- amid a used PC's garbage
+
+// DOSBox clears memory before it starts and sets the processor up afresh;
+// a PC that has run other programs does neither, and DOS passes on to a
+// program some of the state the one before left. GARBAGE.COM runs INTRO.COM
+// so: free memory full of garbage, and garbage in the 32-bit registers'
+// high halves, FS, GS, the direction flag and the x87, which DOSBox's DOS
+// leaves as the caller had them. The folder `dir` gets GARBAGE.COM and, as
+// INTRO.COM, the DOS build's, with `fault` planted (when one is given).
+std::string GarbageFolder(const std::filesystem::path& dir,
+                          const dos_image::Planted* fault) {
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(DosDir + "/tests/GARBAGE.COM",
+                             dir / "GARBAGE.COM");
+  const std::string built = ReadFile(DosDir + "/INTRO.COM");
+  std::vector<uint8_t> image(built.begin(), built.end());
+  EXPECT_TRUE(fault == nullptr || dos_image::Plant(*fault, image))
+      << fault->name << " is not where the start-up had it";
+  std::ofstream(dir / "INTRO.COM", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()),
+             static_cast<std::streamsize>(image.size()));
+  return dir.string();
+}
+
+TEST_F(InDosBox, AmidGarbageShowsTheSamePicturesAndEndsOnAKey) {
+  dosbox::IntroPictures pictures;
+  ASSERT_EQ(pictures.Record(dir_ / "reference"), "");
+  const child::Ended reference = Capture({"--key-at", "0"});
+  DosBoxSetup setup;
+  setup.from = GarbageFolder(dir_ / "programs", nullptr);
+  auto dosbox = Start(setup, {"GARBAGE.COM"}, {"INTRO.COM"});
+  EXPECT_EQ(PlaysThroughTheScroller(*dosbox, pictures, reference), "");
+}
+
+// Each step of the start-up's own state planted out of INTRO.COM (the .bss
+// clear, CLD, ESP's high half): a freshly started DOSBox still plays it
+// through, amid garbage the same test fails it.
+class AmidGarbageWithout : public InDosBox,
+                           public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(AmidGarbageWithout, AStepOfTheStartUpTheTestFails) {
+  const dos_image::Planted fault = dos_image::StartUpSteps().at(GetParam());
+  dosbox::IntroPictures pictures;
+  ASSERT_EQ(pictures.Record(dir_ / "reference"), "");
+  const child::Ended reference = Capture({"--key-at", "0"});
+  DosBoxSetup setup;
+  setup.from = GarbageFolder(dir_ / "programs", &fault);
+  auto fresh = Start(setup, {"INTRO.COM"}, {}, "fresh");
+  EXPECT_EQ(PlaysThroughTheScroller(*fresh, pictures, reference), "")
+      << "without " << fault.name;
+  fresh.reset();
+  auto dirty = Start(setup, {"GARBAGE.COM"}, {"INTRO.COM"}, "garbage");
+  EXPECT_NE(PlaysThroughTheScroller(*dirty, pictures, reference), "")
+      << "without " << fault.name << " the test passes amid garbage";
+}
+
+// The steps' names, as the tests' names end.
+std::string StepName(const ::testing::TestParamInfo<size_t>& info) {
+  static const char* const Names[] = {"TheBssClear", "Cld", "EspsHighHalf"};
+  return Names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, AmidGarbageWithout,
+                         ::testing::Range(size_t{0}, size_t{3}), StepName);
 
 // A machine without the display-combination call: the colour VGA refusal.
 TEST_F(InDosBox, AnEgaGetsTheColourVgaRefusal) {

@@ -37,7 +37,8 @@ std::string CpuSetting(const std::string& path, const std::string& key) {
   bool cpu = false;
   while (std::getline(conf, line)) {
     if (!line.empty() && line[0] == '[') cpu = line == "[cpu]";
-    if (cpu && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    if (cpu && line.rfind(key + "=", 0) == 0)
+      return line.substr(key.size() + 1);
   }
   return "";
 }
@@ -112,9 +113,8 @@ TEST(DosFrameInstructions, EachFrameFitsTheRetraceOfTheShippedCycles) {
   // at the next 151, the scroller's at those after them.
   ASSERT_GE(run.retraces.size(), 2 + ZoomFrames + ScrollerFrames);
   const double lastZoom = run.retraces[ZoomFrames];
-  const auto bake = std::find_if(
-      run.latchCopies.begin(), run.latchCopies.end(),
-      [&](double at) { return at > lastZoom; });
+  const auto bake = std::find_if(run.latchCopies.begin(), run.latchCopies.end(),
+                                 [&](double at) { return at > lastZoom; });
   ASSERT_TRUE(bake != run.latchCopies.end() &&
               bake + 1 != run.latchCopies.end());
   std::vector<double> frames;
@@ -127,13 +127,13 @@ TEST(DosFrameInstructions, EachFrameFitsTheRetraceOfTheShippedCycles) {
     frames.push_back(run.retraces[k + 1] - run.retraces[k]);
   }
   const auto zoomEnd = frames.begin() + ZoomFrames;
-  std::printf("at %ld cycles a millisecond a retrace gives %.0f; the most a "
-              "frame takes: zoom %.0f, scroller %.0f; the zoom's last frame "
-              "and the bake %.0f\n",
-              perMillisecond, budget,
-              *std::max_element(frames.begin(), zoomEnd),
-              *std::max_element(zoomEnd, frames.end()),
-              run.retraces[1 + ZoomFrames] - lastZoom);
+  std::printf(
+      "at %ld cycles a millisecond a retrace gives %.0f; the most a "
+      "frame takes: zoom %.0f, scroller %.0f; the zoom's last frame "
+      "and the bake %.0f\n",
+      perMillisecond, budget, *std::max_element(frames.begin(), zoomEnd),
+      *std::max_element(zoomEnd, frames.end()),
+      run.retraces[1 + ZoomFrames] - lastZoom);
   for (size_t k = 0; k < frames.size(); ++k) {
     EXPECT_LE(frames[k], budget)
         << (k < ZoomFrames ? "zoom frame " : "scroller frame ")

@@ -370,8 +370,8 @@ TEST(PacedClock, AStartingMomentIsReachedUnpacedThenPaced) {
   std::vector<int64_t> begun;
   const auto frame = std::make_unique<picture::Frame>();
   machine.OnRetrace([&](const pc::RetraceSample& sample) {
-    picture::Gather({sample.vram, sample.start, sample.dac, sample.retrace, 0},
-                    nullptr, picture::AllRows, *frame);
+    picture::Gather(pc_picture::ScanoutOf(sample), nullptr, picture::AllRows,
+                    *frame);
     samples.push_back(sample);
     FrameRow row;
     row.retrace = sample.retrace;

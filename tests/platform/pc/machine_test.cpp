@@ -100,6 +100,26 @@ TEST_F(Planar, TheDacAdvancesAfterEveryThirdAccess) {
   for (uint8_t v : written) EXPECT_EQ(PortIn(DacData), v);
 }
 
+// The DAC holds six bits a component: bits 6 and 7 of a write are dropped,
+// by one PortOut and by a block of PortOutBytes alike (from an entry's
+// start, and from its middle).
+TEST_F(Planar, TheDacKeepsSixBitsOfEveryWrite) {
+  const uint8_t written[6] = {0xFF, 0xC0, 0x41, 0x80, 0x7F, 0xBF};
+  const uint8_t kept[6] = {0x3F, 0x00, 0x01, 0x00, 0x3F, 0x3F};
+  PortOut(DacWriteIndex, 10);
+  for (uint8_t v : written) PortOut(DacData, v);
+  PortOut(DacWriteIndex, 20);
+  PortOutBytes(DacData, written, 6);
+  PortOut(DacWriteIndex, 30);
+  PortOut(DacData, written[0]);
+  PortOutBytes(DacData, written + 1, 5);
+  for (int entry : {10, 20, 30}) {
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(machine.Dac()[3 * entry + k], kept[k])
+          << "entry " << entry << ", component " << k;
+  }
+}
+
 TEST_F(Planar, AStartAddressTakesEffectFromTheRetraceAfterItIsWritten) {
   WaitRetrace();
   ASSERT_EQ(machine.Now(), FirstRetrace);

@@ -31,6 +31,8 @@ class WestonCompositor {
   const std::string& socket() const { return socket_; }
   // Ends the compositor under its clients (SIGTERM); whether it ended.
   bool Stop();
+  // Its process id, -1 when it did not start (to end it otherwise).
+  pid_t pid() const { return weston_ ? weston_->pid() : -1; }
 
  private:
   XServer x_;

@@ -13,6 +13,13 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
 ScratchDir::ScratchDir(const std::string& prefix) {
   std::string pattern =
       (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Runs ctest on build folder $1 with the other arguments, and fails when a
+# test was skipped as well as when one failed: `make test` installs what
+# every test needs, so a test that skips there is one that did not run,
+# and "100% tests passed" would hide it. Only a test that needs root and
+# says so ("it needs root") may skip, where the suite does not run as root.
+#   tools/ctest-all.sh BUILD_DIR [ctest arguments]
+dir=$1
+shift
+junit="$dir/Testing/all-tests.xml"
+ctest --test-dir "$dir" --output-junit "$(cd "$dir" && pwd)/Testing/all-tests.xml" "$@"
+code=$?
+[ -f "$junit" ] || { echo "ctest-all: ctest wrote no $junit" >&2; exit 1; }
+root=no
+[ "$(id -u)" = 0 ] && root=yes
+skipped=$(awk -v root="$root" '
+  /<testcase / {
+    name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
+    notrun = index($0, "status=\"notrun\"") > 0; needsRoot = 0
+  }
+  /it needs root/ { needsRoot = 1 }
+  /<\/testcase>/ { if (notrun && !(needsRoot && root == "no")) print "  " name }
+' "$junit")
+if [ -n "$skipped" ]; then
+  echo "ctest-all: these tests were skipped, so they did not run:" >&2
+  echo "$skipped" >&2
+  exit 1
+fi
+exit $code
