@@ -65,11 +65,11 @@ std::vector<RunOf> Runs() {
     options.keys = {{retrace, ' '}};
     return options;
   };
-  std::vector<RunOf> runs = {
-      {"a whole run", keyAt(3000)}, {"a key at once", keyAt(0)},
-      {"a key as the zoom ends", keyAt(151)},
-      {"a key as the scroller begins", keyAt(152)},
-      {"a key in the scroller", keyAt(777)}};
+  std::vector<RunOf> runs = {{"a whole run", keyAt(3000)},
+                             {"a key at once", keyAt(0)},
+                             {"a key as the zoom ends", keyAt(151)},
+                             {"a key as the scroller begins", keyAt(152)},
+                             {"a key in the scroller", keyAt(777)}};
   pc::Options typed;
   typed.typeAhead = {32};
   runs.push_back({"a key typed ahead", typed});
@@ -89,8 +89,8 @@ TEST(WrittenRows, TheGatherersChangesAreAFullComparisons) {
       BothWays both(buffers);
       pc::Run(run.options, both, [] { RunIntro(); });
       EXPECT_GT(both.frames, 100) << run.what;
-      EXPECT_EQ(both.differ, 0) << run.what << ", " << buffers
-                                << " buffers: first at " << both.first;
+      EXPECT_EQ(both.differ, 0)
+          << run.what << ", " << buffers << " buffers: first at " << both.first;
     }
   }
 }

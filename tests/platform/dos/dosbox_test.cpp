@@ -224,18 +224,6 @@ TEST_F(InDosBox, TooLittleMemoryGetsTheStartUpRefusal) {
   EXPECT_EQ(dosbox->Output(0), "Out of memory...\r\n");
 }
 
-// The end of INTRO.COM's stack, the most of its segment that it uses, from
-// the link map beside it; 0 when the map does not say.
-long StackTop() {
-  std::ifstream map(DosDir + "/INTRO.COM.map");
-  std::string line;
-  while (std::getline(map, line)) {
-    const size_t at = line.find("__stack_top = .");
-    if (at != std::string::npos) return std::stol(line, nullptr, 16);
-  }
-  return 0;
-}
-
 // INTRO.COM in blocks of DOS memory on either side of the two limits: the
 // least DOS loads it in, and the least its start-up runs the intro in. On an
 // EGA (machine=ega), so that once past the start-up the intro ends at once
@@ -244,7 +232,7 @@ long StackTop() {
 // whose file fits with 32 paragraphs more, the PSP's among them; LOADFIX -630
 // leaves less, and DOSBox's shell then says nothing).
 TEST_F(InDosBox, EachAmountOfMemoryGetsADocumentedEnding) {
-  const long stackTop = StackTop();
+  const long stackTop = dos_image::Symbol("__stack_top");
   ASSERT_GT(stackTop, 0x100) << "no __stack_top in INTRO.COM.map";
   const long runs = (stackTop + 15) / 16;
   const long file =
