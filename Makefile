@@ -53,12 +53,12 @@ uses_dos := dos
 uses_dos-run := dos dosbox
 uses_dos-archive := dos
 uses_deps := build
-uses_release := build release web
+uses_release := build release web dos
 uses_package := build release
 uses_package-build := build release
 uses_web-archive := build web release
 uses_source-archive := release
-uses_release-test-files := build release
+uses_release-test-files := build release web dos
 USES = $(sort $(foreach goal,$(or $(MAKECMDGOALS),build),$(uses_$(goal))))
 
 .DEFAULT_GOAL := build
@@ -151,11 +151,13 @@ bench-dos: configure dos
 # The intro for the browser: a static folder, $(WEB_DIR), that any web
 # server can serve as it is and that plays opened from disk; and in
 # $(WEB_BUILD) conformance.js, the runner and the page as one file. The
-# host's morv-intro-capture records the page's preview picture.
+# host's morv-intro-capture records the page's preview picture. SITE=URL:
+# the address the folder is served from, which a link's preview needs.
 web: build
 	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
 	  -DINTRO_WEB_DIR=$(CURDIR)/$(WEB_DIR) \
-	  -DINTRO_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture
+	  -DINTRO_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture \
+	  "-DINTRO_SITE=$(SITE)"
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 serve-web: web
@@ -188,16 +190,11 @@ media: build web
 
 # The release, in $(DIST)/: the Debian package, the browser build's folder
 # as a zip, the page as one file, the DOS archive, the sources, and
-# SHA256SUMS of them all. The folder is emptied first, so the checksums
-# cover this release alone.
-release: deps
-	rm -rf $(DIST)
-	$(MAKE) --no-print-directory package web-archive source-archive
-	@# The page as one self-contained .html file, to open from disk (the
-	@# browser build that web-archive made has it).
-	cp $(WEB_BUILD)/morv-intro.html $(DIST)/morv-intro-$(VERSION).html
-	$(MAKE) --no-print-directory dos-archive
-	tools/release/sums.sh $(DIST)
+# SHA256SUMS of them all (tools/release/assemble.sh). The folder is emptied
+# first, so the checksums cover this release alone.
+release: package-build web dos
+	tools/release/assemble.sh $(DIST) $(PACKAGE_BUILD) $(WEB_DIR) \
+	  $(WEB_BUILD) $(DOS_BUILD)
 	@ls -l $(DIST)
 
 # $(DIST)/morv-intro_VERSION_ARCH.deb, from its own build of the programs;
@@ -221,11 +218,11 @@ web-archive: web
 source-archive: deps
 	tools/release/sources.sh $(DIST)
 
-release-test-files: package-build
-	rm -rf $(TEST_DIST)
-	tools/release/deb.sh $(PACKAGE_BUILD) $(TEST_DIST)
-	tools/release/sources.sh $(TEST_DIST)
-	tools/release/sums.sh $(TEST_DIST)
+# The release as `make release` writes it, into $(TEST_DIST) for the
+# release's tests.
+release-test-files: package-build web dos
+	tools/release/assemble.sh $(TEST_DIST) $(PACKAGE_BUILD) $(WEB_DIR) \
+	  $(WEB_BUILD) $(DOS_BUILD)
 
 format: deps
 	tools/check-format.sh . --fix

@@ -18,12 +18,14 @@ if [ -e "$source_dir/.git" ] && git -C "$source_dir" rev-parse -q --verify HEAD 
   if [ -n "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ]; then
     echo "sources.sh: changes not committed are not in $name.tar.gz" >&2
   fi
-  git -C "$source_dir" archive --format=tar --prefix="$name/" HEAD |
+  # Files 0644 and 0755, folders 0755, whatever git's own umask.
+  git -C "$source_dir" -c tar.umask=0022 archive --format=tar \
+    --prefix="$name/" HEAD |
     gzip -9n >"$archive.tmp"
 else
   date=$("$source_dir/tools/version.sh" --date)
   (cd "$source_dir" && tar --create --sort=name --owner=0 --group=0 \
-    --numeric-owner --mtime="$date" --exclude=./.git \
+    --numeric-owner --mtime="$date" --mode=go-w --exclude=./.git \
     --exclude='./build*' --exclude=./dist --exclude=./out \
     --exclude=node_modules --exclude='*.swp' \
     --transform="s,^\.,$name," .) | gzip -9n >"$archive.tmp"

@@ -68,12 +68,40 @@ appstreamcli validate --no-net --no-color "$metainfo" ||
 grep -qx 'Exec=morv-intro --window' "$desktop" || fail "the entry does not run intro --window"
 grep -qx 'Terminal=false' "$desktop" || fail "the entry asks for a terminal"
 grep -qx "Icon=$id" "$desktop" || fail "the entry's icon is not $id"
+# Among the games, as the README says: the main category Game.
+grep -Eqx 'Categories=(.*;)?Game(;.*)?;?' "$desktop" ||
+  fail "the entry is not among the games: $(grep '^Categories=' "$desktop")"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not launch $id.desktop"
 grep -Eq "<release version=\"$version\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"" "$metainfo" ||
   fail "the metadata has no release $version with its date"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$root/usr/share/doc/morv-intro/copyright" || fail "the copyright is not DEP-5"
+# Every license a Files paragraph names has a paragraph of its own with
+# its text (a License line of one word, then indented lines).
+copyright=$root/usr/share/doc/morv-intro/copyright
+named=$(awk '/^Files:/ { files = 1 } /^$/ { files = 0 }
+  files && /^License:/ { print $2 }' "$copyright" | LC_ALL=C sort -u)
+[ -n "$named" ] || fail "the copyright names no license"
+for license in $named; do
+  awk -v name="$license" '
+    /^$/ { inFiles = 0; body = 0 }
+    /^Files:/ { inFiles = 1 }
+    !inFiles && $0 == "License: " name { body = 1; next }
+    body && /^ / { text++ }
+    END { exit text > 0 ? 0 : 1 }' "$copyright" ||
+    fail "the copyright names $license but has no License paragraph with its text"
+done
+# Nothing of the build's time in the package: each gzip within it (the man
+# pages, the changelog) carries no time and no name (gzip -n), as the
+# release's date stands for them.
+for gz in $(cd "$root" && find . -name '*.gz' | LC_ALL=C sort); do
+  header=$(od -An -tx1 -N8 "$root/$gz" | tr -d ' \n')
+  case $header in
+    1f8b080000000000) ;;
+    *) fail "$gz carries a time or a name in its gzip header ($header)" ;;
+  esac
+done
 zcat "$root/usr/share/doc/morv-intro/changelog.gz" | head -1 |
   grep -q "^morv-intro ($version) " || fail "the changelog is not of $version"
 # Each icon is a PNG of its size: the signature, then IHDR's width and

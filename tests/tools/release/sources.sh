@@ -20,6 +20,10 @@ listed=$(tar -tzf "$archive") || fail "tar cannot read $archive"
 outside=$(echo "$listed" | grep -v "^$name/" || true)
 [ -z "$outside" ] || fail "files outside $name/: $outside"
 echo "$listed" | grep -q "/\.git/" && fail "the archive holds .git"
+# Files 0644 or 0755 and folders 0755: nothing that others may write.
+modes=$(tar -tvzf "$archive" | awk '{ print substr($1, 1, 10) }' | LC_ALL=C sort -u)
+odd=$(echo "$modes" | grep -vx -e '-rw-r--r--' -e '-rwxr-xr-x' -e 'drwxr-xr-x' || true)
+[ -z "$odd" ] || fail "modes other than 0644, 0755: $odd"
 tracked_sources=""
 if git -C "$source_dir" rev-parse -q --verify HEAD >/dev/null 2>&1; then
   echo "$listed" | LC_ALL=C sort >"$scratch/listed"
