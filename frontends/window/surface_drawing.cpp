@@ -34,6 +34,7 @@ class SurfaceDrawing final : public Drawing {
  private:
   SDL_Window* window_;
   SDL_Surface* surface_ = nullptr;  // owned by the window
+  Size surfaceSize_{0, 0};
   SDL_Surface* staging_ = nullptr;  // for surfaces of other than 32 bits
   // Everything must be drawn again: the surface is new, its size changed,
   // or the last Draw did not finish.
@@ -43,10 +44,22 @@ class SurfaceDrawing final : public Drawing {
 
 bool SurfaceDrawing::Draw(const picture::Frame& frame,
                           const picture::Changes& changes) {
-  if (!surface_) {
-    surface_ = SDL_GetWindowSurface(window_);
+  // Taken again for every picture: SDL makes the surface anew whenever the
+  // window's size changes, and a fullscreen toggle changes it before the
+  // window's event says so; the surface taken before is then invalid, and
+  // SDL refuses to show it. While the window keeps its size this only
+  // hands back the same surface.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) {
+    surface_ = nullptr;
     full_ = true;
-    if (!surface_) return false;
+    return false;
+  }
+  if (surface != surface_ || surface->w != surfaceSize_.width ||
+      surface->h != surfaceSize_.height) {
+    surface_ = surface;
+    surfaceSize_ = {surface->w, surface->h};
+    full_ = true;
   }
   const Rect rect = FitFourByThree({surface_->w, surface_->h});
   if (rect.width <= 0 || rect.height <= 0) {

@@ -517,16 +517,22 @@ long ResidentKb(pid_t pid) {
 
 struct PtyRun {
   long peakKb = 0;       // the most resident memory seen while it drew
-  long long endMs = -1;  // from SIGTERM to its end; -1 if it did not end
+  long long endMs = -1;  // from the end's start to the end; -1 for none
   int status = -1;       // as a shell reports it
   size_t drawn = 0;      // bytes it wrote before the signal
   bool overran = false;  // killed at `limitKb`
 };
 
+// How RunOnAPty ends the run: SIGTERM, or the terminal hanging up (its
+// other side closed) under a run that ignores SIGHUP, as one started with
+// nohup does: then only the terminal itself says that it has gone.
+enum class PtyEnd { Terminate, HangUp };
+
 // intro --terminal on a pty of its own of `columns` x `rows` cells, in
 // 24-bit colour, its output read as a terminal reads it; after 1.5 s of
-// drawing, SIGTERM. Killed at once should its memory pass `limitKb`.
-PtyRun RunOnAPty(unsigned short columns, unsigned short rows, long limitKb) {
+// drawing, `end`. Killed at once should its memory pass `limitKb`.
+PtyRun RunOnAPty(unsigned short columns, unsigned short rows, long limitKb,
+                 PtyEnd end = PtyEnd::Terminate) {
   PtyRun run;
   winsize size{};
   size.ws_col = columns;
@@ -534,15 +540,19 @@ PtyRun RunOnAPty(unsigned short columns, unsigned short rows, long limitKb) {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {
+    if (end == PtyEnd::HangUp) signal(SIGHUP, SIG_IGN);
     setenv("INTRO_COLORS", "24bit", 1);
     execl(INTRO_PATH, INTRO_PATH, "--terminal", static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid < 0) return run;
   std::atomic<size_t> read{0};
+  std::atomic<bool> stop{false};
   std::thread reader([&] {
     char bytes[65536];
-    for (;;) {
+    while (!stop.load()) {
+      pollfd readable{master, POLLIN, 0};
+      if (poll(&readable, 1, 20) <= 0) continue;
       const ssize_t got = ::read(master, bytes, sizeof bytes);
       if (got > 0) {
         read += static_cast<size_t>(got);
@@ -568,8 +578,17 @@ PtyRun RunOnAPty(unsigned short columns, unsigned short rows, long limitKb) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   run.drawn = read.load();
-  kill(pid, run.overran ? SIGKILL : SIGTERM);
   const auto signalled = std::chrono::steady_clock::now();
+  if (run.overran) {
+    kill(pid, SIGKILL);
+  } else if (end == PtyEnd::Terminate) {
+    kill(pid, SIGTERM);
+  } else {
+    stop.store(true);
+    reader.join();
+    close(master);
+    master = -1;
+  }
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() - signalled >
@@ -589,8 +608,11 @@ PtyRun RunOnAPty(unsigned short columns, unsigned short rows, long limitKb) {
   }
   run.status =
       WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-  close(master);
-  reader.join();
+  if (master >= 0) {
+    stop.store(true);
+    reader.join();
+    close(master);
+  }
   return run;
 }
 
@@ -598,7 +620,7 @@ PtyRun RunOnAPty(unsigned short columns, unsigned short rows, long limitKb) {
 // no more memory than one of 80 x 24, give or take a few megabytes: the
 // picture is drawn no larger than shows every pixel and centred. And it
 // draws all the while, and SIGTERM ends it within a second.
-TEST(TerminalOfAnySize, MemoryStaysBoundedAndASignalEndsIt) {
+TEST(TerminalOnAPty, AnySizeKeepsMemoryBoundedAndASignalEndsIt) {
   const PtyRun small = RunOnAPty(80, 24, 4L << 20);
   ASSERT_EQ(small.status, 143);
   ASSERT_GT(small.peakKb, 0);
@@ -618,6 +640,17 @@ TEST(TerminalOfAnySize, MemoryStaysBoundedAndASignalEndsIt) {
     EXPECT_GE(huge.endMs, 0) << side;
     EXPECT_LT(huge.endMs, 1000) << side;
   }
+}
+
+// A terminal that hangs up under the run (its other side closed, and no
+// SIGHUP: the run ignores it, as under nohup) ends it with 128 + SIGHUP, as
+// the hang-up's signal would, not with the code of no terminal at all.
+TEST(TerminalOnAPty, AHangUpEndsTheRunAsSighupWould) {
+  const PtyRun run = RunOnAPty(80, 24, 4L << 20, PtyEnd::HangUp);
+  EXPECT_GT(run.drawn, 0u);
+  EXPECT_EQ(run.status, 128 + SIGHUP);
+  EXPECT_GE(run.endMs, 0);
+  EXPECT_LT(run.endMs, 1000);
 }
 
 }  // namespace

@@ -530,6 +530,55 @@ TEST_F(WindowUnderX, AnUnreachableDisplayGivesOneLine) {
   EXPECT_EQ(ReadFile(dir / "intro.out"), "");
 }
 
+// Whether window `id` shows the picture (the backdrop's greys on many
+// pixels of its 4:3 rectangle) in a screenshot within 10 s, at `width` x
+// `height` when they are given; `seen` says what the last screenshot held.
+bool AwaitsThePicture(const std::string& display, const std::string& id,
+                      const ScratchDir& dir, std::string& seen, int width = 0,
+                      int height = 0) {
+  return Eventually(
+      [&] {
+        Image shot;
+        if (!Screenshot(display, id, dir / "shown.png", shot)) {
+          seen = "no screenshot";
+          return false;
+        }
+        const Shown shown(shot);
+        int greys = 0;
+        for (int y = 0; y < 200; ++y) {
+          for (int x = 0; x < 320; ++x) greys += IsGrey(shown.At(x, y));
+        }
+        seen = std::to_string(shot.width) + " x " +
+               std::to_string(shot.height) + ", " + std::to_string(greys) +
+               " greys";
+        return greys > 3000 && (width == 0 || shot.width == width) &&
+               (height == 0 || shot.height == height);
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(100));
+}
+
+// Alt+Enter and F11 toggle fullscreen (without a window manager the X
+// server leaves the window as it is): nothing is said, the picture is
+// drawn on, and the run goes on.
+TEST_F(WindowUnderX, TheFullscreenToggleSaysNothing) {
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display());
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
+  std::string seen;
+  ASSERT_TRUE(AwaitsThePicture(server_->display(), id, dir_, seen)) << seen;
+  for (const char* keys : {"F11", "F11", "alt+Return", "alt+Return"}) {
+    ASSERT_TRUE(PressKeys(server_->display(), id, keys)) << keys;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(AwaitsThePicture(server_->display(), id, dir_, seen))
+        << keys << ": " << seen;
+  }
+  EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(500)));
+  kill(intro->pid(), SIGINT);
+  ASSERT_TRUE(intro->Wait(std::chrono::seconds(5)));
+  EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted);
+  EXPECT_EQ(ReadFile(dir_ / "intro.err"), "");
+}
+
 // Pause holds the machine: during the scroller, whose picture changes
 // every few retraces, the window shows one picture for 1.5 s and for a
 // press of Shift alone; a letter ends the hold and is no keystroke (the
@@ -1073,6 +1122,37 @@ TEST_F(WindowUnderAWindowManager, OpensFullscreenWhenAsked) {
       std::chrono::seconds(5), std::chrono::milliseconds(50));
   EXPECT_NE(geometry.find("Geometry: 1280x1024"), std::string::npos)
       << geometry;
+}
+
+// Under a window manager the toggle takes the window to the whole screen
+// and back, and the picture is drawn at each size from the first picture
+// after it (the window's surface taken again), with nothing said.
+TEST_F(WindowUnderAWindowManager, TheFullscreenToggleDrawsAtEachSize) {
+  auto intro = StartIntro();
+  const std::string id = AwaitWindow(server_->display());
+  ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
+  std::string seen;
+  ASSERT_TRUE(AwaitsThePicture(server_->display(), id, dir_, seen)) << seen;
+  struct Step {
+    const char* keys;
+    int width, height;
+  } steps[] = {
+      {"F11", 1280, 1024},
+      {"F11", 960, 720},
+      {"alt+Return", 1280, 1024},
+      {"alt+Return", 960, 720},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(PressKeys(server_->display(), id, step.keys)) << step.keys;
+    EXPECT_TRUE(AwaitsThePicture(server_->display(), id, dir_, seen, step.width,
+                                 step.height))
+        << step.keys << " to " << step.width << " x " << step.height << ": "
+        << seen;
+  }
+  kill(intro->pid(), SIGINT);
+  ASSERT_TRUE(intro->Wait(std::chrono::seconds(5)));
+  EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted);
+  EXPECT_EQ(ReadFile(dir_ / "intro.err"), "");
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ TEST(PlayerLayout, DefaultSizeIsTheLargestMultipleIn3QuartersOfTheDesktop) {
       {{800, 600}, {320, 240}},      // 600 x 450: 1 and 1
       {{640, 400}, {320, 240}},      // 480 x 300: 1 and 1
       {{320, 200}, {320, 240}},      // too small for one: still one
+      // Portrait: the width decides, at three quarters of it too.
+      {{1080, 1920}, {640, 480}},  // 810 x 1440: 2 across, 6 down
+      {{1440, 2560}, {960, 720}},  // 1080 x 1920: 3 and 8
   };
   for (const auto& c : cases) {
     const frontends::Size size = frontends::DefaultWindowSize(c.desktop);

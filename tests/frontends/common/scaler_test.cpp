@@ -120,4 +120,48 @@ TEST(PlayerScaler, ChannelsGoWhereTheSurfaceWantsThem) {
   EXPECT_EQ(p, 0x0082FFu);  // red 255, green 130, blue 0, and no more
 }
 
+// A blended pixel is each channel's weighted mean rounded to the nearest
+// value: columns of black and of a dark colour (4, 8, 12 once widened from
+// the DAC's 1, 2, 3) filtered from 1,280 enlarged columns down to 1,000,
+// where a truncated mean would come out one lower in about half the blends,
+// in each channel.
+TEST(PlayerScaler, BlendsRoundEveryChannel) {
+  constexpr int Width = 1000, Height = 800;  // 800 lines: 4 to a line, exact
+  frontends::Scaler scaler;
+  scaler.Resize({Width, Height});
+  const auto frame = std::make_unique<picture::Frame>();
+  uint8_t dac[picture::DacBytes] = {};
+  dac[3] = 1;
+  dac[4] = 2;
+  dac[5] = 3;
+  frame->SetDac(dac);
+  for (int i = 0; i < picture::Pixels; ++i) {
+    frame->pixels[i] = static_cast<uint8_t>(i % 2);
+  }
+  std::vector<uint8_t> out(static_cast<size_t>(Width) * 4 * Height);
+  int first, last;
+  scaler.Render(*frame, picture::AllRows, out.data(), Width * 4, 16, 8, 0,
+                first, last);
+  const auto taps = frontends::Scaler::Taps(Width, picture::Width, 4);
+  const int levels[2][3] = {{0, 0, 0}, {4, 8, 12}};
+  int blends = 0, roundedUp = 0;
+  for (int x = 0; x < Width; ++x) {
+    const auto& tap = taps[static_cast<size_t>(x)];
+    uint32_t pixel;
+    std::memcpy(&pixel, &out[4 * (static_cast<size_t>(Width) * 400 + x)], 4);
+    blends += tap.weight != 0;
+    for (int k = 0; k < 3; ++k) {
+      const int a = levels[tap.first % 2][k], b = levels[tap.second % 2][k];
+      const double mean = (a * (256.0 - tap.weight) + b * tap.weight) / 256;
+      const int expected = static_cast<int>(std::floor(mean + 0.5));
+      roundedUp += expected > mean;
+      const int shown = static_cast<int>(pixel >> (16 - 8 * k) & 0xFF);
+      EXPECT_EQ(shown, expected)
+          << "column " << x << ", channel " << k << ", weight " << tap.weight;
+    }
+  }
+  EXPECT_GT(blends, 200);
+  EXPECT_GT(roundedUp, 100);  // the case checks what it means to
+}
+
 }  // namespace

@@ -116,6 +116,53 @@ TEST(PlayerHalfBlocks, OnlyTheCellsThatChangedAreSent) {
             static_cast<size_t>(larger.width) * larger.height);
 }
 
+// The picture stands in the middle of the terminal, across and down: every
+// cursor move of its first drawing lands in the rectangle of its cells
+// centred in the terminal, and the moves reach its first and last rows and
+// its first column. (Terminals narrower than 4:3 leave rows above and
+// below; wider ones, and those larger than the picture gets, columns too.)
+TEST(PlayerHalfBlocks, ThePictureIsCentred) {
+  struct {
+    frontends::Size terminal;
+    int left, top, columns, rows;  // the picture's cells, from 1
+  } cases[] = {
+      {{80, 60}, 1, 16, 80, 30},       // 30 rows, 15 above and below
+      {{81, 61}, 1, 16, 81, 30},       // an odd row over: below
+      {{100, 30}, 11, 1, 80, 30},      // 10 columns left and right
+      {{400, 200}, 41, 41, 320, 120},  // as large as it gets, centred
+  };
+  const auto frame = std::make_unique<picture::Frame>();
+  for (const auto& c : cases) {
+    frontends::terminal::HalfBlocks blocks(
+        frontends::terminal::ColourDepth::Full);
+    blocks.FitTo(c.terminal, 2.0);
+    const std::string bytes = blocks.Update(*frame);
+    int top = 1 << 30, bottom = 0, left = 1 << 30, moves = 0;
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+      int row = 0, column = 0, length = 0;
+      if (std::sscanf(bytes.c_str() + at, "\x1b[%d;%dH%n", &row, &column,
+                      &length) != 2 ||
+          length == 0) {
+        continue;
+      }
+      ++moves;
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+      left = std::min(left, column);
+    }
+    const std::string what = std::to_string(c.terminal.width) + " x " +
+                             std::to_string(c.terminal.height);
+    EXPECT_EQ(moves, c.rows) << what;  // one a row: the row is drawn whole
+    EXPECT_EQ(Count(bytes, "\xe2\x96\x80"),
+              static_cast<size_t>(c.columns) * c.rows)
+        << what;
+    EXPECT_EQ(top, c.top) << what;
+    EXPECT_EQ(bottom, c.top + c.rows - 1) << what;
+    EXPECT_EQ(left, c.left) << what;
+  }
+}
+
 // Each half is the frame's colour of the pixels it covers: a picture of one
 // colour, (63, 32, 0) in the DAC, is that colour widened, above and below.
 TEST(PlayerHalfBlocks, CellsInTheFramesColours) {

@@ -62,22 +62,24 @@ TEST(CpuModel, RefusesWhatEachProcessorLacks) {
     bool on8086, on286, on386;
   };
   const std::vector<Case> cases = {
-      {{0xD1, 0xE0}, true, true, true},          // shl ax,1
-      {{0xC1, 0xE0, 0x04}, false, true, true},   // shl ax,4 (80186)
-      {{0x6A, 0x01}, false, true, true},         // push 1 (80186)
-      {{0xC9}, false, true, true},               // leave (80186)
-      {{0x0F, 0x01, 0xE0}, false, true, true},   // smsw ax (80286)
-      {{0x66, 0x50}, false, false, true},        // push eax
-      {{0x67, 0x8B, 0x00}, false, false, true},  // mov ax,[eax]
-      {{0x64, 0x88, 0x07}, false, false, true},  // mov fs:[bx],al
-      {{0x8E, 0xE0}, false, false, true},        // mov fs,ax
-      {{0x0F, 0xB6, 0xC0}, false, false, true},  // movzx ax,al
-      {{0x0F, 0xA2}, false, false, false},       // cpuid (80486)
-      {{0x0F, 0xC8}, false, false, false},       // bswap (80486)
-      {{0xDB, 0xE3}, false, false, false},       // fninit
-      {{0x9B}, false, false, false},             // fwait
-      {{0xF3, 0xA4}, true, true, true},          // rep movsb
-      {{0x2E, 0x66, 0xA5}, false, false, true},  // cs: movsd
+      {{0xD1, 0xE0}, true, true, true},           // shl ax,1
+      {{0xC1, 0xE0, 0x04}, false, true, true},    // shl ax,4 (80186)
+      {{0x6A, 0x01}, false, true, true},          // push 1 (80186)
+      {{0xC9}, false, true, true},                // leave (80186)
+      {{0x0F, 0x01, 0xE0}, false, true, true},    // smsw ax (80286)
+      {{0x0F, 0x00, 0xC0}, false, false, false},  // sldt ax (not real mode)
+      {{0x8E, 0xC8}, false, false, false},        // mov cs,ax
+      {{0x66, 0x50}, false, false, true},         // push eax
+      {{0x67, 0x8B, 0x00}, false, false, true},   // mov ax,[eax]
+      {{0x64, 0x88, 0x07}, false, false, true},   // mov fs:[bx],al
+      {{0x8E, 0xE0}, false, false, true},         // mov fs,ax
+      {{0x0F, 0xB6, 0xC0}, false, false, true},   // movzx ax,al
+      {{0x0F, 0xA2}, false, false, false},        // cpuid (80486)
+      {{0x0F, 0xC8}, false, false, false},        // bswap (80486)
+      {{0xDB, 0xE3}, false, false, false},        // fninit
+      {{0x9B}, false, false, false},              // fwait
+      {{0xF3, 0xA4}, true, true, true},           // rep movsb
+      {{0x2E, 0x66, 0xA5}, false, false, true},   // cs: movsd
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = c.bytes;

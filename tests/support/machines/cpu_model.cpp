@@ -50,7 +50,7 @@ bool IsStringOp(uint8_t op) {
 
 // The two-byte opcodes (0Fh xx) an 80386 has.
 bool Is386TwoByte(uint8_t op) {
-  if (op <= 0x03 || op == 0x06) return true;
+  if (op == 0x01 || op == 0x06) return true;
   if (op >= 0x20 && op <= 0x23) return true;
   if (op == 0x24 || op == 0x26) return true;
   if (op >= 0x80 && op <= 0x9F) return true;  // Jcc near, SETcc
@@ -124,8 +124,13 @@ std::string RefusedInstruction(Processor processor, const uint8_t* bytes) {
   if (op == 0x0F) {
     const uint8_t second = bytes[k + 1];
     if (only8086) return "80286 two-byte opcode 0Fh " + Hex(second, 2) + "h";
+    // SLDT and its group, LAR and LSL raise the invalid-opcode fault in
+    // real mode on both.
+    if (second == 0x00 || second == 0x02 || second == 0x03) {
+      return "protected-mode opcode 0Fh " + Hex(second, 2) + "h";
+    }
     if (processor == Processor::I80286) {
-      if (second <= 0x03 || second == 0x05 || second == 0x06) return "";
+      if (second == 0x01 || second == 0x05 || second == 0x06) return "";
       return "80386 opcode 0Fh " + Hex(second, 2) + "h";
     }
     if (Is386TwoByte(second)) return "";
@@ -140,7 +145,9 @@ std::string RefusedInstruction(Processor processor, const uint8_t* bytes) {
                         (op >= 0x68 && op <= 0x6F) || op == 0xC0 ||
                         op == 0xC1 || op == 0xC8 || op == 0xC9;
   if (added186 && only8086) return "80186 instruction " + Hex(op, 2) + "h";
-  // MOV to or from a segment register: FS and GS are the 386's.
+  // MOV to or from a segment register: FS and GS are the 386's; none
+  // loads CS.
+  if (op == 0x8E && reg == 1) return "MOV to CS";
   if ((op == 0x8C || op == 0x8E) && reg >= 4) {
     if (processor != Processor::I80386 || reg >= 6) {
       return "segment register " + std::to_string(reg) + " in " + Hex(op, 2) +
