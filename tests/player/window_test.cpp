@@ -3,6 +3,9 @@
 // pictures it shows, the keys it takes, and every way the run ends.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <cctype>
@@ -896,6 +899,36 @@ TEST_F(WindowUnderWayland, TheCompositorGoneAtAnyMomentOfTheStartGivesOneLine) {
           << "cut after " << n << ": " << err;
     }
   }
+}
+
+// A compositor that takes the connection and never answers holds the
+// start (the player's look at it, as SDL's own would) without end; SIGINT
+// still ends the run at once, with 130.
+TEST(WindowOnASilentCompositor, SigintEndsTheRunAtOnce) {
+  const ScratchDir dir("intro-wayland");
+  const std::string runtime = dir / "runtime";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = runtime + "/silent";
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address),
+            0);
+  ASSERT_EQ(listen(silent, 4), 0);  // and never accepts
+  child::Command command = WindowCommand("", dir, {"--window"});
+  command.environment.push_back({"WAYLAND_DISPLAY", "silent"});
+  command.environment.push_back({"XDG_RUNTIME_DIR", runtime});
+  child::Process intro(command);
+  EXPECT_FALSE(intro.Wait(std::chrono::milliseconds(500)))
+      << ReadFile(dir / "intro.err");
+  kill(intro.pid(), SIGINT);
+  const auto sent = std::chrono::steady_clock::now();
+  EXPECT_TRUE(intro.Wait(std::chrono::seconds(2)));
+  std::printf("ended %lld ms after SIGINT\n", MillisecondsSince(sent));
+  EXPECT_EQ(intro.ended().Status(), exit_code::Interrupted);
+  close(silent);
 }
 
 // weston itself ended (SIGKILL, SIGTERM) in the first 50 ms of a run, at
