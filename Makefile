@@ -146,11 +146,13 @@ bench-dos: configure dos
 # The intro for the browser: a static folder, $(WEB_DIR), that any web
 # server can serve as it is and that plays opened from disk; and in
 # $(WEB_BUILD) conformance.js, the runner and the page as one file. The
-# host's morv-intro-capture records the page's preview picture.
+# host's morv-intro-capture records the page's preview picture. SITE=URL:
+# the address the folder is served from, which a link's preview needs.
 web: build
 	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
 	  -DINTRO_WEB_DIR=$(CURDIR)/$(WEB_DIR) \
-	  -DINTRO_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture
+	  -DINTRO_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture \
+	  "-DINTRO_SITE=$(SITE)"
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 serve-web: web

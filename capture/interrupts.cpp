@@ -67,6 +67,43 @@ bool RaisedHere(int signal, const siginfo_t& info) {
   return signal == SIGTRAP && info.si_code > 0 && info.si_code != SI_KERNEL;
 }
 
+// Appends `text` at `end`; returns the new end. For a handler: no library.
+char* Append(char* end, const char* text) {
+  while (*text != '\0') *end++ = *text++;
+  return end;
+}
+
+char* AppendNumber(char* end, unsigned long number) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (count > 0) *end++ = digits[--count];
+  return end;
+}
+
+// The line of a second signal, into `line` (160 bytes): which signal, and
+// the process that sent it where one did, so that a signal no one meant
+// for this process can be traced. Returns its length.
+size_t SecondSignalLine(int signal, const siginfo_t& info, char* line) {
+  char* end = Append(line, "morv-intro-capture: a second signal (");
+  const char* name = signal == SIGIO ? "IO" : sigabbrev_np(signal);
+  if (name != nullptr && signal < SIGRTMIN) {
+    end = Append(Append(end, "SIG"), name);
+  } else {
+    end = AppendNumber(Append(end, "signal "), static_cast<unsigned>(signal));
+  }
+  if (info.si_code == SI_USER || info.si_code == SI_QUEUE ||
+      info.si_code == SI_TKILL) {
+    end = AppendNumber(Append(end, ", sent by process "),
+                       static_cast<unsigned long>(info.si_pid));
+  }
+  end = Append(end, "): what was not complete is removed\n");
+  return static_cast<size_t>(end - line);
+}
+
 extern "C" void Take(int signal, siginfo_t* info, void*) {
   if (signal == SIGRTMIN && info->si_code == SI_TIMER) {
     ticked = 1;
@@ -80,9 +117,8 @@ extern "C" void Take(int signal, siginfo_t* info, void*) {
     return;
   }
   if (taken != 0) {
-    constexpr char Line[] =
-        "morv-intro-capture: a second signal: what was not complete is "
-        "removed\n";
+    char line[160];
+    const size_t length = SecondSignalLine(signal, *info, line);
     files::RemoveTemporaries();
     // The line is not worth waiting for: a standard error that blocks is
     // broken off by the next tick.
@@ -91,7 +127,7 @@ extern "C" void Take(int signal, siginfo_t* info, void*) {
     sigemptyset(&tick);
     sigaddset(&tick, SIGRTMIN);
     sigprocmask(SIG_UNBLOCK, &tick, nullptr);
-    const ssize_t unused = write(STDERR_FILENO, Line, sizeof Line - 1);
+    const ssize_t unused = write(STDERR_FILENO, line, length);
     static_cast<void>(unused);
     _exit(exit_code::ForSignal(taken));
   }

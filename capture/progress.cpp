@@ -59,8 +59,8 @@ void Progress::Retrace(const picture::Frame& frame) {
 }
 
 void Progress::Draw() {
-  std::string line =
-      "\rintro-capture: " + std::to_string(retraces_) + " retraces, " + stage_;
+  std::string line = "\rmorv-intro-capture: " + std::to_string(retraces_) +
+                     " retraces, " + stage_;
   for (const Counter& counter : counters_)
     line += ", " + std::to_string(counter.count()) + " " + counter.label;
   line += "\x1b[K";

@@ -1,6 +1,5 @@
 #include "process/moment.h"
 
-#include <algorithm>
 #include <numeric>
 
 #include "platform/pc/machine.h"
@@ -20,60 +19,76 @@ constexpr uint64_t SecondsPer = pc::FrameDots / RetraceGcd;
 constexpr uint64_t MaxWholeSeconds =
     (MaxRetrace + 1) * SecondsPer / RetracesPer + 1;
 
-// A time "S[.F]s" as the first retrace due at or after it, exactly:
-// ceil(S.F x RetracesPer / SecondsPer).
-bool ParseSeconds(std::string_view text, uint64_t min, uint64_t max,
-                  uint64_t& value, std::string& why) {
-  const std::string_view number = text.substr(0, text.size() - 1);
-  const size_t point = number.find('.');
-  const std::string_view whole = number.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos
-                                        ? std::string_view()
-                                        : number.substr(point + 1);
-  const auto digits = [](std::string_view part) {
-    return std::all_of(part.begin(), part.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (whole.empty() || !digits(whole) ||
-      (point != std::string_view::npos &&
-       (fraction.empty() || !digits(fraction)))) {
-    why = Join({"not a number or a time in seconds: \"", text, "\""});
-    return false;
-  }
-  const auto outOfRange = [&] {
-    why = Join({"out of range (retrace ", std::to_string(min), " to ",
-                std::to_string(max), "): \"", text, "\""});
-    return false;
-  };
-  uint64_t seconds = 0;
-  for (char c : whole) {
-    seconds = seconds * 10 + static_cast<uint64_t>(c - '0');
-    if (seconds > MaxWholeSeconds) return outOfRange();
-  }
-  // The fraction times RetracesPer, digit by digit from the last: its whole
-  // part (the carry, below RetracesPer) and whether anything is left over.
-  uint64_t carry = 0;
-  bool leftOver = false;
-  for (size_t i = fraction.size(); i-- > 0;) {
-    const uint64_t product =
-        static_cast<uint64_t>(fraction[i] - '0') * RetracesPer + carry;
-    leftOver = leftOver || product % 10 != 0;
-    carry = product / 10;
-  }
-  const uint64_t scaled = seconds * RetracesPer + carry;
-  const uint64_t retrace = leftOver ? scaled / SecondsPer + 1
-                                    : (scaled + SecondsPer - 1) / SecondsPer;
-  if (retrace < min || retrace > max) return outOfRange();
-  value = retrace;
-  return true;
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
 }
 
 }  // namespace
 
+// "N" or "S[.F]s", read in one pass over plain characters: the page's wasm
+// carries this, and it stays small so.
+MomentFault ReadMoment(std::string_view text, uint64_t& retrace) {
+  const size_t size = text.size();
+  size_t i = 0;
+  // The whole part, held at MaxRetrace + 1 once it passes MaxRetrace.
+  uint64_t whole = 0;
+  for (; i < size && IsDigit(text[i]); ++i) {
+    whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (whole > MaxRetrace) whole = MaxRetrace + 1;
+  }
+  if (i == 0) return MomentFault::NotAMoment;
+  if (i == size) {  // a retrace number
+    if (whole > MaxRetrace) return MomentFault::TooLate;
+    retrace = whole;
+    return MomentFault::None;
+  }
+  // A time in seconds: the fraction's digits, then 's' at the end.
+  size_t first = i, end = i;
+  if (text[i] == '.') {
+    for (first = end = ++i; end < size && IsDigit(text[end]); ++end) {
+    }
+    if (end == first) return MomentFault::NotAMoment;
+    i = end;
+  }
+  if (i + 1 != size || text[i] != 's') return MomentFault::NotAMoment;
+  if (whole > MaxWholeSeconds) return MomentFault::TooLate;
+  // The first retrace due at or after S.F seconds, exactly: ceil(S.F x
+  // RetracesPer / SecondsPer). The fraction times RetracesPer, digit by
+  // digit from the last: its whole part (the carry, below RetracesPer) and
+  // whether anything is left over.
+  uint64_t carry = 0;
+  bool leftOver = false;
+  while (end-- > first) {
+    const uint64_t product =
+        static_cast<uint64_t>(text[end] - '0') * RetracesPer + carry;
+    leftOver = leftOver || product % 10 != 0;
+    carry = product / 10;
+  }
+  const uint64_t scaled = whole * RetracesPer + carry;
+  retrace = leftOver ? scaled / SecondsPer + 1
+                     : (scaled + SecondsPer - 1) / SecondsPer;
+  return retrace > MaxRetrace ? MomentFault::TooLate : MomentFault::None;
+}
+
 bool ParseMoment(std::string_view text, uint64_t min, uint64_t max,
                  uint64_t& retrace, std::string& why) {
-  if (text.ends_with('s')) return ParseSeconds(text, min, max, retrace, why);
-  return ParseNumber(text, min, max, retrace, why);
+  // A number says what is wrong with it as every number option does.
+  if (!text.ends_with('s')) {
+    return ParseNumber(text, min, max, retrace, why);
+  }
+  uint64_t value = 0;
+  const MomentFault fault = ReadMoment(text, value);
+  if (fault == MomentFault::NotAMoment) {
+    why = Join({"not a number or a time in seconds: \"", text, "\""});
+    return false;
+  }
+  if (fault == MomentFault::TooLate || value < min || value > max) {
+    why = Join({"out of range (retrace ", std::to_string(min), " to ",
+                std::to_string(max), "): \"", text, "\""});
+    return false;
+  }
+  retrace = value;
+  return true;
 }
 
 }  // namespace command_line

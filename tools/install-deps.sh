@@ -27,7 +27,7 @@ man="help2man"
 player="pkg-config libsdl2-dev libx11-dev libwayland-dev libpng-dev zlib1g-dev"
 capture="pkg-config zlib1g-dev libpng-dev libgif-dev libisal-dev"
 programs="$toolchain $man $player $capture"
-emscripten="emscripten node-acorn"
+emscripten="emscripten node-acorn node-pako zopfli"
 # The browser tests serve the page with python3's http.server. npm comes
 # with some installs of node; Debian's package where it did not.
 chromium="chromium python3"

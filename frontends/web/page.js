@@ -1,11 +1,15 @@
 // The page around the intro: it unpacks the wasm that intro.js carries and
-// starts the run, draws the newest picture at every animation frame,
-// passes keys and taps on, pauses while the tab is hidden, and shows the
-// text screen at the end. window.intro tells tests and tools where the run
-// is. The build makes one classic script of it and the modules it imports
+// starts the run (at the moment its address names, #t=MOMENT), draws the
+// newest picture at every animation frame, passes keys and taps on, saves
+// the picture and gives the link of the moment shown, pauses while the tab
+// is hidden, lays itself out at every shape, and shows the text screen at
+// the end. window.intro tells tests and tools where the run is. The build makes one classic script of it and the modules it imports
 // (tools/web/page-build.mjs); node's tests import those modules as they are.
 import { pageClock } from './page/clock.mjs';
 import { keyRoute, modifiers } from './page/keys.mjs';
+import { layout } from './page/layout.mjs';
+import { linkTo, momentIn } from './page/moment.mjs';
+import { pictureName, picturePng } from './page/png.mjs';
 import { tapRule } from './page/taps.mjs';
 import { Columns, Rows, textScreen } from './page/text.mjs';
 
@@ -13,9 +17,37 @@ var canvas = document.getElementById('screen');
 var text = document.getElementById('text');
 var again = document.getElementById('again');
 var fullscreen = document.getElementById('fullscreen');
+var pictureButton = document.getElementById('picture');
+var linkButton = document.getElementById('link');
 var stage = document.getElementById('stage');
+var band = document.getElementById('band');
+var about = document.getElementById('about');
 
-var state = { retrace: -1, done: false, exitCode: null, output: '' };
+// ---- the layout: the picture's box, and the band beside or below it
+function place() {
+  var width = window.innerWidth, height = window.innerHeight;
+  var box = layout(width, height);
+  var set = function (b) {
+    stage.dataset.band = b.band;
+    stage.style.setProperty('--x', b.x + 'px');
+    stage.style.setProperty('--y', b.y + 'px');
+    stage.style.setProperty('--w', b.w + 'px');
+    stage.style.setProperty('--h', b.h + 'px');
+  };
+  set(box);
+  // A line that wraps in the band below takes the room it needs from the
+  // picture.
+  if (box.band === 'below' && band.scrollHeight > height - box.y - box.h)
+    set(layout(width, height, band.scrollHeight));
+  if (!text.hidden) fitText();
+}
+place();
+
+// keys: the keystrokes the program left unread in the keyboard buffer, as
+// [character code, scan code] (the first four), null until it has ended.
+var state = {
+  retrace: -1, done: false, exitCode: null, output: '', keys: null,
+};
 window.intro = state;
 
 // The page's clock, standing still while the tab is hidden.
@@ -138,33 +170,107 @@ function frame() {
   if (!state.done) requestAnimationFrame(frame);
 }
 
-function play() {
+// The retrace the page's address names (#t=MOMENT), 0 for none; a moment
+// that is none is said in the line.
+function startingMoment() {
+  var moment = momentIn(location.hash);
+  if (moment === null) return 0;
+  var buffer = Module._WebMomentText(), length = Math.min(moment.length, 63);
+  for (var i = 0; i < length; ++i)
+    Module.HEAPU8[buffer + i] = moment.charCodeAt(i) & 0x7f;
+  Module.HEAPU8[buffer + length] = 0;
+  var retrace = Module._WebMoment();
+  if (retrace >= 0) return retrace;
+  note('No such moment: ' + moment + ' (a retrace, 1402, or seconds, 20s)');
+  return 0;
+}
+
+// Says `words` in the line, which then stays.
+function note(words) {
+  about.textContent = words;
+  about.classList.add('note');
+}
+
+function play(startAt) {
   state.retrace = -1;
   state.done = false;
   state.exitCode = null;
   state.output = '';
+  state.keys = null;
   textFrom = 0;
   taps.reset();
   text.hidden = true;
   again.hidden = true;
+  pictureButton.hidden = false;
+  linkButton.hidden = false;
   canvas.style.visibility = '';
   canvas.getContext('2d').clearRect(0, 0, 320, 200);
   stage.classList.add('running');
   requestAnimationFrame(frame);
-  Module.ccall('WebPlay', 'number', [], [], { async: true }).then(
-    function (code) {
+  Module.ccall('WebPlay', 'number', ['number'], [startAt], { async: true })
+    .then(function (code) {
+      state.keys = [];
+      for (var i = 0; i < Math.min(4, Module._WebKeysLeft()); ++i) {
+        var key = Module._WebKeyLeft(i);
+        state.keys.push([key & 0xff, key >> 8]);
+      }
       state.exitCode = code;
       state.done = true;
       showText();
+      pictureButton.hidden = true;
+      linkButton.hidden = true;
       again.hidden = false;
+      place();
       again.focus();
     });
 }
+
+// ---- the picture shown, saved as the window's PrintScreen saves it
+function savePicture() {
+  if (state.done || !ready) return;
+  // The newest picture first: the one saved is the one the canvas shows.
+  Module._WebFrame();
+  if (state.retrace < 0) return;
+  var pixels = Module.HEAPU8.subarray(Module._WebShownPixels());
+  var palette = Module.HEAPU8.subarray(Module._WebShownPalette());
+  var file = picturePng(pixels, palette, pako.deflate);
+  var url = URL.createObjectURL(new Blob([file], { type: 'image/png' }));
+  var a = document.createElement('a');
+  a.href = url;
+  a.download = pictureName(state.retrace);
+  a.click();
+  setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
+}
+
+// ---- the link of the moment shown: copied, or shown where copying is
+// refused
+function giveLink() {
+  if (state.done) return;
+  var link = linkTo(location.href, state.retrace);
+  var shown = function () { note('The link of this moment: ' + link); };
+  var copying = navigator.clipboard && navigator.clipboard.writeText(link);
+  if (!copying) shown();
+  else copying.then(function () { note('Link copied: ' + link); }, shown);
+}
+pictureButton.addEventListener('click', savePicture);
+linkButton.addEventListener('click', giveLink);
+// Another moment given in the address: the page starts anew there.
+window.addEventListener('hashchange', function () { location.reload(); });
 
 // ---- keys: the intro's, but a focused button's own, Tab, and what the
 // browser acts on too (keys.mjs)
 function key(e, down) {
   if (state.done || !ready) return;
+  // Alt+P saves the picture, Alt+L gives the link: keys the browsers leave
+  // alone, which reach no one else. A modifier held for them is no key
+  // alone.
+  if (e.altKey && !e.ctrlKey && !e.metaKey &&
+      (e.code === 'KeyP' || e.code === 'KeyL')) {
+    e.preventDefault();
+    Module._WebKeysLost();
+    if (down && !e.repeat) (e.code === 'KeyP' ? savePicture : giveLink)();
+    return;
+  }
   var route = keyRoute(e);
   if (route === 'button') return;
   if (route === 'focus') {
@@ -201,7 +307,7 @@ fullscreen.addEventListener('click', toggleFullscreen);
 document.addEventListener('fullscreenchange', function () {
   fullscreen.textContent = document.fullscreenElement ? 'Exit fullscreen'
     : 'Fullscreen';
-  if (!text.hidden) fitText();
+  place();
 });
 text.addEventListener('dblclick', toggleFullscreen);
 
@@ -217,10 +323,14 @@ var taps = tapRule(function () {
 canvas.addEventListener('pointerdown', function (e) {
   if (e.button === 0 && !state.done) taps.press();
 });
-again.addEventListener('click', play);
-window.addEventListener('resize', function () {
-  if (!text.hidden) fitText();
+// Play again: from the start, the address no longer naming a moment.
+again.addEventListener('click', function () {
+  if (momentIn(location.hash) !== null)
+    history.replaceState(null, '', location.pathname + location.search);
+  about.classList.remove('note');
+  play(0);
 });
+window.addEventListener('resize', place);
 
 // ---- a hidden tab: no timers, no frames; the clock stands still
 document.addEventListener('visibilitychange', function () {
@@ -235,15 +345,21 @@ document.addEventListener('visibilitychange', function () {
 
 Module.onRuntimeInitialized = function () {
   ready = true;
-  play();
+  play(startingMoment());
 };
 // A browser that cannot unpack it says so where the page says what it is.
 function cannotStart(error) {
-  document.getElementById('about').textContent =
-    'This browser cannot start the intro: ' + error;
+  note('This browser cannot start the intro: ' + error);
   throw error;
 }
-new Promise(function (done) { done(unpackWasm()); }).then(function (wasm) {
-  Module.wasmBinary = wasm;
-  createIntro(Module);
-}, cannotStart);
+// Once intro.js, which comes after this script (the page as one file
+// compresses best so), has run too.
+function start() {
+  new Promise(function (done) { done(unpackWasm()); }).then(function (wasm) {
+    Module.wasmBinary = wasm;
+    createIntro(Module);
+  }, cannotStart);
+}
+if (document.readyState === 'loading')
+  document.addEventListener('DOMContentLoaded', start);
+else start();

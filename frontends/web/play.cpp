@@ -15,6 +15,7 @@
 #include "pc_picture/scanout.h"
 #include "picture/picture.h"
 #include "platform/pc/machine.h"
+#include "process/moment.h"
 
 namespace web {
 
@@ -40,47 +41,20 @@ struct Shown {
   bool fresh = false;    // a frame not yet drawn
   picture::Changes undrawn = picture::Everything;
   uint32_t rgba[picture::Pixels];
+  uint8_t palette[picture::DacBytes];  // the frame's colours as RGB, for a PNG
 } shown;
 
-struct PageObserver final : pc::Observer {
-  void Output(const char* bytes, size_t count) override {
-    web_output(bytes, count);
-  }
-  void PlanarMode(bool active) override { web_planar(active ? 1 : 0); }
-  void Retrace(const pc::RetraceSample& sample) override {
-    shown.undrawn.Add(
-        shown.gatherer.Gather(pc_picture::ScanoutOf(sample)).changes);
-    shown.fresh = true;
-  }
-};
+// The first keystrokes left unread when the last run ended, and how many
+// were left.
+uint16_t keysLeft[4];
+uint32_t keysLeftCount = 0;
 
-}  // namespace
+// Where the page writes a moment (#t=MOMENT) before it calls WebMoment.
+char momentText[64];
 
-}  // namespace web
-
-extern "C" {
-
-// Runs the intro for a person on the page's clock; returns its exit code.
-EMSCRIPTEN_KEEPALIVE int WebPlay() {
-  web::PageClock clock;
-  web::PageObserver observer;
-  pc::Options options;
-  options.pacedBy = &clock;
-  options.keyboard = true;
-  web::shown.gatherer.Restart();
-  web::shown.retrace = -1;
-  web::shown.fresh = false;
-  web::shown.undrawn = picture::Everything;
-  return pc::Run(options, observer, [] { RunIntro(); }).exitCode;
-}
-
-// At each animation frame: the keystrokes the page's clock has brought (the
-// typematic repeat, a lone modifier), and the newest frame into the canvas
-// when there is one not drawn yet: the rows whose colours changed since the
-// last drawing, in the frame's colours.
-EMSCRIPTEN_KEEPALIVE void WebFrame() {
-  using web::shown;
-  web::PostDueKeys();
+// The newest frame into the canvas, when there is one not drawn yet: the
+// rows whose colours changed since the last drawing, in the frame's colours.
+void Draw() {
   if (!shown.fresh) return;
   shown.fresh = false;
   const picture::Frame& frame = shown.gatherer.Buffer(0);
@@ -93,6 +67,97 @@ EMSCRIPTEN_KEEPALIVE void WebFrame() {
   shown.undrawn = {};
   shown.retrace = static_cast<int64_t>(frame.retrace);
   web_draw(shown.rgba, static_cast<double>(shown.retrace));
+}
+
+struct PageObserver final : pc::Observer {
+  void Output(const char* bytes, size_t count) override {
+    web_output(bytes, count);
+  }
+  void PlanarMode(bool active) override { web_planar(active ? 1 : 0); }
+  void Retrace(const pc::RetraceSample& sample) override {
+    shown.undrawn.Add(
+        shown.gatherer.Gather(pc_picture::ScanoutOf(sample)).changes);
+    shown.fresh = true;
+    // A run's first picture at once: the one of the moment it starts at,
+    // whatever comes before the next animation frame.
+    if (shown.retrace < 0) Draw();
+  }
+};
+
+}  // namespace
+
+}  // namespace web
+
+extern "C" {
+
+// Where the page writes a moment's text, as the page's address gives it
+// after #t=, before it calls WebMoment.
+EMSCRIPTEN_KEEPALIVE char* WebMomentText() {
+  return web::momentText;
+}
+
+// The retrace that the moment in WebMomentText names (a retrace, or a time
+// in seconds for the first retrace due at or after it, as
+// morv-intro-capture's --key-at takes it), or -1 when it names none.
+EMSCRIPTEN_KEEPALIVE double WebMoment() {
+  uint64_t retrace = 0;
+  web::momentText[sizeof web::momentText - 1] = 0;
+  return command_line::ReadMoment(web::momentText, retrace) ==
+                 command_line::MomentFault::None
+             ? static_cast<double>(retrace)
+             : -1;
+}
+
+// Runs the intro for a person on the page's clock, from retrace `startAt`
+// on (0: the start); returns its exit code.
+EMSCRIPTEN_KEEPALIVE int WebPlay(double startAt) {
+  web::PageClock clock;
+  web::PageObserver observer;
+  pc::Options options;
+  options.pacedBy = &clock;
+  options.keyboard = true;
+  options.startAt = static_cast<uint64_t>(startAt);
+  web::shown.gatherer.Restart();
+  web::shown.retrace = -1;
+  web::shown.fresh = false;
+  web::shown.undrawn = picture::Everything;
+  const pc::Outcome outcome = pc::Run(options, observer, [] { RunIntro(); });
+  web::keysLeftCount = static_cast<uint32_t>(outcome.keysWaiting);
+  for (int i = 0; i < 4; ++i) web::keysLeft[i] = outcome.firstKeysLeft[i];
+  return outcome.exitCode;
+}
+
+// How many keystrokes the last run left unread in the keyboard buffer, and
+// with WebKeyLeft the first four of them (character code low, scan code
+// high), oldest first.
+EMSCRIPTEN_KEEPALIVE uint32_t WebKeysLeft() {
+  return web::keysLeftCount;
+}
+EMSCRIPTEN_KEEPALIVE uint32_t WebKeyLeft(uint32_t i) {
+  return i < 4 ? web::keysLeft[i] : 0;
+}
+
+// At each animation frame: the keystrokes the page's clock has brought (the
+// typematic repeat, a lone modifier), and the newest frame into the canvas.
+EMSCRIPTEN_KEEPALIVE void WebFrame() {
+  web::PostDueKeys();
+  web::Draw();
+}
+
+// The picture the canvas shows, for a PNG of it: its 64,000 colour indexes
+// (row by row), and with WebShownPalette its 256 colours, three bytes each.
+EMSCRIPTEN_KEEPALIVE const uint8_t* WebShownPixels() {
+  return web::shown.gatherer.Buffer(0).pixels;
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* WebShownPalette() {
+  const picture::Frame& frame = web::shown.gatherer.Buffer(0);
+  for (int i = 0; i < picture::DacEntries; ++i) {
+    const picture::Rgb colour = frame.ColourRgb(static_cast<uint8_t>(i));
+    web::shown.palette[3 * i] = colour.red;
+    web::shown.palette[3 * i + 1] = colour.green;
+    web::shown.palette[3 * i + 2] = colour.blue;
+  }
+  return web::shown.palette;
 }
 
 }  // extern "C"

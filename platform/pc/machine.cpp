@@ -479,6 +479,8 @@ Outcome Run(const Options& options, Observer& observer,
   }
   machine.Shutdown();
   outcome.keysWaiting = machine.keysWaiting();
+  for (size_t i = 0; i < machine.keysLeft().size() && i < 4; ++i)
+    outcome.firstKeysLeft[i] = machine.keysLeft()[i];
   return outcome;
 }
 

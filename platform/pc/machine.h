@@ -142,8 +142,11 @@ struct Outcome {
   // Why the machine stopped it, or the reason given to RequestHalt; empty
   // otherwise.
   std::string reason;
-  // Keystrokes left unread in the keyboard buffer when the run ended.
+  // Keystrokes left unread in the keyboard buffer when the run ended, and
+  // the first of them (character code low, scan code high), oldest first,
+  // as the command interpreter after the program would read them.
   size_t keysWaiting = 0;
+  uint16_t firstKeysLeft[4] = {};
   // Whether the machine ended the run because the program reads a
   // keystroke that can never come.
   bool keystrokeNeverComes = false;

@@ -54,6 +54,7 @@ class Machine {
   // The virtual clock, in dot clocks since power-on.
   uint64_t now() const { return now_; }
   size_t keysWaiting() const { return keys_.size(); }
+  const std::deque<uint16_t>& keysLeft() const { return keys_; }
   // Whether a keystroke waits or can still arrive (see KeystrokeCanCome).
   bool KeystrokeCanCome() const;
 

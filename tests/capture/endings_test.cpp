@@ -184,6 +184,19 @@ std::vector<NamedSignal> EndingSignals() {
           {SIGRTMAX, "SIGRTMIN+" + std::to_string(SIGRTMAX - SIGRTMIN)}};
 }
 
+// morv-intro-capture run in `dir` with `args` (@ for the folder) by a shell
+// that first sets the limits of `ulimits` (a shell's ulimit commands).
+child::Command UnderLimit(const ScratchDir& dir, const std::string& ulimits,
+                          const std::vector<std::string>& args) {
+  child::Command command;
+  command.argv = {"/bin/sh", "-c", ulimits + " && exec \"$@\"", "sh",
+                  CAPTURE_PATH};
+  for (const std::string& arg : ExpandFolderMark(args, dir.path()))
+    command.argv.push_back(arg);
+  command.workDir = dir.path();
+  return command;
+}
+
 // What a run stopped by a signal leaves in `dir`: frames.tsv to a whole
 // line, a PNG for each of its retraces, the GIF with its trailer, the y4m
 // stream to a whole frame (at `y4mFrame` bytes a frame, 0: not looked at);
@@ -237,17 +250,10 @@ TEST(Interrupted, EachSignalCompletesTheRecordings) {
 // within a second, before the hard limit would kill it.
 TEST(Interrupted, TheProcessorTimeLimit) {
   ScratchDir dir;
-  child::Command command;
-  command.argv = {"/bin/sh", "-c",
-                  "ulimit -t 5 && ulimit -S -t 1 && exec \"$@\"", "sh",
-                  CAPTURE_PATH};
-  for (const std::string& arg : ExpandFolderMark(
-           {"--key-at", "900", "--aspect", "--scale", "16", "--out", "@/o",
-            "--png", "0-900", "--gif", "@/o/run.gif", "--y4m", "@/o/run.y4m"},
-           dir.path()))
-    command.argv.push_back(arg);
-  command.workDir = dir.path();
-  const child::Ended done = RunCapture(command);
+  const child::Ended done = RunCapture(UnderLimit(
+      dir, "ulimit -t 5 && ulimit -S -t 1",
+      {"--key-at", "900", "--aspect", "--scale", "16", "--out", "@/o", "--png",
+       "0-900", "--gif", "@/o/run.gif", "--y4m", "@/o/run.y4m"}));
   EXPECT_EQ(done.exitCode, 128 + SIGXCPU) << done.err;
   EXPECT_TRUE(OneLine(done.err)) << done.err;
   EXPECT_NE(done.err.find("stopped by SIGXCPU"), std::string::npos) << done.err;
@@ -484,7 +490,11 @@ TEST(Interrupted, TheFirstOfTwoSignalsDecides) {
     kill(run->pid(), second);
     ASSERT_TRUE(run->Wait(std::chrono::seconds(30))) << what;
     EXPECT_EQ(run->ended().exitCode, 128 + first) << what;
-    EXPECT_NE(run->ended().err.find("a second signal"), std::string::npos)
+    // The line names the second and who sent it: this process.
+    const std::string line =
+        "a second signal (SIG" + std::string(sigabbrev_np(second)) +
+        ", sent by process " + std::to_string(getpid()) + ")";
+    EXPECT_NE(run->ended().err.find(line), std::string::npos)
         << what << ": " << run->ended().err;
     for (const std::string& name : Names(dir / "o"))
       EXPECT_NE(name[0], '.') << what << ": " << name << " left";
@@ -537,16 +547,10 @@ TEST(Interrupted, ASecondSignalLeavesNoTemporaryFile) {
 TEST(OutOfMemory, OneLineAndNothingLeft) {
   for (const int megabytes : {10, 20, 30}) {
     ScratchDir dir;
-    child::Command command;
-    command.argv = {"/bin/sh", "-c", "ulimit -v \"$0\" && exec \"$@\"",
-                    std::to_string(megabytes * 1024), CAPTURE_PATH};
-    for (const std::string& arg : ExpandFolderMark(
-             {"--key-at", "900", "--out", "@/o", "--png", "0-3", "--gif",
-              "@/a.gif", "--y4m", "@/b.y4m", "--aspect", "--scale", "16"},
-             dir.path()))
-      command.argv.push_back(arg);
-    command.workDir = dir.path();
-    const child::Ended done = RunCapture(command);
+    const child::Ended done = RunCapture(UnderLimit(
+        dir, "ulimit -v " + std::to_string(megabytes * 1024),
+        {"--key-at", "900", "--out", "@/o", "--png", "0-3", "--gif", "@/a.gif",
+         "--y4m", "@/b.y4m", "--aspect", "--scale", "16"}));
     const std::string what = std::to_string(megabytes) + " MB";
     EXPECT_EQ(done.exitCode, 71) << what << ": " << done.err;
     EXPECT_EQ(done.err,
@@ -688,7 +692,8 @@ TEST(FailedWrites, OnAFullDisk) {
     command.limit = std::chrono::seconds(120);
     const child::Ended done = child::Run(command);
     EXPECT_FALSE(done.timedOut);
-    if (done.exitCode == 77) GTEST_SKIP() << "no tmpfs: " << done.err;
+    if (done.exitCode == 77)
+      GTEST_SKIP() << "no tmpfs mount (it needs root): " << done.err;
     const std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(done.exitCode, 74) << what;
     EXPECT_TRUE(OneLine(done.err)) << what;

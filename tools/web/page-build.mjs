@@ -9,17 +9,20 @@
 //     modules there). Their imports and the word `export` go, the code
 //     stays as it is, all of it inside one function's scope.
 //   node page-build.mjs embed GLUE WASM OUT
-//     emcc's intro.js with the wasm inside: gzipped and in base64, as the
-//     string `introWasm`, which the page unpacks (DecompressionStream) and
-//     hands to createIntro. A script is the one thing a file:// page may
-//     load; gzip before base64 keeps it as small, gzipped, as the wasm.
+//     emcc's intro.js with the wasm inside: gzipped (by zopfli, whose gzip
+//     is 5 % smaller than zlib's best) and in base64, as the string
+//     `introWasm`, which the page unpacks (DecompressionStream) and hands
+//     to createIntro. A script is the one thing a file:// page may load;
+//     gzip before base64 keeps it as small, gzipped, as the wasm.
 //   node page-build.mjs single HTML OUT
 //     the page as one file: HTML with each <script src> beside it put
-//     inside, and the preview picture's lines (which name a file beside
-//     it) left out.
+//     inside, and the preview picture's lines left out where they name a
+//     file beside it (not an address of its own, make web SITE=...).
+//   node page-build.mjs html HTML OUT
+//     index.html with its style sheet's comments and blanks left out.
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
+import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
@@ -87,7 +90,7 @@ function script(entry) {
 }
 
 function embed(glue, wasm) {
-  const packed = zlib.gzipSync(fs.readFileSync(wasm), { level: 9 });
+  const packed = execFileSync('zopfli', ['-c', '--i15', wasm]);
   return `${fs.readFileSync(glue, 'utf8')}\n` +
     `var introWasm = '${packed.toString('base64')}';\n`;
 }
@@ -95,11 +98,18 @@ function embed(glue, wasm) {
 function single(htmlFile) {
   const dir = path.dirname(htmlFile);
   let html = fs.readFileSync(htmlFile, 'utf8');
+  if (/<meta property="og:image" content="https?:\/\//.test(html)) {
+    return inline(dir, html);
+  }
   const withoutPreview = html.replace(/^<meta [^>]*og:image[^>]*>\n/gm, '')
     .replace(/^(<meta name="twitter:card" content=")summary_large_image(">)$/m,
       '$1summary$2');
   if (withoutPreview === html) fail(`${htmlFile}: no preview picture's lines`);
-  html = withoutPreview;
+  return inline(dir, withoutPreview);
+}
+
+// `html` with each <script src> of `dir` put inside.
+function inline(dir, html) {
   let scripts = 0;
   html = html.replace(/<script src="([^"]+)"><\/script>/g, (tag, name) => {
     const code = fs.readFileSync(path.join(dir, name), 'utf8');
@@ -108,14 +118,26 @@ function single(htmlFile) {
     ++scripts;
     return `<script>\n${code}</script>`;
   });
-  if (scripts === 0) fail(`${htmlFile}: no <script src>`);
+  if (scripts === 0) fail('the page has no <script src>');
   return html;
 }
 
+// `htmlFile` with its <style> without comments, line breaks and the blanks
+// around punctuation (none of its values holds a string).
+function html(htmlFile) {
+  return fs.readFileSync(htmlFile, 'utf8').replace(/<style>([^]*?)<\/style>/,
+    (all, css) => `<style>${css.replace(/\/\*[^]*?\*\//g, '')
+      .replace(/\s*\n\s*/g, '').replace(/\s*([{};:,>])\s*/g, '$1')}</style>`);
+}
+
 const [what, ...args] = process.argv.slice(2);
-const steps = { script: [1, script], embed: [2, embed], single: [1, single] };
+const steps = {
+  script: [1, script], embed: [2, embed], single: [1, single],
+  html: [1, html],
+};
 if (!steps[what] || args.length !== steps[what][0] + 1)
-  fail('usage: page-build.mjs script ENTRY OUT | embed GLUE WASM OUT | single HTML OUT');
+  fail('usage: page-build.mjs script ENTRY OUT | embed GLUE WASM OUT | ' +
+    'single HTML OUT | html HTML OUT');
 const out = args.pop();
 const text = steps[what][1](...args);
 fs.writeFileSync(`${out}.tmp`, text);

@@ -531,7 +531,7 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
   const std::vector<std::string> args = {"--realtime", "--max-retraces", "100",
                                          "--out", dir.path()};
   const std::string seen = RunOnTerminal(args);
-  const size_t line = seen.find("\rintro-capture: ");
+  const size_t line = seen.find("\rmorv-intro-capture: ");
   ASSERT_NE(line, std::string::npos) << seen;
   EXPECT_NE(seen.find(" retraces, zoom", line), std::string::npos) << seen;
   const size_t cleared = seen.rfind("\r\x1b[K");

@@ -33,6 +33,24 @@ export function capturedPicture(n) {
   }
 }
 
+// The file morv-intro-capture writes for retrace `n` of a run without keys
+// with --png N and `more` options (--aspect), as bytes.
+export function capturedPng(n, more = []) {
+  const dir = scratchDir();
+  try {
+    try {
+      execFileSync(capturePath(), ['--out', dir, '--png', String(n),
+        '--max-retraces', String(n + 1), ...more], { stdio: 'ignore' });
+    } catch (e) {
+      if (e.status !== 3) throw e;  // 3: stopped at --max-retraces
+    }
+    return fs.readFileSync(
+      path.join(dir, `retrace-${String(n).padStart(6, '0')}.png`));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 // morv-intro-capture's standard output for a run whose scroller a key ends.
 export function capturedOutput() {
   return execFileSync(capturePath(), ['--key-at', '600']).toString('latin1');

@@ -13,7 +13,7 @@ import {
 } from '../../../tools/web/browser.mjs';
 import { readPng } from '../../../tools/web/png.mjs';
 import {
-  RetraceHz, capturedPicture, paletteColours,
+  RetraceHz, capturedPicture, capturedPng, paletteColours,
 } from './captured.mjs';
 import {
   expectCapturedPicture, expectCapturedPictures, expectClosingText,
@@ -36,16 +36,55 @@ after(async () => {
   if (server) server.stop();
 });
 
-// The boxes of the picture and of the buttons shown, in CSS pixels.
+// The boxes of the picture, of the page's line and of the buttons shown,
+// in CSS pixels, once the page has laid itself out for the window's size
+// (at the next animation frame, as a person sees it).
 function boxes(page) {
-  return page.evaluate(() => {
-    const box = (e) => {
-      const r = e.getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height };
-    };
-    const buttons = [...document.querySelectorAll('button')]
-      .filter((b) => !b.hidden).map((b) => ({ id: b.id, ...box(b) }));
-    return { picture: box(document.getElementById('screen')), buttons };
+  return page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => {
+      const box = (e) => {
+        const r = e.getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+      };
+      const buttons = [...document.querySelectorAll('button')]
+        .filter((b) => !b.hidden).map((b) => ({ id: b.id, ...box(b) }));
+      resolve({ picture: box(document.getElementById('screen')),
+        about: box(document.getElementById('about')), buttons });
+    });
+  }));
+}
+
+// The page's line's opacity as shown.
+function aboutOpacity(page) {
+  return page.evaluate(() =>
+    getComputedStyle(document.getElementById('about')).opacity);
+}
+
+// Records, from before the page's script runs, the first retrace the page
+// says it shows and the canvas's pixels at that moment (window.firstShown).
+function recordFirstShown(page) {
+  return page.addInitScript(() => {
+    let state;
+    Object.defineProperty(window, 'intro', {
+      configurable: true,
+      get: () => state,
+      set: (value) => {
+        state = value;
+        let retrace = value.retrace;
+        Object.defineProperty(value, 'retrace', {
+          enumerable: true,
+          get: () => retrace,
+          set: (r) => {
+            if (r >= 0 && !window.firstShown) {
+              const canvas = document.getElementById('screen');
+              window.firstShown = { retrace: r, pixels: Array.from(canvas
+                .getContext('2d').getImageData(0, 0, 320, 200).data) };
+            }
+            retrace = r;
+          },
+        });
+      },
+    });
   });
 }
 
@@ -64,6 +103,15 @@ describe('the page plays the intro', () => {
   let page;
   before(async () => {
     page = await openPage(browser);
+    // Counts the page's timers that run while the tab says it is hidden.
+    await page.addInitScript(() => {
+      window.timersWhileHidden = 0;
+      const setTimer = window.setTimeout;
+      window.setTimeout = (callback, ...rest) => setTimer(() => {
+        if (document.hidden) ++window.timersWhileHidden;
+        callback();
+      }, ...rest);
+    });
     await page.goto(server.url);
   });
   after(() => page.context().close());
@@ -160,6 +208,16 @@ describe('the page plays the intro', () => {
     await page.setViewportSize({ width: 800, height: 600 });
   });
 
+  test('Ctrl+C and Alt+Enter are the front end\'s, no keystroke', async () => {
+    // In the window they break off and toggle fullscreen; the page leaves
+    // them to the browser. Read with Ctrl and Alt the other way round, each
+    // would be a keystroke (Alt+C, Ctrl+Enter) and end the scroller.
+    await waitForRetrace(page, 300);
+    await page.keyboard.press('Control+KeyC');
+    await page.keyboard.press('Alt+Enter');
+    await expectStillRunning(page, 'after Ctrl+C and Alt+Enter');
+  });
+
   test('the button and a double-click toggle fullscreen; a double-click is '
     + 'no keystroke', async () => {
     // The label follows once the page has heard of the change.
@@ -188,6 +246,12 @@ describe('the page plays the intro', () => {
     const retrace = () => page.evaluate(() => window.intro.retrace);
     await setHidden(true);
     try {
+      // No timer of the page's runs while it is hidden: the intro's sleep
+      // under way is cleared, not left to wake it.
+      assert.equal(await page.evaluate(() => window.timersWhileHidden), 0);
+      await page.waitForTimeout(300);
+      assert.equal(await page.evaluate(() => window.timersWhileHidden), 0,
+        'a timer ran while the tab was hidden');
       const hiddenAt = await retrace();
       // A run that had fallen behind the clock (a loaded machine) still
       // shows the pictures that were due when the tab went away; then it
@@ -212,6 +276,9 @@ describe('the page plays the intro', () => {
     async () => {
       await page.keyboard.press('Space');
       await expectClosingText(page);
+      // The space bar's keystroke, left unread as on a PC.
+      assert.deepEqual(await page.evaluate(() => window.intro.keys),
+        [[32, 0x39]]);
       assert.ok(await page.locator('#again').isVisible());
       assert.deepEqual(page.errors, []);
     });
@@ -225,16 +292,165 @@ describe('the page plays the intro', () => {
   });
 });
 
+// The page at every shape: the line and the buttons lie in the band
+// beside or below the picture (or, on a phone held upright, the line above
+// it), never on it, and all of them on the screen; in the zoom, before the
+// line fades.
+test('at 16:9, 4:3, 21:9 and on a phone either way the line and the '
+  + 'buttons lie off the picture', async () => {
+  const shapes = [
+    ['16:9', { viewport: { width: 1280, height: 720 } }],
+    ['4:3', { viewport: { width: 1024, height: 768 } }],
+    ['21:9', { viewport: { width: 1680, height: 720 } }],
+    ['a phone upright', { ...phone(), viewport: { width: 390, height: 844 } }],
+    ['a phone on its side',
+      { ...phone(), viewport: { width: 844, height: 390 } }],
+  ];
+  for (const [shape, options] of shapes) {
+    await withPage(browser, options, async (page) => {
+      await page.goto(server.url);
+      await waitForRetrace(page, 10);
+      const { width, height } = options.viewport;
+      const { picture, about, buttons } = await boxes(page);
+      assert.ok(Math.abs(picture.width / picture.height - 4 / 3) < 0.01,
+        shape);
+      assert.ok(buttons.length >= 3, `${shape}: ${buttons.length} buttons`);
+      for (const part of [{ id: 'about', ...about }, ...buttons]) {
+        assert.ok(!overlap(picture, part), `${shape}: #${part.id} on it`);
+        assert.ok(part.x >= 0 && part.y >= 0 && part.x + part.width <= width
+          && part.y + part.height <= height, `${shape}: #${part.id} off it`);
+      }
+      // The line says all it says: nothing of it cut off.
+      assert.ok(await page.evaluate(() => {
+        const a = document.getElementById('about');
+        return a.scrollHeight <= a.clientHeight + 1 &&
+          a.scrollWidth <= a.clientWidth + 1;
+      }), `${shape}: the line is cut`);
+      assert.deepEqual(page.errors, []);
+    });
+  }
+});
+
+// The line fades from 4 s to 5 s after the start, and stays faded.
+test('the line fades once the intro runs and stays faded', () =>
+  withPage(browser, { viewport: { width: 1280, height: 720 } },
+    async (page) => {
+      await page.goto(server.url);
+      await waitForRetrace(page, 10);
+      assert.equal(await aboutOpacity(page), '1');
+      await page.waitForFunction(() => window.intro.retrace > 6 * 70);
+      assert.equal(await aboutOpacity(page), '0');
+      await page.waitForTimeout(1500);
+      assert.equal(await aboutOpacity(page), '0');
+    }));
+
+// Opened at a moment (#t=1402, or #t=20s, the first retrace due at or after
+// 20 s): the first picture the page shows is the capture's of retrace 1402,
+// and the retraces count on from there, the capture's pictures.
+test('a link to a moment starts there: the capture\'s picture of that '
+  + 'retrace first, then the ones after it', async () => {
+  const first = capturedPicture(1402);
+  for (const moment of ['1402', '20s']) {
+    await withPage(browser, {}, async (page) => {
+      await recordFirstShown(page);
+      await page.goto(`${server.url}#t=${moment}`);
+      await page.waitForFunction(() => window.firstShown, null,
+        { timeout: 30000 });
+      const shown = await page.evaluate(() => window.firstShown);
+      assert.equal(shown.retrace, 1402, moment);
+      assert.ok(Buffer.from(shown.pixels).equals(first),
+        `#t=${moment}: the first picture differs from the capture's`);
+      await expectCapturedPictures(page, [1402 + 70]);
+      assert.deepEqual(page.errors, []);
+    });
+  }
+});
+
+test('a moment that is none is said, and the intro plays from the start',
+  () => withPage(browser, {}, async (page) => {
+    await recordFirstShown(page);
+    await page.goto(`${server.url}#t=soon`);
+    await page.waitForFunction(() => window.firstShown);
+    assert.equal(await page.evaluate(() => window.firstShown.retrace), 0);
+    assert.match(await page.locator('#about').textContent(),
+      /No such moment: soon/);
+    assert.deepEqual(page.errors, []);
+  }));
+
+// The link of the moment shown: the button, and Alt+L, copy it; where the
+// browser refuses the clipboard the line shows it. Either way the intro
+// plays on.
+test('the link of the moment shown is copied, or shown where copying is '
+  + 'refused', () => withPage(browser, {}, async (page) => {
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+  await page.goto(server.url);
+  await waitForRetrace(page, 300);
+  const copied = async (press) => {
+    const before = await page.evaluate(() => window.intro.retrace);
+    await press();
+    await page.waitForFunction(() =>
+      /Link copied/.test(document.getElementById('about').textContent));
+    const link = await page.evaluate(() => navigator.clipboard.readText());
+    const at = /^http:\/\/127\.0\.0\.1:\d+\/#t=(\d+)$/.exec(link);
+    assert.ok(at, link);
+    assert.ok(at[1] >= before && at[1] <= before + 35, `${before}: ${link}`);
+    assert.match(await page.locator('#about').textContent(),
+      new RegExp(`#t=${at[1]}`));
+  };
+  await copied(() => page.locator('#link').click());
+  await copied(() => page.keyboard.press('Alt+KeyL'));
+  await expectStillRunning(page, 'after the link');
+  // Copying refused: the line shows the link, and keeps it.
+  await page.evaluate(() => {
+    navigator.clipboard.writeText = () => Promise.reject(new Error('no'));
+  });
+  await page.locator('#link').click();
+  await page.waitForFunction(() => /The link of this moment: http:\/\/\S+#t=\d+/
+    .test(document.getElementById('about').textContent));
+  await page.waitForTimeout(1500);
+  assert.equal(await aboutOpacity(page), '1');
+  assert.deepEqual(page.errors, []);
+}));
+
+// The picture shown, saved by the button and by Alt+P: named by its
+// retrace, the bytes morv-intro-capture --png N --aspect writes for it.
+// The intro plays on.
+test('a picture saved from the page is the capture\'s PNG of its retrace',
+  () => withPage(browser, { acceptDownloads: true }, async (page) => {
+    await page.goto(server.url);
+    const saved = async (press) => {
+      const [download] = await Promise.all([page.waitForEvent('download'),
+        press()]);
+      const name = download.suggestedFilename();
+      const at = /^morv-intro-(\d{6})\.png$/.exec(name);
+      assert.ok(at, name);
+      const file = fs.readFileSync(await download.path());
+      assert.ok(file.equals(capturedPng(Number(at[1]), ['--aspect'])),
+        `${name} differs from the capture's`);
+      return Number(at[1]);
+    };
+    await waitForRetrace(page, 100);
+    const zoom = await saved(() => page.locator('#picture').click());
+    assert.ok(zoom >= 100);
+    await waitForRetrace(page, 500);
+    assert.ok(await saved(() => page.keyboard.press('Alt+KeyP')) >= 500);
+    await expectStillRunning(page, 'after the pictures');
+    assert.deepEqual(page.errors, []);
+  }));
+
 // A phone held upright.
-const phone = { hasTouch: true, isMobile: true,
-  viewport: { width: 390, height: 844 } };
+const phone = () => ({ hasTouch: true, isMobile: true,
+  viewport: { width: 390, height: 844 } });
 
 test('a tap on the picture ends the scroller', () =>
-  withPage(browser, phone, async (page) => {
+  withPage(browser, phone(), async (page) => {
     await page.goto(server.url);
     await waitForRetrace(page, 300);
     await page.tap('#screen');
     await expectClosingText(page);
+    // The tap is the space bar: its keystroke is left unread.
+    assert.deepEqual(await page.evaluate(() => window.intro.keys),
+      [[32, 0x39]]);
     assert.deepEqual(page.errors, []);
   }));
 
@@ -297,35 +513,54 @@ test('Pause holds the intro until a letter, which is no keystroke', () =>
   }));
 
 // What a shared link shows of the page, and what the page says of itself.
+// Built without SITE, the preview picture is named beside the page; its
+// metadata are Open Graph's properties (property=, as link previews read
+// them), none of them under name=.
 test('the page names itself, says what ends the scroller, and carries a '
   + 'link\'s metadata and preview', () => withPage(browser, {}, async (page) => {
   await page.goto(server.url);
   assert.equal(await page.title(), 'MORV! \'94');
-  const meta = await page.evaluate(() => Object.fromEntries(
-    [...document.querySelectorAll('meta[name], meta[property]')].map((m) =>
-      [m.getAttribute('name') ?? m.getAttribute('property'), m.content])));
+  const meta = await page.evaluate(() => {
+    const all = (attribute) => Object.fromEntries(
+      [...document.querySelectorAll(`meta[${attribute}]`)].map((m) =>
+        [m.getAttribute(attribute), m.content]));
+    return { name: all('name'), property: all('property') };
+  });
   const version = execFileSync(path.join(here, '..', '..', '..', 'tools',
     'version.sh')).toString().trim();
-  assert.equal(meta.version, version);
-  assert.equal(meta['og:title'], 'MORV! \'94');
-  for (const name of ['description', 'og:description'])
-    assert.match(meta[name], /DOS VGA intro of 1994/, name);
-  assert.equal(meta['twitter:card'], 'summary_large_image');
-  // The preview is the capture's picture of the baked logo (retrace
-  // 480), each pixel twice as wide and high.
-  const png = readPng(fs.readFileSync(path.join(webDir, meta['og:image'])));
-  assert.deepEqual([png.width, png.height], [640, 400]);
+  assert.equal(meta.name.version, version);
+  assert.deepEqual(Object.keys(meta.name).filter((n) => n.startsWith('og:')),
+    []);
+  const og = meta.property;
+  assert.equal(og['og:title'], 'MORV! \'94');
+  assert.equal(og['og:type'], 'website');
+  assert.match(meta.name.description, /DOS VGA intro of 1994/);
+  assert.match(og['og:description'], /DOS VGA intro of 1994/);
+  assert.equal(meta.name['twitter:card'], 'summary_large_image');
+  assert.equal(og['og:image'], 'morv-intro.png');
+  assert.equal(og['og:url'], undefined);
+  assert.equal(og['og:image:width'], '1200');
+  assert.equal(og['og:image:height'], '630');
+  assert.match(og['og:image:alt'], /baked logo/);
+  // The preview: 1,200 x 630, the capture's picture of the baked logo
+  // (retrace 480) at 4:3 in the middle, 840 x 630, each pixel the nearest
+  // one of the picture's; black on either side.
+  const png = readPng(fs.readFileSync(path.join(webDir, og['og:image'])));
+  assert.deepEqual([png.width, png.height], [1200, 630]);
   const picture = capturedPicture(480);
   let differ = 0;
-  for (let y = 0; y < 400; ++y) {
-    for (let x = 0; x < 640; ++x) {
-      const i = 4 * (640 * y + x);
-      const j = 4 * (320 * (y >> 1) + (x >> 1));
-      if (!png.data.subarray(i, i + 4).equals(picture.subarray(j, j + 4)))
-        ++differ;
+  for (let y = 0; y < 630; ++y) {
+    for (let x = 0; x < 1200; ++x) {
+      const i = 4 * (1200 * y + x);
+      const inside = x >= 180 && x < 1020;
+      const j = 4 * (320 * Math.floor(y * 200 / 630) +
+        Math.floor((x - 180) * 320 / 840));
+      const expected = inside ? picture.subarray(j, j + 4)
+        : Buffer.from([0, 0, 0, 255]);
+      if (!png.data.subarray(i, i + 4).equals(expected)) ++differ;
     }
   }
-  assert.equal(differ, 0, 'pixels that differ from the capture\'s');
+  assert.equal(differ, 0, 'pixels that differ');
   const about = page.locator('#about');
   assert.ok(await about.isVisible());
   assert.match(await about.textContent(),
@@ -341,6 +576,11 @@ test('Tab goes to the buttons and off the page, Enter and Space press '
     const focused = () => page.evaluate(() => document.activeElement?.id || '');
     await page.goto(server.url);
     await waitForRetrace(page, 300);
+    // The buttons in the order they are shown: Picture, Link, Fullscreen.
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'picture');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'link');
     await page.keyboard.press('Tab');
     assert.equal(await focused(), 'fullscreen');
     await page.keyboard.press('Enter');
@@ -360,8 +600,9 @@ test('Tab goes to the buttons and off the page, Enter and Space press '
     await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press('Enter');
     await expectClosingText(page);
-    // At the end: Play again has the focus, Tab goes on to Fullscreen, and
-    // Enter on Play again starts the intro anew.
+    // At the end: Play again has the focus, Tab goes on to Fullscreen (the
+    // picture and the link are gone with it), and Enter on Play again
+    // starts the intro anew.
     assert.equal(await focused(), 'again');
     await page.keyboard.press('Tab');
     assert.equal(await focused(), 'fullscreen');
@@ -377,7 +618,7 @@ test('Tab goes to the buttons and off the page, Enter and Space press '
 // readable; and after Play again a tap is again the space bar.
 test('on a phone in portrait: the line and the button in the bands, the '
   + 'closing text at 12 px or more, and a tap after Play again',
-() => withPage(browser, phone, async (page) => {
+() => withPage(browser, phone(), async (page) => {
   const layout = () => page.evaluate(() => {
     const box = (id) => {
       const r = document.getElementById(id).getBoundingClientRect();
@@ -393,7 +634,9 @@ test('on a phone in portrait: the line and the button in the bands, the '
     'the line above the picture');
   assert.ok(shown.fullscreen.y >= shown.picture.y + shown.picture.height,
     'the button below the picture');
-  assert.ok(await page.locator('#about').isVisible());
+  // It stays, past the time the line fades elsewhere.
+  await page.waitForFunction(() => window.intro.retrace > 6 * 70);
+  assert.equal(await aboutOpacity(page), '1');
   await page.tap('#screen');
   await expectClosingText(page);
   const text = await page.evaluate(() => {
@@ -417,7 +660,7 @@ test('on a phone in portrait: the line and the button in the bands, the '
     assert.match(text.overflowX, /auto|scroll/);
   const end = await layout();
   assert.ok(end.text.y >= end.about.y + end.about.height, 'below the line');
-  assert.ok(end.text.y + end.text.height <= phone.viewport.height,
+  assert.ok(end.text.y + end.text.height <= phone().viewport.height,
     'on the screen');
   assert.ok(!overlap(end.text, end.fullscreen), 'the button off the text');
   await page.tap('#again');

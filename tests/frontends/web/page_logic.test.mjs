@@ -2,15 +2,26 @@
 // (frontends/web/page/): its clock that stands still while the tab is
 // hidden, the rule that tells a tap from a double tap, where a key goes (a
 // focused button, the browser, the intro), the shift state's bits as the
-// intro's keyboard reads them, and the text screen of code page 437.
+// intro's keyboard reads them, the text screen of code page 437, the
+// layout at every shape, a moment's link, and the picture's PNG.
 import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
 import { describe, test } from 'node:test';
+import zlib from 'node:zlib';
 import { pageClock } from '../../../frontends/web/page/clock.mjs';
 import { keyRoute, modifiers } from '../../../frontends/web/page/keys.mjs';
+import {
+  Bar, Side, layout,
+} from '../../../frontends/web/page/layout.mjs';
+import { linkTo, momentIn } from '../../../frontends/web/page/moment.mjs';
+import {
+  pictureName, picturePng,
+} from '../../../frontends/web/page/png.mjs';
 import { DoubleTapMs, tapRule } from '../../../frontends/web/page/taps.mjs';
 import {
   Columns, Glyphs, Rows, textScreen,
 } from '../../../frontends/web/page/text.mjs';
+import { capturedPng } from './captured.mjs';
 
 // A wall clock that moves only when told.
 function wall(start = 1000) {
@@ -266,5 +277,103 @@ describe('the text screen', () => {
     const shown = textScreen(lines.join('\r\n')).split('\n');
     assert.equal(shown.length, Rows);
     assert.deepEqual(shown, lines.slice(30 - Rows));
+  });
+});
+
+describe('the layout', () => {
+  test('the picture at 4:3, as large as the band beside or below it lets, '
+    + 'the band where the window has room for it', () => {
+    const cases = [
+      // width, height, band, the picture's width
+      [1280, 720, 'side', 960],  // 16:9: the height, the band on the right
+      [1680, 720, 'side', 960],  // 21:9
+      [1024, 768, 'below', (768 - Bar) * 4 / 3],  // 4:3: a row below it
+      [390, 844, 'around', 390],  // a phone upright: the line above
+      [844, 390, 'side', 520],  // and on its side
+      [1000, 500, 'side', 2000 / 3],
+      [1100, 700, 'below', (700 - Bar) * 4 / 3],
+      [800, 600, 'below', (600 - Bar) * 4 / 3],
+    ];
+    for (const [width, height, band, w] of cases) {
+      const box = layout(width, height);
+      const what = `${width} x ${height}`;
+      assert.equal(box.band, band, what);
+      assert.ok(Math.abs(box.w - w) < 1e-9, `${what}: ${box.w}`);
+      assert.ok(Math.abs(box.h - box.w * 3 / 4) < 1e-9, what);
+      assert.ok(Math.abs(box.x - (width - box.w) / 2) < 1e-9, what);
+      // The band's room: beside it on the right, or below it.
+      if (band === 'side') assert.ok(width - box.x - box.w >= Side, what);
+      else assert.ok(height - box.y - box.h >= Bar, what);
+      if (band === 'around') assert.ok(box.y >= Bar, what);
+    }
+  });
+
+  test('a line that needs more room below takes it from the picture', () => {
+    const box = layout(800, 600, 80);
+    assert.equal(box.band, 'below');
+    assert.ok(Math.abs(box.h - (600 - 80)) < 1e-9);
+    assert.equal(box.y, 0);
+  });
+});
+
+describe('a link to a moment', () => {
+  test('the moment in #t=, as written; none elsewhere', () => {
+    assert.equal(momentIn('#t=1402'), '1402');
+    assert.equal(momentIn('#t=20s'), '20s');
+    assert.equal(momentIn('#t=1.5s&x=1'), '1.5s');
+    assert.equal(momentIn('#t=%32%30s'), '20s');
+    for (const none of ['', '#', '#x=20s', '#T=20s'])
+      assert.equal(momentIn(none), null, none);
+  });
+
+  test('the link of a retrace: the address with #t= in place of any '
+    + 'fragment', () => {
+    assert.equal(linkTo('http://127.0.0.1:8086/', 1402),
+      'http://127.0.0.1:8086/#t=1402');
+    assert.equal(linkTo('file:///a/index.html#t=20s', 1500),
+      'file:///a/index.html#t=1500');
+    assert.equal(linkTo('http://h/p?q=1#x', -1), 'http://h/p?q=1#t=0');
+  });
+});
+
+// The capture's 320 x 200 PNG: its colour indexes and palette (libpng
+// leaves an indexed image's rows unfiltered).
+function indexes(png) {
+  let palette = null;
+  const data = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'PLTE') palette = new Uint8Array(body);
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const pixels = new Uint8Array(64000);
+  for (let y = 0; y < 200; ++y) {
+    assert.equal(raw[321 * y], 0, `row ${y} filtered`);
+    pixels.set(raw.subarray(321 * y + 1, 321 * (y + 1)), 320 * y);
+  }
+  return { pixels, palette };
+}
+
+describe('the picture saved', () => {
+  // Debian's node-pako, which the page carries.
+  const pako = createRequire(import.meta.url)('/usr/share/nodejs/pako');
+
+  test('is morv-intro-capture --png N --aspect, byte for byte', () => {
+    // The zoom, and the baked logo with the scroller.
+    for (const n of [40, 480]) {
+      const { pixels, palette } = indexes(capturedPng(n));
+      const file = Buffer.from(picturePng(pixels, palette, pako.deflate));
+      assert.ok(file.equals(capturedPng(n, ['--aspect'])), `retrace ${n}`);
+    }
+  });
+
+  test('is named by its retrace, six digits at least', () => {
+    assert.equal(pictureName(0), 'morv-intro-000000.png');
+    assert.equal(pictureName(1402), 'morv-intro-001402.png');
+    assert.equal(pictureName(12345678), 'morv-intro-12345678.png');
   });
 });

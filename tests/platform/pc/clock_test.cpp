@@ -267,17 +267,36 @@ TEST(PauseKey, HoldsAtOnceWhileTheProgramRuns) {
   EXPECT_EQ(machine.Now(), FirstRetrace);
 }
 
+// frames.tsv's line of a sample, its picture gathered into `frame`.
+FrameRow RowOf(const pc::RetraceSample& sample, picture::Frame& frame) {
+  picture::Gather(pc_picture::ScanoutOf(sample), nullptr, picture::AllRows,
+                  frame);
+  FrameRow row;
+  row.retrace = sample.retrace;
+  row.start = sample.start;
+  row.pixels = CrcHex(frame.pixels, picture::Pixels);
+  row.dac = CrcHex(sample.dac, picture::DacBytes);
+  return row;
+}
+
+// morv-intro-capture's frames.tsv of the first `retraces` of a run without
+// keys.
+FramesTable CapturedRun(uint64_t retraces) {
+  ScratchDir dir;
+  const child::Ended run = Capture(
+      {"--max-retraces", std::to_string(retraces), "--out", dir / "run"});
+  EXPECT_EQ(run.exitCode, pc::StoppedExitCode) << run.err;
+  FramesTable frames = ReadFrames(dir / "run/frames.tsv");
+  EXPECT_TRUE(frames.ok);
+  return frames;
+}
+
 // The intro itself, held during the scroller for 1.5 s with Shift alone
 // pressed meanwhile, and let go with a letter: it goes on, and every
 // retrace shows what the virtual run without a hold shows.
 TEST(PauseKey, TheIntroHeldShowsTheFramesOfARunWithoutIt) {
   constexpr uint64_t Retraces = 400;
-  ScratchDir dir;
-  const child::Ended unheld = Capture(
-      {"--max-retraces", std::to_string(Retraces), "--out", dir / "run"});
-  ASSERT_EQ(unheld.exitCode, pc::StoppedExitCode) << unheld.err;
-  const FramesTable expected = ReadFrames(dir / "run/frames.tsv");
-  ASSERT_TRUE(expected.ok);
+  const FramesTable expected = CapturedRun(Retraces);
   ASSERT_EQ(expected.rows.size(), Retraces);
 
   SteppedWallClock wall;
@@ -289,14 +308,7 @@ TEST(PauseKey, TheIntroHeldShowsTheFramesOfARunWithoutIt) {
   int64_t pressed = 0;
   const auto frame = std::make_unique<picture::Frame>();
   machine.OnRetrace([&](const pc::RetraceSample& sample) {
-    picture::Gather(pc_picture::ScanoutOf(sample), nullptr, picture::AllRows,
-                    *frame);
-    FrameRow row;
-    row.retrace = sample.retrace;
-    row.start = sample.start;
-    row.pixels = CrcHex(frame->pixels, picture::Pixels);
-    row.dac = CrcHex(sample.dac, picture::DacBytes);
-    rows.push_back(row);
+    rows.push_back(RowOf(sample, *frame));
     begun.push_back(wall.now - wall.start);
     if (sample.retrace == 250) {
       pressed = wall.now - wall.start + 3 * Millisecond;
@@ -351,12 +363,7 @@ int64_t PacedStartMicros(uint64_t retrace) {
 TEST(PacedClock, AStartingMomentIsReachedUnpacedThenPaced) {
   constexpr uint64_t Start = 1402;
   constexpr uint64_t Retraces = Start + 60;
-  ScratchDir dir;
-  const child::Ended run = Capture(
-      {"--max-retraces", std::to_string(Retraces), "--out", dir / "run"});
-  ASSERT_EQ(run.exitCode, pc::StoppedExitCode) << run.err;
-  const FramesTable expected = ReadFrames(dir / "run/frames.tsv");
-  ASSERT_TRUE(expected.ok);
+  const FramesTable expected = CapturedRun(Retraces);
   ASSERT_EQ(expected.rows.size(), Retraces);
 
   SteppedWallClock wall;
@@ -370,15 +377,8 @@ TEST(PacedClock, AStartingMomentIsReachedUnpacedThenPaced) {
   std::vector<int64_t> begun;
   const auto frame = std::make_unique<picture::Frame>();
   machine.OnRetrace([&](const pc::RetraceSample& sample) {
-    picture::Gather(pc_picture::ScanoutOf(sample), nullptr, picture::AllRows,
-                    *frame);
     samples.push_back(sample);
-    FrameRow row;
-    row.retrace = sample.retrace;
-    row.start = sample.start;
-    row.pixels = CrcHex(frame->pixels, picture::Pixels);
-    row.dac = CrcHex(sample.dac, picture::DacBytes);
-    rows.push_back(row);
+    rows.push_back(RowOf(sample, *frame));
     begun.push_back(wall.now - wall.start);
   });
   pc::PostKeystroke(' ', 0x39);
