@@ -692,7 +692,8 @@ TEST(FailedWrites, OnAFullDisk) {
     command.limit = std::chrono::seconds(120);
     const child::Ended done = child::Run(command);
     EXPECT_FALSE(done.timedOut);
-    if (done.exitCode == 77) GTEST_SKIP() << "no tmpfs: " << done.err;
+    if (done.exitCode == 77)
+      GTEST_SKIP() << "no tmpfs mount (it needs root): " << done.err;
     const std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(done.exitCode, 74) << what;
     EXPECT_TRUE(OneLine(done.err)) << what;

@@ -269,8 +269,10 @@ TEST(FileSystems, TheSameInodeNumberOnTwoIsTwoFiles) {
     command.limit = std::chrono::seconds(120);
     const child::Ended done = child::Run(command);
     EXPECT_FALSE(done.timedOut);
-    if (done.exitCode == 77) GTEST_SKIP() << "no tmpfs: " << done.err;
-    if (done.exitCode == 78) GTEST_SKIP() << "tmpfs numbers its files apart";
+    if (done.exitCode == 77)
+      GTEST_SKIP() << "no tmpfs mount (it needs root): " << done.err;
+    if (done.exitCode == 78)
+      GTEST_SKIP() << "tmpfs numbers its files apart (this system cannot)";
     EXPECT_EQ(done.exitCode, 0) << what << ": " << done.err;
     EXPECT_EQ(done.err, "") << what;
     EXPECT_EQ(ReadFile(dir / "copy/a/out"), reference.text) << what;

@@ -13,10 +13,10 @@ import {
 } from '../../../tools/web/browser.mjs';
 import { readPng } from '../../../tools/web/png.mjs';
 import {
-  RetraceHz, capturedPicture, capturedPng, paletteColours,
+  RetraceHz, capturedPicture, paletteColours,
 } from './captured.mjs';
 import {
-  expectCapturedPicture, expectCapturedPictures, expectClosingText,
+  aboutOpacity, expectCapturedPicture, expectCapturedPictures, expectClosingText,
   expectStillRunning, withPage,
 } from './page_checks.mjs';
 import { webDir } from './settings.mjs';
@@ -52,40 +52,6 @@ function boxes(page) {
         about: box(document.getElementById('about')), buttons });
     });
   }));
-}
-
-// The page's line's opacity as shown.
-function aboutOpacity(page) {
-  return page.evaluate(() =>
-    getComputedStyle(document.getElementById('about')).opacity);
-}
-
-// Records, from before the page's script runs, the first retrace the page
-// says it shows and the canvas's pixels at that moment (window.firstShown).
-function recordFirstShown(page) {
-  return page.addInitScript(() => {
-    let state;
-    Object.defineProperty(window, 'intro', {
-      configurable: true,
-      get: () => state,
-      set: (value) => {
-        state = value;
-        let retrace = value.retrace;
-        Object.defineProperty(value, 'retrace', {
-          enumerable: true,
-          get: () => retrace,
-          set: (r) => {
-            if (r >= 0 && !window.firstShown) {
-              const canvas = document.getElementById('screen');
-              window.firstShown = { retrace: r, pixels: Array.from(canvas
-                .getContext('2d').getImageData(0, 0, 320, 200).data) };
-            }
-            retrace = r;
-          },
-        });
-      },
-    });
-  });
 }
 
 // The id of the element in fullscreen, or null.
@@ -343,100 +309,6 @@ test('the line fades once the intro runs and stays faded', () =>
       await page.waitForTimeout(1500);
       assert.equal(await aboutOpacity(page), '0');
     }));
-
-// Opened at a moment (#t=1402, or #t=20s, the first retrace due at or after
-// 20 s): the first picture the page shows is the capture's of retrace 1402,
-// and the retraces count on from there, the capture's pictures.
-test('a link to a moment starts there: the capture\'s picture of that '
-  + 'retrace first, then the ones after it', async () => {
-  const first = capturedPicture(1402);
-  for (const moment of ['1402', '20s']) {
-    await withPage(browser, {}, async (page) => {
-      await recordFirstShown(page);
-      await page.goto(`${server.url}#t=${moment}`);
-      await page.waitForFunction(() => window.firstShown, null,
-        { timeout: 30000 });
-      const shown = await page.evaluate(() => window.firstShown);
-      assert.equal(shown.retrace, 1402, moment);
-      assert.ok(Buffer.from(shown.pixels).equals(first),
-        `#t=${moment}: the first picture differs from the capture's`);
-      await expectCapturedPictures(page, [1402 + 70]);
-      assert.deepEqual(page.errors, []);
-    });
-  }
-});
-
-test('a moment that is none is said, and the intro plays from the start',
-  () => withPage(browser, {}, async (page) => {
-    await recordFirstShown(page);
-    await page.goto(`${server.url}#t=soon`);
-    await page.waitForFunction(() => window.firstShown);
-    assert.equal(await page.evaluate(() => window.firstShown.retrace), 0);
-    assert.match(await page.locator('#about').textContent(),
-      /No such moment: soon/);
-    assert.deepEqual(page.errors, []);
-  }));
-
-// The link of the moment shown: the button, and Alt+L, copy it; where the
-// browser refuses the clipboard the line shows it. Either way the intro
-// plays on.
-test('the link of the moment shown is copied, or shown where copying is '
-  + 'refused', () => withPage(browser, {}, async (page) => {
-  await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
-  await page.goto(server.url);
-  await waitForRetrace(page, 300);
-  const copied = async (press) => {
-    const before = await page.evaluate(() => window.intro.retrace);
-    await press();
-    await page.waitForFunction(() =>
-      /Link copied/.test(document.getElementById('about').textContent));
-    const link = await page.evaluate(() => navigator.clipboard.readText());
-    const at = /^http:\/\/127\.0\.0\.1:\d+\/#t=(\d+)$/.exec(link);
-    assert.ok(at, link);
-    assert.ok(at[1] >= before && at[1] <= before + 35, `${before}: ${link}`);
-    assert.match(await page.locator('#about').textContent(),
-      new RegExp(`#t=${at[1]}`));
-  };
-  await copied(() => page.locator('#link').click());
-  await copied(() => page.keyboard.press('Alt+KeyL'));
-  await expectStillRunning(page, 'after the link');
-  // Copying refused: the line shows the link, and keeps it.
-  await page.evaluate(() => {
-    navigator.clipboard.writeText = () => Promise.reject(new Error('no'));
-  });
-  await page.locator('#link').click();
-  await page.waitForFunction(() => /The link of this moment: http:\/\/\S+#t=\d+/
-    .test(document.getElementById('about').textContent));
-  await page.waitForTimeout(1500);
-  assert.equal(await aboutOpacity(page), '1');
-  assert.deepEqual(page.errors, []);
-}));
-
-// The picture shown, saved by the button and by Alt+P: named by its
-// retrace, the bytes morv-intro-capture --png N --aspect writes for it.
-// The intro plays on.
-test('a picture saved from the page is the capture\'s PNG of its retrace',
-  () => withPage(browser, { acceptDownloads: true }, async (page) => {
-    await page.goto(server.url);
-    const saved = async (press) => {
-      const [download] = await Promise.all([page.waitForEvent('download'),
-        press()]);
-      const name = download.suggestedFilename();
-      const at = /^morv-intro-(\d{6})\.png$/.exec(name);
-      assert.ok(at, name);
-      const file = fs.readFileSync(await download.path());
-      assert.ok(file.equals(capturedPng(Number(at[1]), ['--aspect'])),
-        `${name} differs from the capture's`);
-      return Number(at[1]);
-    };
-    await waitForRetrace(page, 100);
-    const zoom = await saved(() => page.locator('#picture').click());
-    assert.ok(zoom >= 100);
-    await waitForRetrace(page, 500);
-    assert.ok(await saved(() => page.keyboard.press('Alt+KeyP')) >= 500);
-    await expectStillRunning(page, 'after the pictures');
-    assert.deepEqual(page.errors, []);
-  }));
 
 // A phone held upright.
 const phone = () => ({ hasTouch: true, isMobile: true,

@@ -1,7 +1,7 @@
 // What the page's tests read off the page in Chromium, and check against
 // morv-intro-capture: the canvas and the retrace it shows, the pictures, a run
-// that goes on, and the end of a run (its output and the text screen); and
-// a page of a test's own.
+// that goes on, and the end of a run (its output and the text screen); the
+// page's line, and the first picture it shows; and a page of a test's own.
 import assert from 'node:assert/strict';
 import { openPage, waitForRetrace } from '../../../tools/web/browser.mjs';
 import { capturedOutput, capturedPicture } from './captured.mjs';
@@ -15,6 +15,40 @@ export async function withPage(browser, options, body) {
   } finally {
     await page.context().close();
   }
+}
+
+// The page's line's opacity as shown.
+export function aboutOpacity(page) {
+  return page.evaluate(() =>
+    getComputedStyle(document.getElementById('about')).opacity);
+}
+
+// Records, from before the page's script runs, the first retrace the page
+// says it shows and the canvas's pixels at that moment (window.firstShown).
+export function recordFirstShown(page) {
+  return page.addInitScript(() => {
+    let state;
+    Object.defineProperty(window, 'intro', {
+      configurable: true,
+      get: () => state,
+      set: (value) => {
+        state = value;
+        let retrace = value.retrace;
+        Object.defineProperty(value, 'retrace', {
+          enumerable: true,
+          get: () => retrace,
+          set: (r) => {
+            if (r >= 0 && !window.firstShown) {
+              const canvas = document.getElementById('screen');
+              window.firstShown = { retrace: r, pixels: Array.from(canvas
+                .getContext('2d').getImageData(0, 0, 320, 200).data) };
+            }
+            retrace = r;
+          },
+        });
+      },
+    });
+  });
 }
 
 // The canvas's backing store and the retrace it shows, read in one task so
