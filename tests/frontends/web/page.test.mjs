@@ -8,33 +8,20 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import {
-  launchBrowser, openPage, startServer, waitForRetrace,
-} from '../../../tools/web/browser.mjs';
+import { openPage, waitForRetrace } from '../../../tools/web/browser.mjs';
 import { readPng } from '../../../tools/web/png.mjs';
 import {
   RetraceHz, capturedPicture, paletteColours,
 } from './captured.mjs';
 import {
   aboutOpacity, expectCapturedPicture, expectCapturedPictures, expectClosingText,
-  expectStillRunning, withPage,
+  expectStillRunning, servedAndLaunched, withPage,
 } from './page_checks.mjs';
 import { webDir } from './settings.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.stop();
-});
+const started = servedAndLaunched();
 
 // The boxes of the picture, of the page's line and of the buttons shown,
 // in CSS pixels, once the page has laid itself out for the window's size
@@ -68,7 +55,7 @@ function overlap(a, b) {
 describe('the page plays the intro', () => {
   let page;
   before(async () => {
-    page = await openPage(browser);
+    page = await openPage(started.browser);
     // Counts the page's timers that run while the tab says it is hidden.
     await page.addInitScript(() => {
       window.timersWhileHidden = 0;
@@ -78,7 +65,7 @@ describe('the page plays the intro', () => {
         callback();
       }, ...rest);
     });
-    await page.goto(server.url);
+    await page.goto(started.server.url);
   });
   after(() => page.context().close());
 
@@ -273,8 +260,8 @@ test('at 16:9, 4:3, 21:9 and on a phone either way the line and the '
       { ...phone(), viewport: { width: 844, height: 390 } }],
   ];
   for (const [shape, options] of shapes) {
-    await withPage(browser, options, async (page) => {
-      await page.goto(server.url);
+    await withPage(started.browser, options, async (page) => {
+      await page.goto(started.server.url);
       await waitForRetrace(page, 10);
       const { width, height } = options.viewport;
       const { picture, about, buttons } = await boxes(page);
@@ -299,9 +286,9 @@ test('at 16:9, 4:3, 21:9 and on a phone either way the line and the '
 
 // The line fades from 4 s to 5 s after the start, and stays faded.
 test('the line fades once the intro runs and stays faded', () =>
-  withPage(browser, { viewport: { width: 1280, height: 720 } },
+  withPage(started.browser, { viewport: { width: 1280, height: 720 } },
     async (page) => {
-      await page.goto(server.url);
+      await page.goto(started.server.url);
       await waitForRetrace(page, 10);
       assert.equal(await aboutOpacity(page), '1');
       await page.waitForFunction(() => window.intro.retrace > 6 * 70);
@@ -315,8 +302,8 @@ const phone = () => ({ hasTouch: true, isMobile: true,
   viewport: { width: 390, height: 844 } });
 
 test('a tap on the picture ends the scroller', () =>
-  withPage(browser, phone(), async (page) => {
-    await page.goto(server.url);
+  withPage(started.browser, phone(), async (page) => {
+    await page.goto(started.server.url);
     await waitForRetrace(page, 300);
     await page.tap('#screen');
     await expectClosingText(page);
@@ -332,7 +319,7 @@ test('a tap on the picture ends the scroller', () =>
 // Each press, release and blur is dispatched in one task, so the page's
 // clock cannot pass the grace in between.
 test('a Shift alone is a key only when the focus stays its grace', () =>
-  withPage(browser, {}, async (page) => {
+  withPage(started.browser, {}, async (page) => {
     const shift = (blur) => page.evaluate((then) => {
       const key = (type, shiftKey) => window.dispatchEvent(new KeyboardEvent(
         type, { code: 'ShiftLeft', key: 'Shift', shiftKey }));
@@ -340,7 +327,7 @@ test('a Shift alone is a key only when the focus stays its grace', () =>
       key('keyup', false);
       if (then) window.dispatchEvent(new Event('blur'));
     }, blur);
-    await page.goto(server.url);
+    await page.goto(started.server.url);
     await waitForRetrace(page, 300);
     await shift(true);
     await expectStillRunning(page, 'after a Shift and the focus gone');
@@ -354,9 +341,9 @@ test('a Shift alone is a key only when the focus stays its grace', () =>
 // keystroke: the scroller goes on at its pace, not in a burst, and shows
 // the capture's pictures, those of a run without the hold.
 test('Pause holds the intro until a letter, which is no keystroke', () =>
-  withPage(browser, {}, async (page) => {
+  withPage(started.browser, {}, async (page) => {
     const retrace = () => page.evaluate(() => window.intro.retrace);
-    await page.goto(server.url);
+    await page.goto(started.server.url);
     await waitForRetrace(page, 300);
     await page.keyboard.press('Pause');
     // The picture due at the press may still be drawn.
@@ -389,8 +376,8 @@ test('Pause holds the intro until a letter, which is no keystroke', () =>
 // metadata are Open Graph's properties (property=, as link previews read
 // them), none of them under name=.
 test('the page names itself, says what ends the scroller, and carries a '
-  + 'link\'s metadata and preview', () => withPage(browser, {}, async (page) => {
-  await page.goto(server.url);
+  + 'link\'s metadata and preview', () => withPage(started.browser, {}, async (page) => {
+  await page.goto(started.server.url);
   assert.equal(await page.title(), 'MORV! \'94');
   const meta = await page.evaluate(() => {
     const all = (attribute) => Object.fromEntries(
@@ -444,9 +431,9 @@ test('the page names itself, says what ends the scroller, and carries a '
 // end it: a key that reaches the intro shows as the run ending.
 test('Tab goes to the buttons and off the page, Enter and Space press '
   + 'them, and none of them reaches the intro', () =>
-  withPage(browser, {}, async (page) => {
+  withPage(started.browser, {}, async (page) => {
     const focused = () => page.evaluate(() => document.activeElement?.id || '');
-    await page.goto(server.url);
+    await page.goto(started.server.url);
     await waitForRetrace(page, 300);
     // The buttons in the order they are shown: Picture, Link, Fullscreen.
     await page.keyboard.press('Tab');
@@ -490,7 +477,7 @@ test('Tab goes to the buttons and off the page, Enter and Space press '
 // readable; and after Play again a tap is again the space bar.
 test('on a phone in portrait: the line and the button in the bands, the '
   + 'closing text at 12 px or more, and a tap after Play again',
-() => withPage(browser, phone(), async (page) => {
+() => withPage(started.browser, phone(), async (page) => {
   const layout = () => page.evaluate(() => {
     const box = (id) => {
       const r = document.getElementById(id).getBoundingClientRect();
@@ -499,7 +486,7 @@ test('on a phone in portrait: the line and the button in the bands, the '
     return { picture: box('screen'), about: box('about'),
       fullscreen: box('fullscreen'), text: box('text') };
   });
-  await page.goto(server.url);
+  await page.goto(started.server.url);
   await waitForRetrace(page, 300);
   const shown = await layout();
   assert.ok(shown.about.y + shown.about.height <= shown.picture.y,
@@ -545,7 +532,7 @@ test('on a phone in portrait: the line and the button in the bands, the '
 
 // Opened from disk, as a double-click on build/web/index.html opens it.
 test('opened as a file it plays the capture\'s pictures and a key ends it',
-  () => withPage(browser, {}, async (page) => {
+  () => withPage(started.browser, {}, async (page) => {
     await page.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
     await expectCapturedPictures(page, [40, 420]);
     await page.keyboard.press('Space');

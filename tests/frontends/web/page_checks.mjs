@@ -1,10 +1,30 @@
 // What the page's tests read off the page in Chromium, and check against
 // morv-intro-capture: the canvas and the retrace it shows, the pictures, a run
 // that goes on, and the end of a run (its output and the text screen); the
-// page's line, and the first picture it shows; and a page of a test's own.
+// page's line, and the first picture it shows; the server and the browser of
+// a file's tests, and a page of a test's own.
 import assert from 'node:assert/strict';
-import { openPage, waitForRetrace } from '../../../tools/web/browser.mjs';
+import { after, before } from 'node:test';
+import {
+  launchBrowser, openPage, startServer, waitForRetrace,
+} from '../../../tools/web/browser.mjs';
 import { capturedOutput, capturedPicture } from './captured.mjs';
+
+// The static server of the built folder and Chromium, started before the
+// tests of the file that calls this and stopped after them: `server` and
+// `browser` once started.
+export function servedAndLaunched() {
+  const started = { server: null, browser: null };
+  before(async () => {
+    started.server = await startServer();
+    started.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (started.browser) await started.browser.close();
+    if (started.server) started.server.stop();
+  });
+  return started;
+}
 
 // Runs `body` with a page of its own context in `browser` (openPage's
 // `options`), and closes that context however `body` ends.

@@ -5,28 +5,15 @@
 // writes it.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { after, before, test } from 'node:test';
-import {
-  launchBrowser, startServer, waitForRetrace,
-} from '../../../tools/web/browser.mjs';
+import { test } from 'node:test';
+import { waitForRetrace } from '../../../tools/web/browser.mjs';
 import { capturedPicture, capturedPng } from './captured.mjs';
 import {
   aboutOpacity, expectCapturedPictures, expectStillRunning, recordFirstShown,
-  withPage,
+  servedAndLaunched, withPage,
 } from './page_checks.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.stop();
-});
+const started = servedAndLaunched();
 
 // Opened at a moment (#t=1402, or #t=20s, the first retrace due at or after
 // 20 s): the first picture the page shows is the capture's of retrace 1402,
@@ -35,9 +22,9 @@ test('a link to a moment starts there: the capture\'s picture of that '
   + 'retrace first, then the ones after it', async () => {
   const first = capturedPicture(1402);
   for (const moment of ['1402', '20s']) {
-    await withPage(browser, {}, async (page) => {
+    await withPage(started.browser, {}, async (page) => {
       await recordFirstShown(page);
-      await page.goto(`${server.url}#t=${moment}`);
+      await page.goto(`${started.server.url}#t=${moment}`);
       await page.waitForFunction(() => window.firstShown, null,
         { timeout: 30000 });
       const shown = await page.evaluate(() => window.firstShown);
@@ -51,9 +38,9 @@ test('a link to a moment starts there: the capture\'s picture of that '
 });
 
 test('a moment that is none is said, and the intro plays from the start',
-  () => withPage(browser, {}, async (page) => {
+  () => withPage(started.browser, {}, async (page) => {
     await recordFirstShown(page);
-    await page.goto(`${server.url}#t=soon`);
+    await page.goto(`${started.server.url}#t=soon`);
     await page.waitForFunction(() => window.firstShown);
     assert.equal(await page.evaluate(() => window.firstShown.retrace), 0);
     assert.match(await page.locator('#about').textContent(),
@@ -65,9 +52,9 @@ test('a moment that is none is said, and the intro plays from the start',
 // browser refuses the clipboard the line shows it. Either way the intro
 // plays on.
 test('the link of the moment shown is copied, or shown where copying is '
-  + 'refused', () => withPage(browser, {}, async (page) => {
+  + 'refused', () => withPage(started.browser, {}, async (page) => {
   await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
-  await page.goto(server.url);
+  await page.goto(started.server.url);
   await waitForRetrace(page, 300);
   const copied = async (press) => {
     const before = await page.evaluate(() => window.intro.retrace);
@@ -100,8 +87,8 @@ test('the link of the moment shown is copied, or shown where copying is '
 // retrace, the bytes morv-intro-capture --png N --aspect writes for it.
 // The intro plays on.
 test('a picture saved from the page is the capture\'s PNG of its retrace',
-  () => withPage(browser, { acceptDownloads: true }, async (page) => {
-    await page.goto(server.url);
+  () => withPage(started.browser, { acceptDownloads: true }, async (page) => {
+    await page.goto(started.server.url);
     const saved = async (press) => {
       const [download] = await Promise.all([page.waitForEvent('download'),
         press()]);
