@@ -82,6 +82,27 @@ int main(int argc, char** argv) {
   const sigset_t handled = player::HandledSignals();
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
+  // The signals go to the front end once there is one. Before, while it
+  // opens (a display or compositor that never answers holds SDL, and the
+  // player's own look at the compositor, without end), one that ends the
+  // process ends it at once: nothing has been changed yet. Once the run is
+  // over (the front end about to go), a signal changes nothing.
+  static std::mutex signalled;
+  static frontends::Front* signalTarget = nullptr;
+  static bool runOver = false;
+  std::thread([handled] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&handled, &signal) != 0) continue;
+      std::lock_guard<std::mutex> lock(signalled);
+      if (signalTarget) {
+        signalTarget->Signal(signal);
+      } else if (!runOver && signal != SIGWINCH && signal != SIGTSTP) {
+        _exit(exit_code::ForSignal(signal));
+      }
+    }
+  }).detach();
+
   std::string none;
   std::unique_ptr<frontends::Front> front = player::OpenFrontEnd(options, none);
   if (!front) {
@@ -92,19 +113,10 @@ int main(int argc, char** argv) {
     return exit_code::NoDisplay;
   }
   frontends::Front& frontEnd = *front;
-
-  // The signal thread outlives the front end: once the run is over (the
-  // front end about to go), a signal finds none and changes nothing.
-  static std::mutex signalled;
-  static frontends::Front* signalTarget = &frontEnd;
-  std::thread([handled] {
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&handled, &signal) != 0) continue;
-      std::lock_guard<std::mutex> lock(signalled);
-      if (signalTarget) signalTarget->Signal(signal);
-    }
-  }).detach();
+  {
+    std::lock_guard<std::mutex> lock(signalled);
+    signalTarget = &frontEnd;
+  }
 
   frontends::HeldOutput output;
   frontends::FrameMailbox mailbox([&frontEnd] { frontEnd.Wake(); }, output);
@@ -132,6 +144,7 @@ int main(int argc, char** argv) {
   {
     std::lock_guard<std::mutex> lock(signalled);
     signalTarget = nullptr;
+    runOver = true;
   }
   front.reset();
   // Output that could not be written (the closing text into a full disk or

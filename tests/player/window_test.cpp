@@ -3,6 +3,9 @@
 // pictures it shows, the keys it takes, and every way the run ends.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <cctype>
@@ -210,6 +213,15 @@ class WindowUnderX : public WithXServer {
   void SetUp() override {
     StartXServer({"Xvfb", "xdotool", "import"}, "xvfb, xdotool, imagemagick");
   }
+  // A press of fullscreen's keys, and the window's size after it (0: any).
+  struct Toggle {
+    const char* keys;
+    int width, height;
+  };
+  // Starts intro and presses each toggle's keys in turn: after each the
+  // window shows the picture, at the toggle's size; it plays on, and
+  // SIGINT then ends it with nothing said.
+  void ExpectFullscreenToggles(const std::vector<Toggle>& toggles);
   // Starts intro with `args` on the test's server, in the directory `cwd`
   // when one is given.
   std::unique_ptr<child::Process> StartIntro(
@@ -557,26 +569,34 @@ bool AwaitsThePicture(const std::string& display, const std::string& id,
       std::chrono::seconds(10), std::chrono::milliseconds(100));
 }
 
-// Alt+Enter and F11 toggle fullscreen (without a window manager the X
-// server leaves the window as it is): nothing is said, the picture is
-// drawn on, and the run goes on.
-TEST_F(WindowUnderX, TheFullscreenToggleSaysNothing) {
+void WindowUnderX::ExpectFullscreenToggles(const std::vector<Toggle>& toggles) {
   auto intro = StartIntro();
   const std::string id = AwaitWindow(server_->display());
   ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
   std::string seen;
   ASSERT_TRUE(AwaitsThePicture(server_->display(), id, dir_, seen)) << seen;
-  for (const char* keys : {"F11", "F11", "alt+Return", "alt+Return"}) {
-    ASSERT_TRUE(PressKeys(server_->display(), id, keys)) << keys;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(AwaitsThePicture(server_->display(), id, dir_, seen))
-        << keys << ": " << seen;
+  for (const Toggle& toggle : toggles) {
+    ASSERT_TRUE(PressKeys(server_->display(), id, toggle.keys)) << toggle.keys;
+    EXPECT_TRUE(AwaitsThePicture(server_->display(), id, dir_, seen,
+                                 toggle.width, toggle.height))
+        << toggle.keys << " to " << toggle.width << " x " << toggle.height
+        << ": " << seen;
   }
   EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(500)));
   kill(intro->pid(), SIGINT);
   ASSERT_TRUE(intro->Wait(std::chrono::seconds(5)));
   EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted);
   EXPECT_EQ(ReadFile(dir_ / "intro.err"), "");
+}
+
+// Alt+Enter and F11 toggle fullscreen (without a window manager the X
+// server leaves the window as it is): nothing is said, the picture is
+// drawn on, and the run goes on.
+TEST_F(WindowUnderX, TheFullscreenToggleSaysNothing) {
+  ExpectFullscreenToggles({{"F11", 0, 0},
+                           {"F11", 0, 0},
+                           {"alt+Return", 0, 0},
+                           {"alt+Return", 0, 0}});
 }
 
 // Pause holds the machine: during the scroller, whose picture changes
@@ -881,6 +901,36 @@ TEST_F(WindowUnderWayland, TheCompositorGoneAtAnyMomentOfTheStartGivesOneLine) {
   }
 }
 
+// A compositor that takes the connection and never answers holds the
+// start (the player's look at it, as SDL's own would) without end; SIGINT
+// still ends the run at once, with 130.
+TEST(WindowOnASilentCompositor, SigintEndsTheRunAtOnce) {
+  const ScratchDir dir("intro-wayland");
+  const std::string runtime = dir / "runtime";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = runtime + "/silent";
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address),
+            0);
+  ASSERT_EQ(listen(silent, 4), 0);  // and never accepts
+  child::Command command = WindowCommand("", dir, {"--window"});
+  command.environment.push_back({"WAYLAND_DISPLAY", "silent"});
+  command.environment.push_back({"XDG_RUNTIME_DIR", runtime});
+  child::Process intro(command);
+  EXPECT_FALSE(intro.Wait(std::chrono::milliseconds(500)))
+      << ReadFile(dir / "intro.err");
+  kill(intro.pid(), SIGINT);
+  const auto sent = std::chrono::steady_clock::now();
+  EXPECT_TRUE(intro.Wait(std::chrono::seconds(2)));
+  std::printf("ended %lld ms after SIGINT\n", MillisecondsSince(sent));
+  EXPECT_EQ(intro.ended().Status(), exit_code::Interrupted);
+  close(silent);
+}
+
 // weston itself ended (SIGKILL, SIGTERM) in the first 50 ms of a run, at
 // moments chosen among those that gave a crash, SDL's own text or a run
 // without end: 69 and one line each time.
@@ -1128,31 +1178,10 @@ TEST_F(WindowUnderAWindowManager, OpensFullscreenWhenAsked) {
 // and back, and the picture is drawn at each size from the first picture
 // after it (the window's surface taken again), with nothing said.
 TEST_F(WindowUnderAWindowManager, TheFullscreenToggleDrawsAtEachSize) {
-  auto intro = StartIntro();
-  const std::string id = AwaitWindow(server_->display());
-  ASSERT_FALSE(id.empty()) << ReadFile(dir_ / "intro.err");
-  std::string seen;
-  ASSERT_TRUE(AwaitsThePicture(server_->display(), id, dir_, seen)) << seen;
-  struct Step {
-    const char* keys;
-    int width, height;
-  } steps[] = {
-      {"F11", 1280, 1024},
-      {"F11", 960, 720},
-      {"alt+Return", 1280, 1024},
-      {"alt+Return", 960, 720},
-  };
-  for (const Step& step : steps) {
-    ASSERT_TRUE(PressKeys(server_->display(), id, step.keys)) << step.keys;
-    EXPECT_TRUE(AwaitsThePicture(server_->display(), id, dir_, seen, step.width,
-                                 step.height))
-        << step.keys << " to " << step.width << " x " << step.height << ": "
-        << seen;
-  }
-  kill(intro->pid(), SIGINT);
-  ASSERT_TRUE(intro->Wait(std::chrono::seconds(5)));
-  EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted);
-  EXPECT_EQ(ReadFile(dir_ / "intro.err"), "");
+  ExpectFullscreenToggles({{"F11", 1280, 1024},
+                           {"F11", 960, 720},
+                           {"alt+Return", 1280, 1024},
+                           {"alt+Return", 960, 720}});
 }
 
 }  // namespace

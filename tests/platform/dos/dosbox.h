@@ -155,8 +155,9 @@ class DosBox {
     command.workDir = dir;
     if (setup.asShipped) {
       // DOSBox 0.74 takes a relative mapperfile and captures, when no
-      // settings name them, from its working folder.
-      std::filesystem::copy_file(Keys, dir + "/mapper-0.74-3.map");
+      // settings name them, from its working folder; the key map's own
+      // name is mapper-VERSION.map.
+      std::filesystem::copy_file(Keys, dir + "/mapper-" + Version() + ".map");
       command.argv = {"dosbox", "-conf", setup.conf, dir + "/c/RUN.BAT",
                       "-noconsole"};
       dosbox_ = std::make_unique<child::Process>(command);
@@ -178,6 +179,20 @@ class DosBox {
     command.argv = {"dosbox",           "-conf",     setup.conf, "-conf",
                     dir + "/test.conf", "-noconsole"};
     dosbox_ = std::make_unique<child::Process>(command);
+  }
+
+  // DOSBox's version as it names itself ("0.74-3" for Debian's 0.74):
+  // the first line of dosbox --version, "DOSBox version 0.74-3, ...".
+  static std::string Version() {
+    child::Command command;
+    command.argv = {"dosbox", "--version"};
+    const child::Ended ended = child::Run(command);
+    const std::string out = ended.out + ended.err;
+    const std::string lead = "DOSBox version ";
+    const size_t at = out.find(lead);
+    if (at == std::string::npos) return "";
+    const size_t from = at + lead.size();
+    return out.substr(from, out.find_first_of(", \n", from) - from);
   }
 
   // DOSBox's window, once it is there and DOSBox is running the batch file;
