@@ -2,37 +2,37 @@
 # is missing (tools/install-deps.sh), once for all the goals on the command
 # line and before anything else, so the goals are safe alone and under -j
 # (all but `clean`, which belongs on a command line of its own).
+#
+# Every build has a folder of its own under build/, each configured only by
+# its own goal (docs/architecture.md, "Build folders"); the tests find the
+# others there. build/ itself is the host's Release build: the programs,
+# their man pages, the tests and the benchmarks.
 BUILD := build
-SANITIZE_BUILD := build-sanitize
-# The browser build: its emscripten configuration (with conformance.js, the
-# platform's checks for node, the wasm's runner as morv-intro-capture for node,
-# and the page as one file, morv-intro.html), and the folder it makes; the
-# test suite tests them.
-WEB_BUILD := build-web
+# The host's build again with AddressSanitizer and UBSan, for its tests.
+SANITIZE_BUILD := $(BUILD)/sanitize
+# INTRO.COM, the intro as a real-mode DOS program, and the programs its
+# tests in DOSBox run.
+DOS_BUILD := $(BUILD)/dos
+DOS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=platform/dos/toolchain.cmake
+# The browser build: its emscripten build (with conformance.js, the
+# platform's checks for node, the wasm's runner as morv-intro-capture for
+# node, and the page as one file, morv-intro.html), and the static folder
+# it makes.
+WEB_BUILD := $(BUILD)/wasm
 WEB_DIR := $(BUILD)/web
+# The build of the package's programs, with Debian's build flags (hardening
+# included) as dpkg-buildflags gives them, and the package and the sources
+# as make release makes them, with their checksums, for the release's
+# tests (make test).
+PACKAGE_BUILD := $(BUILD)/package
+TEST_DIST := $(BUILD)/release
+# The release (make release): the folder it fills, and the version its
+# files are named by (tools/version.sh reads it from CMakeLists.txt).
+DIST := dist
+VERSION := $(shell tools/version.sh)
 PORT ?= 8086
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -G Ninja -DINTRO_WERROR=ON
-# INTRO.COM, the intro as a real-mode DOS program, and the programs its
-# tests in DOSBox run, which the test suite finds there.
-DOS_BUILD := $(BUILD)/dos
-DOS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=platform/dos/toolchain.cmake
-# The release (make release): the folder it fills, the version its files
-# are named by (tools/version.sh reads it from CMakeLists.txt), and the
-# build of the package's programs, with Debian's build flags (hardening
-# included) as dpkg-buildflags gives them.
-DIST := dist
-VERSION := $(shell tools/version.sh)
-PACKAGE_BUILD := $(BUILD)/package
-# The release as make release makes it, for the release's tests (make
-# test).
-TEST_DIST := $(BUILD)/release
-# The host's build, configured the same way by every goal: the programs, and
-# the tests and benchmarks where their libraries are installed.
-HOST_FLAGS := $(CMAKE_FLAGS) -DINTRO_DOS_DIR=$(CURDIR)/$(DOS_BUILD) \
-  -DINTRO_RELEASE_DIR=$(CURDIR)/$(TEST_DIST) \
-  -DINTRO_PACKAGE_BUILD=$(CURDIR)/$(PACKAGE_BUILD) \
-  -DINTRO_WEB_DIR=$(CURDIR)/$(WEB_DIR) -DINTRO_WEB_BUILD=$(CURDIR)/$(WEB_BUILD)
 
 # What each goal needs installed (tools/install-deps.sh's uses); plain
 # `make` is `make build`.
@@ -72,7 +72,7 @@ deps:
 # The two programs and their man pages; `make test` builds the rest of the
 # same folder.
 configure: deps
-	cmake -S . -B $(BUILD) $(HOST_FLAGS) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target programs
@@ -80,28 +80,33 @@ build: configure
 run: build
 	@tools/run.sh $(BUILD)
 
-# A test that skips fails them as one that fails does (tools/ctest-all.sh):
-# everything the tests need is installed first.
-test: test-release test-sanitize
-
-# Under -j the two suites still run one after the other: each ctest takes
-# every core, and the browser's pacing checks need room.
-ifneq ($(filter test test-release,$(MAKECMDGOALS)),)
-test-sanitize: test-release
-endif
-
-test-release: build dos web release-test-files
+# The two suites, the Release build's and the sanitizer build's (which also
+# compares its runs with the Release build's). `make test` runs one after
+# the other in one recipe, also under -j: each ctest takes every core, and
+# the browser's pacing checks need room. A test that skips fails them as
+# one that fails does (tools/ctest-all.sh): everything the tests need is
+# installed first.
+define release_suite
 	cmake --build $(BUILD) -j $(JOBS)
 	tools/ctest-all.sh $(BUILD) --output-on-failure -j $(JOBS)
-
-# The sanitizer build also compares its runs with the Release build's.
-test-sanitize: build dos
-	cmake -S . -B $(SANITIZE_BUILD) $(HOST_FLAGS) -DCMAKE_BUILD_TYPE=Debug \
-	  -DINTRO_SANITIZE=ON \
-	  -DINTRO_PEER_CAPTURE=$(CURDIR)/$(BUILD)/morv-intro-capture
+endef
+define sanitize_suite
+	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug \
+	  -DINTRO_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  tools/ctest-all.sh $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+endef
+
+test: build dos web release-test-files
+	$(release_suite)
+	$(sanitize_suite)
+
+test-release: build dos web release-test-files
+	$(release_suite)
+
+test-sanitize: build dos
+	$(sanitize_suite)
 
 # build/dos/INTRO.COM (and the test programs under build/dos/tests), with
 # Debian's g++ for real mode; dos-run plays it in DOSBox in a window.
@@ -223,4 +228,4 @@ format: deps
 	tools/check-format.sh . --fix
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD)

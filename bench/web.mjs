@@ -4,7 +4,7 @@
 // headless Chromium, and the CPU that all of Chromium's processes use over
 // 20 s of the scroller.
 //
-//   INTRO_WEB_DIR=build/web [INTRO_WEB_PAGE_FILE=build-web/morv-intro.html] \
+//   INTRO_WEB_DIR=build/web [INTRO_WEB_PAGE_FILE=build/wasm/morv-intro.html] \
 //     node bench/web.mjs [runs]
 import fs from 'node:fs';
 import path from 'node:path';

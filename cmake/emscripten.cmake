@@ -5,6 +5,9 @@
 # intro's frames, and WebAssembly exceptions crash wasm-opt under Asyncify.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# Every program's code is compiled for speed and its wasm optimised for
+# size when it links, which comes out smallest.
+add_link_options(-Oz)
 
 # emcmake runs the target's programs (tests, try_run) under node with
 # --experimental-wasm-threads, which Node 20 refuses to start with. Run them

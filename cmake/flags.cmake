@@ -16,15 +16,16 @@ endif()
 
 # The intro's own dialect, the same for every machine it is built for, for
 # `target`'s C++ sources: C++17, nothing of a hosted library, no RTTI, and
-# exceptions only with `exceptions` ON (where a backend unwinds through the
-# modules' frames; the modules themselves use none).
+# no exceptions unless `exceptions` is ON (where a backend unwinds through
+# the modules' frames; the modules themselves use none). Exceptions are
+# then as the rest of the build has them: the host's compiler's default,
+# and emscripten's as cmake/emscripten.cmake turns them on.
 function(intro_dialect target exceptions)
   set_target_properties(${target} PROPERTIES CXX_STANDARD 17)
-  if(exceptions)
-    set(eh -fexceptions)
-  else()
-    set(eh -fno-exceptions)
+  set(flags -ffreestanding -fno-rtti)
+  if(NOT exceptions)
+    list(APPEND flags -fno-exceptions)
   endif()
   target_compile_options(${target} PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:-ffreestanding;-fno-rtti;${eh}>")
+    "$<$<COMPILE_LANGUAGE:CXX>:${flags}>")
 endfunction()

@@ -8,33 +8,20 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import {
-  launchBrowser, openPage, startServer, waitForRetrace,
-} from '../../../tools/web/browser.mjs';
+import { openPage, waitForRetrace } from '../../../tools/web/browser.mjs';
 import { readPng } from '../../../tools/web/png.mjs';
 import {
-  RetraceHz, capturedPicture, capturedPng, paletteColours,
+  RetraceHz, capturedPicture, paletteColours,
 } from './captured.mjs';
 import {
-  expectCapturedPicture, expectCapturedPictures, expectClosingText,
-  expectStillRunning, withPage,
+  aboutOpacity, expectCapturedPicture, expectCapturedPictures, expectClosingText,
+  expectStillRunning, servedAndLaunched, withPage,
 } from './page_checks.mjs';
 import { webDir } from './settings.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.stop();
-});
+const started = servedAndLaunched();
 
 // The boxes of the picture, of the page's line and of the buttons shown,
 // in CSS pixels, once the page has laid itself out for the window's size
@@ -54,40 +41,6 @@ function boxes(page) {
   }));
 }
 
-// The page's line's opacity as shown.
-function aboutOpacity(page) {
-  return page.evaluate(() =>
-    getComputedStyle(document.getElementById('about')).opacity);
-}
-
-// Records, from before the page's script runs, the first retrace the page
-// says it shows and the canvas's pixels at that moment (window.firstShown).
-function recordFirstShown(page) {
-  return page.addInitScript(() => {
-    let state;
-    Object.defineProperty(window, 'intro', {
-      configurable: true,
-      get: () => state,
-      set: (value) => {
-        state = value;
-        let retrace = value.retrace;
-        Object.defineProperty(value, 'retrace', {
-          enumerable: true,
-          get: () => retrace,
-          set: (r) => {
-            if (r >= 0 && !window.firstShown) {
-              const canvas = document.getElementById('screen');
-              window.firstShown = { retrace: r, pixels: Array.from(canvas
-                .getContext('2d').getImageData(0, 0, 320, 200).data) };
-            }
-            retrace = r;
-          },
-        });
-      },
-    });
-  });
-}
-
 // The id of the element in fullscreen, or null.
 function fullscreenId(page) {
   return page.evaluate(() => document.fullscreenElement?.id ?? null);
@@ -102,7 +55,7 @@ function overlap(a, b) {
 describe('the page plays the intro', () => {
   let page;
   before(async () => {
-    page = await openPage(browser);
+    page = await openPage(started.browser);
     // Counts the page's timers that run while the tab says it is hidden.
     await page.addInitScript(() => {
       window.timersWhileHidden = 0;
@@ -112,7 +65,7 @@ describe('the page plays the intro', () => {
         callback();
       }, ...rest);
     });
-    await page.goto(server.url);
+    await page.goto(started.server.url);
   });
   after(() => page.context().close());
 
@@ -307,8 +260,8 @@ test('at 16:9, 4:3, 21:9 and on a phone either way the line and the '
       { ...phone(), viewport: { width: 844, height: 390 } }],
   ];
   for (const [shape, options] of shapes) {
-    await withPage(browser, options, async (page) => {
-      await page.goto(server.url);
+    await withPage(started.browser, options, async (page) => {
+      await page.goto(started.server.url);
       await waitForRetrace(page, 10);
       const { width, height } = options.viewport;
       const { picture, about, buttons } = await boxes(page);
@@ -333,9 +286,9 @@ test('at 16:9, 4:3, 21:9 and on a phone either way the line and the '
 
 // The line fades from 4 s to 5 s after the start, and stays faded.
 test('the line fades once the intro runs and stays faded', () =>
-  withPage(browser, { viewport: { width: 1280, height: 720 } },
+  withPage(started.browser, { viewport: { width: 1280, height: 720 } },
     async (page) => {
-      await page.goto(server.url);
+      await page.goto(started.server.url);
       await waitForRetrace(page, 10);
       assert.equal(await aboutOpacity(page), '1');
       await page.waitForFunction(() => window.intro.retrace > 6 * 70);
@@ -344,107 +297,13 @@ test('the line fades once the intro runs and stays faded', () =>
       assert.equal(await aboutOpacity(page), '0');
     }));
 
-// Opened at a moment (#t=1402, or #t=20s, the first retrace due at or after
-// 20 s): the first picture the page shows is the capture's of retrace 1402,
-// and the retraces count on from there, the capture's pictures.
-test('a link to a moment starts there: the capture\'s picture of that '
-  + 'retrace first, then the ones after it', async () => {
-  const first = capturedPicture(1402);
-  for (const moment of ['1402', '20s']) {
-    await withPage(browser, {}, async (page) => {
-      await recordFirstShown(page);
-      await page.goto(`${server.url}#t=${moment}`);
-      await page.waitForFunction(() => window.firstShown, null,
-        { timeout: 30000 });
-      const shown = await page.evaluate(() => window.firstShown);
-      assert.equal(shown.retrace, 1402, moment);
-      assert.ok(Buffer.from(shown.pixels).equals(first),
-        `#t=${moment}: the first picture differs from the capture's`);
-      await expectCapturedPictures(page, [1402 + 70]);
-      assert.deepEqual(page.errors, []);
-    });
-  }
-});
-
-test('a moment that is none is said, and the intro plays from the start',
-  () => withPage(browser, {}, async (page) => {
-    await recordFirstShown(page);
-    await page.goto(`${server.url}#t=soon`);
-    await page.waitForFunction(() => window.firstShown);
-    assert.equal(await page.evaluate(() => window.firstShown.retrace), 0);
-    assert.match(await page.locator('#about').textContent(),
-      /No such moment: soon/);
-    assert.deepEqual(page.errors, []);
-  }));
-
-// The link of the moment shown: the button, and Alt+L, copy it; where the
-// browser refuses the clipboard the line shows it. Either way the intro
-// plays on.
-test('the link of the moment shown is copied, or shown where copying is '
-  + 'refused', () => withPage(browser, {}, async (page) => {
-  await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
-  await page.goto(server.url);
-  await waitForRetrace(page, 300);
-  const copied = async (press) => {
-    const before = await page.evaluate(() => window.intro.retrace);
-    await press();
-    await page.waitForFunction(() =>
-      /Link copied/.test(document.getElementById('about').textContent));
-    const link = await page.evaluate(() => navigator.clipboard.readText());
-    const at = /^http:\/\/127\.0\.0\.1:\d+\/#t=(\d+)$/.exec(link);
-    assert.ok(at, link);
-    assert.ok(at[1] >= before && at[1] <= before + 35, `${before}: ${link}`);
-    assert.match(await page.locator('#about').textContent(),
-      new RegExp(`#t=${at[1]}`));
-  };
-  await copied(() => page.locator('#link').click());
-  await copied(() => page.keyboard.press('Alt+KeyL'));
-  await expectStillRunning(page, 'after the link');
-  // Copying refused: the line shows the link, and keeps it.
-  await page.evaluate(() => {
-    navigator.clipboard.writeText = () => Promise.reject(new Error('no'));
-  });
-  await page.locator('#link').click();
-  await page.waitForFunction(() => /The link of this moment: http:\/\/\S+#t=\d+/
-    .test(document.getElementById('about').textContent));
-  await page.waitForTimeout(1500);
-  assert.equal(await aboutOpacity(page), '1');
-  assert.deepEqual(page.errors, []);
-}));
-
-// The picture shown, saved by the button and by Alt+P: named by its
-// retrace, the bytes morv-intro-capture --png N --aspect writes for it.
-// The intro plays on.
-test('a picture saved from the page is the capture\'s PNG of its retrace',
-  () => withPage(browser, { acceptDownloads: true }, async (page) => {
-    await page.goto(server.url);
-    const saved = async (press) => {
-      const [download] = await Promise.all([page.waitForEvent('download'),
-        press()]);
-      const name = download.suggestedFilename();
-      const at = /^morv-intro-(\d{6})\.png$/.exec(name);
-      assert.ok(at, name);
-      const file = fs.readFileSync(await download.path());
-      assert.ok(file.equals(capturedPng(Number(at[1]), ['--aspect'])),
-        `${name} differs from the capture's`);
-      return Number(at[1]);
-    };
-    await waitForRetrace(page, 100);
-    const zoom = await saved(() => page.locator('#picture').click());
-    assert.ok(zoom >= 100);
-    await waitForRetrace(page, 500);
-    assert.ok(await saved(() => page.keyboard.press('Alt+KeyP')) >= 500);
-    await expectStillRunning(page, 'after the pictures');
-    assert.deepEqual(page.errors, []);
-  }));
-
 // A phone held upright.
 const phone = () => ({ hasTouch: true, isMobile: true,
   viewport: { width: 390, height: 844 } });
 
 test('a tap on the picture ends the scroller', () =>
-  withPage(browser, phone(), async (page) => {
-    await page.goto(server.url);
+  withPage(started.browser, phone(), async (page) => {
+    await page.goto(started.server.url);
     await waitForRetrace(page, 300);
     await page.tap('#screen');
     await expectClosingText(page);
@@ -460,7 +319,7 @@ test('a tap on the picture ends the scroller', () =>
 // Each press, release and blur is dispatched in one task, so the page's
 // clock cannot pass the grace in between.
 test('a Shift alone is a key only when the focus stays its grace', () =>
-  withPage(browser, {}, async (page) => {
+  withPage(started.browser, {}, async (page) => {
     const shift = (blur) => page.evaluate((then) => {
       const key = (type, shiftKey) => window.dispatchEvent(new KeyboardEvent(
         type, { code: 'ShiftLeft', key: 'Shift', shiftKey }));
@@ -468,7 +327,7 @@ test('a Shift alone is a key only when the focus stays its grace', () =>
       key('keyup', false);
       if (then) window.dispatchEvent(new Event('blur'));
     }, blur);
-    await page.goto(server.url);
+    await page.goto(started.server.url);
     await waitForRetrace(page, 300);
     await shift(true);
     await expectStillRunning(page, 'after a Shift and the focus gone');
@@ -482,9 +341,9 @@ test('a Shift alone is a key only when the focus stays its grace', () =>
 // keystroke: the scroller goes on at its pace, not in a burst, and shows
 // the capture's pictures, those of a run without the hold.
 test('Pause holds the intro until a letter, which is no keystroke', () =>
-  withPage(browser, {}, async (page) => {
+  withPage(started.browser, {}, async (page) => {
     const retrace = () => page.evaluate(() => window.intro.retrace);
-    await page.goto(server.url);
+    await page.goto(started.server.url);
     await waitForRetrace(page, 300);
     await page.keyboard.press('Pause');
     // The picture due at the press may still be drawn.
@@ -517,8 +376,8 @@ test('Pause holds the intro until a letter, which is no keystroke', () =>
 // metadata are Open Graph's properties (property=, as link previews read
 // them), none of them under name=.
 test('the page names itself, says what ends the scroller, and carries a '
-  + 'link\'s metadata and preview', () => withPage(browser, {}, async (page) => {
-  await page.goto(server.url);
+  + 'link\'s metadata and preview', () => withPage(started.browser, {}, async (page) => {
+  await page.goto(started.server.url);
   assert.equal(await page.title(), 'MORV! \'94');
   const meta = await page.evaluate(() => {
     const all = (attribute) => Object.fromEntries(
@@ -572,9 +431,9 @@ test('the page names itself, says what ends the scroller, and carries a '
 // end it: a key that reaches the intro shows as the run ending.
 test('Tab goes to the buttons and off the page, Enter and Space press '
   + 'them, and none of them reaches the intro', () =>
-  withPage(browser, {}, async (page) => {
+  withPage(started.browser, {}, async (page) => {
     const focused = () => page.evaluate(() => document.activeElement?.id || '');
-    await page.goto(server.url);
+    await page.goto(started.server.url);
     await waitForRetrace(page, 300);
     // The buttons in the order they are shown: Picture, Link, Fullscreen.
     await page.keyboard.press('Tab');
@@ -618,7 +477,7 @@ test('Tab goes to the buttons and off the page, Enter and Space press '
 // readable; and after Play again a tap is again the space bar.
 test('on a phone in portrait: the line and the button in the bands, the '
   + 'closing text at 12 px or more, and a tap after Play again',
-() => withPage(browser, phone(), async (page) => {
+() => withPage(started.browser, phone(), async (page) => {
   const layout = () => page.evaluate(() => {
     const box = (id) => {
       const r = document.getElementById(id).getBoundingClientRect();
@@ -627,7 +486,7 @@ test('on a phone in portrait: the line and the button in the bands, the '
     return { picture: box('screen'), about: box('about'),
       fullscreen: box('fullscreen'), text: box('text') };
   });
-  await page.goto(server.url);
+  await page.goto(started.server.url);
   await waitForRetrace(page, 300);
   const shown = await layout();
   assert.ok(shown.about.y + shown.about.height <= shown.picture.y,
@@ -673,7 +532,7 @@ test('on a phone in portrait: the line and the button in the bands, the '
 
 // Opened from disk, as a double-click on build/web/index.html opens it.
 test('opened as a file it plays the capture\'s pictures and a key ends it',
-  () => withPage(browser, {}, async (page) => {
+  () => withPage(started.browser, {}, async (page) => {
     await page.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
     await expectCapturedPictures(page, [40, 420]);
     await page.keyboard.press('Space');

@@ -1,10 +1,30 @@
 // What the page's tests read off the page in Chromium, and check against
 // morv-intro-capture: the canvas and the retrace it shows, the pictures, a run
-// that goes on, and the end of a run (its output and the text screen); and
-// a page of a test's own.
+// that goes on, and the end of a run (its output and the text screen); the
+// page's line, and the first picture it shows; the server and the browser of
+// a file's tests, and a page of a test's own.
 import assert from 'node:assert/strict';
-import { openPage, waitForRetrace } from '../../../tools/web/browser.mjs';
+import { after, before } from 'node:test';
+import {
+  launchBrowser, openPage, startServer, waitForRetrace,
+} from '../../../tools/web/browser.mjs';
 import { capturedOutput, capturedPicture } from './captured.mjs';
+
+// The static server of the built folder and Chromium, started before the
+// tests of the file that calls this and stopped after them: `server` and
+// `browser` once started.
+export function servedAndLaunched() {
+  const started = { server: null, browser: null };
+  before(async () => {
+    started.server = await startServer();
+    started.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (started.browser) await started.browser.close();
+    if (started.server) started.server.stop();
+  });
+  return started;
+}
 
 // Runs `body` with a page of its own context in `browser` (openPage's
 // `options`), and closes that context however `body` ends.
@@ -15,6 +35,40 @@ export async function withPage(browser, options, body) {
   } finally {
     await page.context().close();
   }
+}
+
+// The page's line's opacity as shown.
+export function aboutOpacity(page) {
+  return page.evaluate(() =>
+    getComputedStyle(document.getElementById('about')).opacity);
+}
+
+// Records, from before the page's script runs, the first retrace the page
+// says it shows and the canvas's pixels at that moment (window.firstShown).
+export function recordFirstShown(page) {
+  return page.addInitScript(() => {
+    let state;
+    Object.defineProperty(window, 'intro', {
+      configurable: true,
+      get: () => state,
+      set: (value) => {
+        state = value;
+        let retrace = value.retrace;
+        Object.defineProperty(value, 'retrace', {
+          enumerable: true,
+          get: () => retrace,
+          set: (r) => {
+            if (r >= 0 && !window.firstShown) {
+              const canvas = document.getElementById('screen');
+              window.firstShown = { retrace: r, pixels: Array.from(canvas
+                .getContext('2d').getImageData(0, 0, 320, 200).data) };
+            }
+            retrace = r;
+          },
+        });
+      },
+    });
+  });
 }
 
 // The canvas's backing store and the retrace it shows, read in one task so

@@ -2,7 +2,7 @@
 # Runs one of the browser build's test files under node's test runner.
 # Skips (77) when what it needs is not installed: emscripten (then there is
 # no build to test), the npm packages of tools/web, or Chromium for the
-# page's tests in it (page and page_file; page_logic is node's alone). tools/install-deps.sh test installs them all.
+# page's tests in it (page, page_moment and page_file; page_logic is node's alone). tools/install-deps.sh test installs them all.
 #
 #   tests/frontends/web/run.sh TEST_FILE
 set -u
@@ -12,7 +12,7 @@ command -v emcc >/dev/null 2>&1 || missing="emscripten"
 [ -d "$here/../../../tools/web/node_modules/playwright-core" ] ||
   missing="$missing npm packages"
 case $1 in
-  *page.test.mjs | *page_file.test.mjs)
+  *page.test.mjs | *page_moment.test.mjs | *page_file.test.mjs)
     [ -n "${INTRO_CHROMIUM:-}" ] || command -v chromium >/dev/null 2>&1 ||
       missing="$missing chromium" ;;
 esac
