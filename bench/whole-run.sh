@@ -1,15 +1,17 @@
 #!/bin/sh
 # Times the whole intro on the virtual clock: `morv-intro-capture --out DIR
-# --key-at 3000` (about 43 seconds of intro), several runs, and reports the
-# median wall time as a multiple of real time, and the peak resident memory.
+# --key-at KEY` (at 3000, about 43 seconds of intro), several runs, and
+# reports the median wall time as a multiple of real time, and the peak
+# resident memory.
 # The same run without --out is timed beside it, to tell the intro and the
 # emulated PC from the frame gathered at each retrace and the frames.tsv
 # writer; the last line gives the ratio of the two.
 #
-#   bench/whole-run.sh [BUILD_DIR] [RUNS]     (defaults: build, 10)
+#   bench/whole-run.sh [BUILD_DIR] [RUNS] [KEY]     (defaults: build, 10, 3000)
 set -e
 build=${1:-build}
 runs=${2:-10}
+key=${3:-3000}
 capture=$build/morv-intro-capture
 stats=$build/bench/run-stats
 for tool in "$capture" "$stats"; do
@@ -21,9 +23,9 @@ done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-"$stats" "$runs" "$capture" --out "$scratch/run" --key-at 3000 \
+"$stats" "$runs" "$capture" --out "$scratch/run" --key-at "$key" \
   >"$scratch/with-out.txt"
-"$stats" "$runs" "$capture" --key-at 3000 >"$scratch/without-out.txt"
+"$stats" "$runs" "$capture" --key-at "$key" >"$scratch/without-out.txt"
 
 # The intro's own duration: one line of frames.tsv per retrace, a retrace
 # every 359,200 dot clocks of 25.175 MHz.
@@ -40,8 +42,8 @@ report() {
 }
 echo "morv-intro: $retraces retraces, $(awk -v r="$retraces" \
   'BEGIN { printf "%.2f", r * 359200 / 25175000 }') s; $runs runs each"
-report "$scratch/with-out.txt" "--out DIR --key-at 3000"
-report "$scratch/without-out.txt" "--key-at 3000 (no --out)"
+report "$scratch/with-out.txt" "--out DIR --key-at $key"
+report "$scratch/without-out.txt" "--key-at $key (no --out)"
 # What frames.tsv adds: the ratio of the two, and its cost per retrace.
 awk -v retraces="$retraces" '
   /^fastest/ { fastest[FILENAME] = $2; median[FILENAME] = $5; file[++n] = FILENAME }
