@@ -23,7 +23,7 @@
 #include "process/command_line.h"
 #include "process/exit_codes.h"
 
-namespace web {
+namespace capture::node {
 
 namespace {
 
@@ -100,7 +100,9 @@ struct SampleObserver final : pc::Observer {
 
 }  // namespace
 
-}  // namespace web
+}  // namespace capture::node
+
+namespace node = capture::node;
 
 extern "C" {
 
@@ -112,13 +114,13 @@ EMSCRIPTEN_KEEPALIVE int WebCapture(int argc, const char* const* argv) {
   capture::Invocation inv;
   std::string error;
   if (!capture::ParseOptions(argc, argv, inv, error)) {
-    web::Complain(error);
+    node::Complain(error);
     return exit_code::Usage;
   }
-  for (const std::string& note : inv.notes) web::Complain(note);
-  if (const std::string_view option = web::NotInTheRunner(inv);
+  for (const std::string& note : inv.notes) node::Complain(note);
+  if (const std::string_view option = node::NotInTheRunner(inv);
       !option.empty()) {
-    web::Complain(
+    node::Complain(
         command_line::Join({option, ": not in the browser build's runner"}));
     return exit_code::Usage;
   }
@@ -128,25 +130,27 @@ EMSCRIPTEN_KEEPALIVE int WebCapture(int argc, const char* const* argv) {
     const std::string path =
         command_line::Join({outDir, "/", capture::FramesFileName});
     if (const int failed = web_open_frames(path.c_str())) {
-      web::Complain(command_line::Join({"--out: cannot write \"", path, "\""}));
+      node::Complain(
+          command_line::Join({"--out: cannot write \"", path, "\""}));
       return exit_code::ForFailedOpen(failed == 2 ? ENOSPC : EACCES);
     }
   }
   // No recordings here but frames.tsv: a run that no option can end ends at
   // the first look for a key that cannot come.
   capture::StopPolicy policy(inv.machine.maxRetraces.has_value(), false);
-  web::SampleObserver observer(writing, policy);
+  node::SampleObserver observer(writing, policy);
   const pc::Outcome outcome =
       pc::Run(inv.machine, observer, [] { RunIntro(); });
   observer.Flush();
   const std::string line = capture::StopLine(outcome, observer.retraces,
                                              observer.planar, policy.Stopped());
-  if (!line.empty()) web::Complain(line);
+  if (!line.empty()) node::Complain(line);
   if (inv.reportKeys) {
-    web::Complain("keystrokes waiting: " + std::to_string(outcome.keysWaiting));
+    node::Complain("keystrokes waiting: " +
+                   std::to_string(outcome.keysWaiting));
   }
   if (observer.failed) {
-    web::Complain("--out: writing frames.tsv failed");
+    node::Complain("--out: writing frames.tsv failed");
     return exit_code::OutputFailed;
   }
   return outcome.exitCode;

@@ -8,7 +8,7 @@
 #include "keys/keyboard.h"
 #include "platform/pc/machine.h"
 
-namespace web {
+namespace frontends::web {
 
 namespace {
 
@@ -29,7 +29,9 @@ void PostDueKeys() {
   keyboard.PostDue(Millis());
 }
 
-}  // namespace web
+}  // namespace frontends::web
+
+namespace web = frontends::web;
 
 extern "C" {
 

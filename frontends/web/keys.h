@@ -4,10 +4,10 @@
 // pressed alone with its grace; a tap is the space bar.
 #pragma once
 
-namespace web {
+namespace frontends::web {
 
 // Posts the keystrokes that the page's clock has brought: the held key's
 // repeats, a lone modifier's once its grace has passed.
 void PostDueKeys();
 
-}  // namespace web
+}  // namespace frontends::web

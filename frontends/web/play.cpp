@@ -17,7 +17,7 @@
 #include "platform/pc/machine.h"
 #include "process/moment.h"
 
-namespace web {
+namespace frontends::web {
 
 namespace {
 
@@ -86,7 +86,9 @@ struct PageObserver final : pc::Observer {
 
 }  // namespace
 
-}  // namespace web
+}  // namespace frontends::web
+
+namespace web = frontends::web;
 
 extern "C" {
 
