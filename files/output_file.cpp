@@ -74,8 +74,14 @@ int CreateTemporary(const std::string& target, mode_t mode,
   constexpr size_t Added = 8;  // the dot before, ".XXXXXX" after
   std::string name = path.filename().string();
   const size_t longest = LongestName(path.parent_path());
-  if (name.size() + Added > longest && longest > Added)
-    name.resize(longest - Added);
+  if (name.size() + Added > longest && longest > Added) {
+    // Cut where a character begins, so that a name in UTF-8 stays valid
+    // UTF-8 (some file systems refuse any other).
+    size_t cut = longest - Added;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+      --cut;
+    name.resize(cut);
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%06x",

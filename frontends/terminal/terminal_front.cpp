@@ -13,12 +13,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "files/write_all.h"
 #include "frontends/common/ending.h"
 #include "frontends/common/front.h"
 #include "frontends/common/layout.h"
@@ -42,17 +42,53 @@ constexpr int64_t EscapeMicros = 30000;
 constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char LeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
+// How long putting the terminal back waits for a terminal that takes no
+// output (its reader stopped) before it gives up on the bytes.
+constexpr int RestorePatienceMillis = 500;
+
+// Writes to the terminal, whose descriptor does not block: while the
+// terminal takes nothing, waits for room in steps of 20 ms, and gives up
+// (false) once `giveUp` says so or `patienceMillis` have passed (-1: never
+// for that). Only calls that a signal handler may make.
+bool WriteToTerminal(int fd, const char* bytes, size_t count, bool (*giveUp)(),
+                     int patienceMillis) {
+  int waited = 0;
+  while (count > 0) {
+    const ssize_t written = write(fd, bytes, count);
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      if ((giveUp && giveUp()) ||
+          (patienceMillis >= 0 && waited >= patienceMillis)) {
+        return false;
+      }
+      pollfd room{fd, POLLOUT, 0};
+      poll(&room, 1, 20);
+      waited += 20;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 // What a signal handler needs to put the terminal back: kept in plain
 // globals, since a handler can only use async-signal-safe calls.
 int restoreFd = -1;
 struct termios restoreMode;
 volatile sig_atomic_t restoreArmed = 0;
 
+// The mode is set back at once, not after the output has drained: a
+// terminal that takes nothing would hold that without end.
 void RestoreNow() {
   if (!restoreArmed) return;
   restoreArmed = 0;
-  files::WriteAll(restoreFd, LeaveSequence, sizeof LeaveSequence - 1);
-  tcsetattr(restoreFd, TCSADRAIN, &restoreMode);
+  WriteToTerminal(restoreFd, LeaveSequence, sizeof LeaveSequence - 1, nullptr,
+                  RestorePatienceMillis);
+  tcsetattr(restoreFd, TCSANOW, &restoreMode);
 }
 
 // A fatal signal: the terminal first, then the signal's own effect.
@@ -171,8 +207,11 @@ void TerminalFront::Suspend() {
   if (wasActive && Enter()) lastRedraw_ = 0;
 }
 
+// A run asked to end gives up on what the terminal does not take: a
+// terminal whose reader has stopped cannot hold the end off.
 void TerminalFront::Send(const std::string& bytes) {
-  files::WriteAll(tty_, bytes.data(), bytes.size());
+  WriteToTerminal(
+      tty_, bytes.data(), bytes.size(), [] { return PendingEnd() != 0; }, -1);
 }
 
 void TerminalFront::Measure() {
@@ -303,7 +342,10 @@ void TerminalFront::Loop(FrameMailbox& mailbox) {
 }  // namespace
 
 std::unique_ptr<Front> Open() {
-  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Not blocking: neither a write to a terminal that takes nothing nor a
+  // read holds the loop (this descriptor's own; the shell's stay as they
+  // are).
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (tty < 0) return nullptr;
   if (!isatty(tty)) {
     close(tty);

@@ -172,6 +172,16 @@ TEST(LongNames, TheLongestTheFileSystemTakes) {
   EXPECT_TRUE(PlayGif(dir / gif).ok);
   EXPECT_TRUE(ReadFile(dir / y4m).starts_with(Y4mHeader));
 
+  // In UTF-8, "ö" twice a byte: its temporary name is cut between
+  // characters.
+  std::string umlauts;
+  while (umlauts.size() < 250) umlauts += "\xc3\xb6";
+  const child::Ended utf8 =
+      RunIn(dir, {"--key-at", "300", "--gif", "@/" + umlauts + ".gif"});
+  EXPECT_EQ(utf8.exitCode, 0) << utf8.err;
+  EXPECT_TRUE(PlayGif(dir / (umlauts + ".gif")).ok);
+  fs::remove(dir / (umlauts + ".gif"));
+
   const child::Ended tooLong =
       RunIn(dir, {"--key-at", "300", "--gif", "@/" + longest + "n"});
   EXPECT_EQ(tooLong.exitCode, 64);

@@ -523,10 +523,12 @@ struct PtyRun {
   bool overran = false;  // killed at `limitKb`
 };
 
-// How RunOnAPty ends the run: SIGTERM, or the terminal hanging up (its
-// other side closed) under a run that ignores SIGHUP, as one started with
-// nohup does: then only the terminal itself says that it has gone.
-enum class PtyEnd { Terminate, HangUp };
+// How RunOnAPty ends the run: SIGTERM; SIGTERM once the terminal has
+// taken nothing for half a second (its reader stopped, as a stalled
+// connection's does); or the terminal hanging up (its other side closed)
+// under a run that ignores SIGHUP, as one started with nohup does: then
+// only the terminal itself says that it has gone.
+enum class PtyEnd { Terminate, TerminateStalled, HangUp };
 
 // intro --terminal on a pty of its own of `columns` x `rows` cells, in
 // 24-bit colour, its output read as a terminal reads it; after 1.5 s of
@@ -578,10 +580,16 @@ PtyRun RunOnAPty(unsigned short columns, unsigned short rows, long limitKb,
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   run.drawn = read.load();
-  const auto signalled = std::chrono::steady_clock::now();
+  auto signalled = std::chrono::steady_clock::now();
   if (run.overran) {
     kill(pid, SIGKILL);
   } else if (end == PtyEnd::Terminate) {
+    kill(pid, SIGTERM);
+  } else if (end == PtyEnd::TerminateStalled) {
+    stop.store(true);
+    reader.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    signalled = std::chrono::steady_clock::now();
     kill(pid, SIGTERM);
   } else {
     stop.store(true);
@@ -610,7 +618,7 @@ PtyRun RunOnAPty(unsigned short columns, unsigned short rows, long limitKb,
       WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   if (master >= 0) {
     stop.store(true);
-    reader.join();
+    if (reader.joinable()) reader.join();
     close(master);
   }
   return run;
@@ -649,6 +657,19 @@ TEST(TerminalOnAPty, AHangUpEndsTheRunAsSighupWould) {
   const PtyRun run = RunOnAPty(80, 24, 4L << 20, PtyEnd::HangUp);
   EXPECT_GT(run.drawn, 0u);
   EXPECT_EQ(run.status, 128 + SIGHUP);
+  EXPECT_GE(run.endMs, 0);
+  EXPECT_LT(run.endMs, 1000);
+}
+
+// A terminal that has stopped taking output (its reader stalled, the run
+// blocked on a write) cannot hold the end off: SIGTERM ends the run within
+// a second, giving up on the picture it was sending and, after half a
+// second, on putting the terminal back.
+TEST(TerminalOnAPty, ASignalEndsARunOnATerminalThatTakesNothing) {
+  const PtyRun run = RunOnAPty(200, 60, 4L << 20, PtyEnd::TerminateStalled);
+  std::printf("ended %lld ms after SIGTERM\n", run.endMs);
+  EXPECT_GT(run.drawn, 0u);
+  EXPECT_EQ(run.status, 143);
   EXPECT_GE(run.endMs, 0);
   EXPECT_LT(run.endMs, 1000);
 }
