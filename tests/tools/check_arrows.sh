@@ -24,22 +24,31 @@ check() {
 }
 out=$(check "$copy") || fail "the copy as it is fails: $out"
 
-# plant WHAT FILE LINE EXPECTED: appends LINE to FILE in a fresh copy of
-# the copy; the checker must fail, with EXPECTED in what it says.
-plant() {
-  what=$1 file=$2 line=$3 expected=$4
+# A fresh copy of the copy, $planted, to plant one thing in.
+fresh() {
   planted="$scratch/planted"
   rm -rf "$planted"
   cp -R "$copy" "$planted"
-  mkdir -p "$(dirname "$planted/$file")"
-  printf '%s\n' "$line" >>"$planted/$file"
+}
+
+# The checker must fail on $planted, with EXPECTED in what it says.
+expect_failure() {
+  what=$1 expected=$2
   if out=$(check "$planted"); then
-    fail "$what passed: $file: $line"
+    fail "$what passed"
   fi
   case $out in
     *"$expected"*) ;;
     *) fail "$what: the checker did not say \"$expected\": $out" ;;
   esac
+}
+
+# plant WHAT FILE LINE EXPECTED: LINE appended to FILE.
+plant() {
+  fresh
+  mkdir -p "$(dirname "$planted/$2")"
+  printf '%s\n' "$3" >>"$planted/$2"
+  expect_failure "$1: $2: $3" "$4"
 }
 
 # The arrows that passed the checker before, and those that ran the wrong
@@ -87,18 +96,11 @@ plant "a folder that the table does not name" newfolder/thing.cpp \
   '#include "picture/picture.h"' "newfolder/thing.cpp: in no folder"
 
 # The table itself: a row whose folder is gone, and a folder whose row is.
+# table_edit WHAT SED_SCRIPT EXPECTED: the layer table edited so.
 table_edit() {
-  what=$1 edit=$2 expected=$3
-  rm -rf "$scratch/planted"
-  cp -R "$copy" "$scratch/planted"
-  sed -i "$edit" "$scratch/planted/docs/architecture.md"
-  if out=$(check "$scratch/planted"); then
-    fail "$what passed"
-  fi
-  case $out in
-    *"$expected"*) ;;
-    *) fail "$what: the checker did not say \"$expected\": $out" ;;
-  esac
+  fresh
+  sed -i "$2" "$planted/docs/architecture.md"
+  expect_failure "$1" "$3"
 }
 table_edit "a row whose folder is gone" '/^| `keys` |/a | `nowhere` | |' \
   "names nowhere/, which does not exist"
