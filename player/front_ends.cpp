@@ -11,8 +11,12 @@ using command_line::Option;
 using command_line::SetFlag;
 using command_line::Takes;
 
-constexpr FrontEndOption WindowOptions[] = {
-    {{"--fullscreen", Takes::Nothing, SetFlag<&PlayerOptions::fullscreen>},
+constexpr Option<PlayerOptions> WindowOptions[] = {
+    {"--fullscreen",
+     Takes::Nothing,
+     SetFlag<&PlayerOptions::fullscreen>,
+     {},
+     {},
      "open the window fullscreen"},
 };
 

@@ -15,18 +15,12 @@
 
 namespace player {
 
-// An option only one front end reads, with its line in the usage.
-struct FrontEndOption {
-  command_line::Option<PlayerOptions> option;
-  std::string_view help;
-};
-
 struct FrontEnd {
   std::string_view name;    // "window"
   std::string_view option;  // "--window": this front end only
   std::string_view help;    // the option's line in the usage
-  // The options only this front end reads.
-  std::span<const FrontEndOption> ownOptions;
+  // The options only this front end reads, each with its help.
+  std::span<const command_line::Option<PlayerOptions>> ownOptions;
   // Opens it, or returns null with the reason in `why` (which may stay
   // empty where the missing thing says enough).
   std::unique_ptr<frontends::Front> (*open)(const PlayerOptions& options,

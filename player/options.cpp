@@ -53,8 +53,7 @@ std::vector<Option> AllOptions() {
   std::vector<Option> all(std::begin(PlayerSwitches), std::end(PlayerSwitches));
   for (const FrontEnd& front : FrontEnds()) {
     all.push_back({front.option, Takes::Nothing, Noted});
-    for (const FrontEndOption& own : front.ownOptions)
-      all.push_back(own.option);
+    all.insert(all.end(), front.ownOptions.begin(), front.ownOptions.end());
   }
   return all;
 }
@@ -84,10 +83,10 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions& options,
   }
   for (const FrontEnd& front : FrontEnds()) {
     if (!chosen || chosen == &front) continue;
-    for (const FrontEndOption& own : front.ownOptions) {
-      if (!given.Has(own.option.name)) continue;
-      error = command_line::Join({own.option.name, " is for the ", front.name,
-                                  ", not ", chosen->option});
+    for (const Option& own : front.ownOptions) {
+      if (!given.Has(own.name)) continue;
+      error = command_line::Join(
+          {own.name, " is for the ", front.name, ", not ", chosen->option});
       return false;
     }
   }
@@ -103,12 +102,9 @@ std::string Usage() {
     lines += command_line::DescribeOption(front.option, {}, {}, front.help);
   }
   for (const FrontEnd& front : FrontEnds()) {
-    for (const FrontEndOption& option : front.ownOptions) {
-      own += " [" + std::string(option.option.name) + "]";
-      lines += command_line::DescribeOption(
-          option.option.name, option.option.shortName, option.option.argument,
-          option.help);
-    }
+    for (const Option& option : front.ownOptions)
+      own += " [" + std::string(option.name) + "]";
+    lines += command_line::DescribeOptions(front.ownOptions);
   }
   return "Usage: morv-intro [" + choices + "]" + own + " [--at MOMENT]\n" +
          "Plays the intro for a person, on an emulated PC paced to the\n"
