@@ -125,8 +125,7 @@ bool CheckWritable(const std::string& path, const std::string& made,
 std::vector<Output> OutputsOf(const Invocation& inv) {
   std::vector<Output> outputs;
   Kinds::ForEach([&]<class K>() {
-    if (inv.recordings.Has(K::Options[0].name))
-      K::Outputs(inv.recordings, outputs);
+    if (Wanted<K>(inv.recordings)) K::Outputs(inv.recordings, outputs);
   });
   return outputs;
 }

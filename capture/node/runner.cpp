@@ -45,8 +45,7 @@ std::string_view NotInTheRunner(const capture::Invocation& inv) {
   if (inv.realtime) return "--realtime";
   std::string_view refused;
   capture::Kinds::ForEach([&]<class K>() {
-    if (refused.empty() && !K::InRunner &&
-        inv.recordings.Has(K::Options[0].name))
+    if (refused.empty() && !K::InRunner && Wanted<K>(inv.recordings))
       refused = K::Options[0].name;
   });
   return refused;

@@ -21,4 +21,10 @@ struct KindList {
 
 using Kinds = KindList<FramesTsv, PngPictures, GifAnimation, Y4mStream>;
 
+// Whether kind K is asked for: the option that names it was given.
+template <class K>
+bool Wanted(const OptionValues& values) {
+  return values.Has(K::Options[0].name);
+}
+
 }  // namespace capture
