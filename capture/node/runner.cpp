@@ -60,7 +60,7 @@ constexpr size_t FramesPiece = 1 << 16;
 struct SampleObserver final : pc::Observer {
   SampleObserver(bool writing, capture::StopPolicy& stopBy)
       : writing(writing), policy(stopBy) {
-    if (writing) frames = capture::FramesHeader(false) + "\n";
+    if (writing) frames = lines.Header();
   }
   void Output(const char* bytes, size_t count) override {
     web_output(bytes, count);
@@ -69,8 +69,10 @@ struct SampleObserver final : pc::Observer {
   void Retrace(const pc::RetraceSample& sample) override {
     ++retraces;
     if (!writing) return;
-    frames += lines.Line(gatherer.Gather(pc_picture::ScanoutOf(sample)));
-    frames += '\n';
+    char line[capture::FrameLineBytes];
+    frames.append(line,
+                  lines.FormatWithEnd(
+                      gatherer.Gather(pc_picture::ScanoutOf(sample)), line));
     if (frames.size() >= FramesPiece) Flush();
   }
   void NoKeystrokeWaiting(pc::KeyLook look, bool canCome) override {
