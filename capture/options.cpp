@@ -316,11 +316,8 @@ bool Invocation::Records() const {
 
 bool Invocation::StreamsToStandardOutput() const {
   bool streams = false;
-  Kinds::ForEach([&]<class K>() {
-    for (const OptionDeclaration& option : K::Options) {
-      streams = streams || (option.value == Value::File &&
-                            recordings.Text(option.name) == StandardOutputPath);
-    }
+  ForEachFileOption([&](std::string_view name) {
+    streams = streams || recordings.Text(name) == StandardOutputPath;
   });
   return streams;
 }

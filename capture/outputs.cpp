@@ -141,13 +141,10 @@ bool IsStandardOutput(const std::string& path) {
 }
 
 void NameStandardOutput(Invocation& inv) {
-  Kinds::ForEach([&inv]<class K>() {
-    for (const OptionDeclaration& option : K::Options) {
-      const std::string& path = inv.recordings.Text(option.name);
-      if (option.value == Value::File && !path.empty() &&
-          IsStandardOutput(path))
-        inv.recordings.SetText(option.name, StandardOutputPath);
-    }
+  ForEachFileOption([&inv](std::string_view name) {
+    const std::string& path = inv.recordings.Text(name);
+    if (!path.empty() && IsStandardOutput(path))
+      inv.recordings.SetText(name, StandardOutputPath);
   });
 }
 

@@ -27,4 +27,15 @@ bool Wanted(const OptionValues& values) {
   return values.Has(K::Options[0].name);
 }
 
+// Calls f(name) for every option of every kind that names a file
+// (Value::File: --gif, --y4m), which may be standard output.
+template <class F>
+void ForEachFileOption(F&& f) {
+  Kinds::ForEach([&f]<class K>() {
+    for (const OptionDeclaration& option : K::Options) {
+      if (option.value == Value::File) f(option.name);
+    }
+  });
+}
+
 }  // namespace capture
