@@ -169,6 +169,7 @@ bool OutputFile::Open(const std::string& path, std::string& error,
   if (IsOpen()) Discard();
   path_ = path;
   temporary_.clear();
+  replacedMode_ = -1;
   errno_ = 0;
   struct stat info {};
   const bool exists = stat(path.c_str(), &info) == 0;
@@ -188,11 +189,13 @@ bool OutputFile::Open(const std::string& path, std::string& error,
     fd = CreateTemporary(target_, exists ? info.st_mode & 0777 : 0666,
                          temporary_);
     if (fd >= 0 && exists) {
-      // The owner only where the process may give the file away (as root);
-      // then the permissions, which a change of owner may clear.
+      // The owner only where the process may give the file away (as root).
+      // The permissions come once the bytes are written (Commit): a change
+      // of owner may clear the setgid bit, and so does a write by a process
+      // without the privilege to keep it.
       const bool owned = fchown(fd, info.st_uid, info.st_gid) == 0;
       static_cast<void>(owned);
-      fchmod(fd, info.st_mode & 07777);
+      replacedMode_ = static_cast<int>(info.st_mode & 07777);
     }
   }
   if (fd < 0) {
@@ -209,6 +212,7 @@ bool OutputFile::Open(const std::string& path, std::string& error,
 void OutputFile::OpenStandardOutput(size_t bufferBytes) {
   path_ = "-";
   temporary_.clear();
+  replacedMode_ = -1;
   errno_ = 0;
   Begin(STDOUT_FILENO, true, bufferBytes);
 }
@@ -251,6 +255,7 @@ bool OutputFile::Commit(std::string& error) {
   if (Flush() && !standardOutput_) {
     const int fd = fd_;
     fd_ = -1;
+    if (replacedMode_ >= 0) fchmod(fd, static_cast<mode_t>(replacedMode_));
     if (::close(fd) != 0) {
       Fail(errno);
     } else if (!temporary_.empty()) {

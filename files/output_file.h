@@ -76,6 +76,7 @@ class OutputFile {
   std::string path_;       // the path as given, for messages
   std::string target_;     // the file it names, symbolic links followed
   std::string temporary_;  // where it is written; empty when direct
+  int replacedMode_ = -1;  // the permissions of the file replaced, if any
   bool standardOutput_ = false;
   int errno_ = 0;  // of the first failed write
   // Left uninitialised, so that a large buffer costs only the pages a file's
