@@ -84,13 +84,19 @@ char* AppendNumber(char* end, unsigned long number) {
   return end;
 }
 
+// The name of a signal below the real-time ones without its "SIG", or
+// null: "IO" for SIGIO, not its other name, POLL. For a handler too.
+const char* ShortName(int signal) {
+  if (signal >= SIGRTMIN) return nullptr;
+  return signal == SIGIO ? "IO" : sigabbrev_np(signal);
+}
+
 // The line of a second signal, into `line` (160 bytes): which signal, and
 // the process that sent it where one did, so that a signal no one meant
 // for this process can be traced. Returns its length.
 size_t SecondSignalLine(int signal, const siginfo_t& info, char* line) {
   char* end = Append(line, "morv-intro-capture: a second signal (");
-  const char* name = signal == SIGIO ? "IO" : sigabbrev_np(signal);
-  if (name != nullptr && signal < SIGRTMIN) {
+  if (const char* name = ShortName(signal)) {
     end = Append(Append(end, "SIG"), name);
   } else {
     end = AppendNumber(Append(end, "signal "), static_cast<unsigned>(signal));
@@ -189,8 +195,7 @@ void StopInterrupting() {
 std::string SignalName(int signal) {
   if (signal >= SIGRTMIN && signal <= SIGRTMAX)
     return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
-  if (signal == SIGIO) return "SIGIO";  // not its other name, SIGPOLL
-  if (const char* name = sigabbrev_np(signal)) return std::string("SIG") + name;
+  if (const char* name = ShortName(signal)) return std::string("SIG") + name;
   return "signal " + std::to_string(signal);
 }
 

@@ -50,7 +50,7 @@ int OpenRecordings(const capture::Invocation& inv,
   int code = 0;
   capture::Kinds::ForEach([&]<class K>() {
     const std::string_view option = K::Options[0].name;
-    if (code != 0 || !inv.recordings.Has(option)) return;
+    if (code != 0 || !capture::Wanted<K>(inv.recordings)) return;
     std::unique_ptr<capture::Recording> opened =
         K::Open(inv.recordings, run, error);
     if (!opened) {

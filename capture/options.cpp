@@ -264,12 +264,6 @@ const std::vector<Option>& Table() {
   return table;
 }
 
-// Whether kind K is asked for: the option that names it was given.
-template <class K>
-bool Wanted(const OptionValues& values) {
-  return values.Has(K::Options[0].name);
-}
-
 // The rules between options, from the kinds' declarations, checked once
 // all are read.
 bool CheckCombinations(const Invocation& inv, std::string& error) {
@@ -322,11 +316,8 @@ bool Invocation::Records() const {
 
 bool Invocation::StreamsToStandardOutput() const {
   bool streams = false;
-  Kinds::ForEach([&]<class K>() {
-    for (const OptionDeclaration& option : K::Options) {
-      streams = streams || (option.value == Value::File &&
-                            recordings.Text(option.name) == StandardOutputPath);
-    }
+  ForEachFileOption([&](std::string_view name) {
+    streams = streams || recordings.Text(name) == StandardOutputPath;
   });
   return streams;
 }

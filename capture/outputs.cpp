@@ -125,8 +125,7 @@ bool CheckWritable(const std::string& path, const std::string& made,
 std::vector<Output> OutputsOf(const Invocation& inv) {
   std::vector<Output> outputs;
   Kinds::ForEach([&]<class K>() {
-    if (inv.recordings.Has(K::Options[0].name))
-      K::Outputs(inv.recordings, outputs);
+    if (Wanted<K>(inv.recordings)) K::Outputs(inv.recordings, outputs);
   });
   return outputs;
 }
@@ -142,13 +141,10 @@ bool IsStandardOutput(const std::string& path) {
 }
 
 void NameStandardOutput(Invocation& inv) {
-  Kinds::ForEach([&inv]<class K>() {
-    for (const OptionDeclaration& option : K::Options) {
-      const std::string& path = inv.recordings.Text(option.name);
-      if (option.value == Value::File && !path.empty() &&
-          IsStandardOutput(path))
-        inv.recordings.SetText(option.name, StandardOutputPath);
-    }
+  ForEachFileOption([&inv](std::string_view name) {
+    const std::string& path = inv.recordings.Text(name);
+    if (!path.empty() && IsStandardOutput(path))
+      inv.recordings.SetText(name, StandardOutputPath);
   });
 }
 

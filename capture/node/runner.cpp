@@ -45,8 +45,7 @@ std::string_view NotInTheRunner(const capture::Invocation& inv) {
   if (inv.realtime) return "--realtime";
   std::string_view refused;
   capture::Kinds::ForEach([&]<class K>() {
-    if (refused.empty() && !K::InRunner &&
-        inv.recordings.Has(K::Options[0].name))
+    if (refused.empty() && !K::InRunner && Wanted<K>(inv.recordings))
       refused = K::Options[0].name;
   });
   return refused;
@@ -61,7 +60,7 @@ constexpr size_t FramesPiece = 1 << 16;
 struct SampleObserver final : pc::Observer {
   SampleObserver(bool writing, capture::StopPolicy& stopBy)
       : writing(writing), policy(stopBy) {
-    if (writing) frames = capture::FramesHeader(false) + "\n";
+    if (writing) frames = lines.Header();
   }
   void Output(const char* bytes, size_t count) override {
     web_output(bytes, count);
@@ -70,8 +69,10 @@ struct SampleObserver final : pc::Observer {
   void Retrace(const pc::RetraceSample& sample) override {
     ++retraces;
     if (!writing) return;
-    frames += lines.Line(gatherer.Gather(pc_picture::ScanoutOf(sample)));
-    frames += '\n';
+    char line[capture::FrameLineBytes];
+    frames.append(line,
+                  lines.FormatWithEnd(
+                      gatherer.Gather(pc_picture::ScanoutOf(sample)), line));
     if (frames.size() >= FramesPiece) Flush();
   }
   void NoKeystrokeWaiting(pc::KeyLook look, bool canCome) override {

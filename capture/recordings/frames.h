@@ -56,10 +56,18 @@ class FrameLines {
   explicit FrameLines(bool realtime) : realtime_(realtime) {}
   // Into `line` (FrameLineBytes); returns its length.
   size_t Format(const picture::Frame& frame, char* line);
+  // The same with its line end.
+  size_t FormatWithEnd(const picture::Frame& frame, char* line) {
+    const size_t length = Format(frame, line);
+    line[length] = '\n';
+    return length + 1;
+  }
   std::string Line(const picture::Frame& frame) {
     char line[FrameLineBytes];
     return std::string(line, Format(frame, line));
   }
+  // The header line these lines go under, with its line end.
+  std::string Header() const { return FramesHeader(realtime_) + "\n"; }
 
  private:
   bool realtime_;

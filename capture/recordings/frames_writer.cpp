@@ -17,7 +17,7 @@ class FramesWriter final : public Recording {
  public:
   explicit FramesWriter(bool realtime) : lines_(realtime) {}
 
-  bool Open(const std::string& dir, bool realtime, std::string& error) {
+  bool Open(const std::string& dir, std::string& error) {
     // A symbolic link to a folder that does not exist yet makes that
     // folder, as a link to a file that does not exist makes the file.
     std::error_code ec;
@@ -30,16 +30,14 @@ class FramesWriter final : public Recording {
     const std::string path =
         (std::filesystem::path(dir) / FramesFileName).string();
     if (!file_.Open(path, error, StreamBufferBytes)) return false;
-    const std::string header = FramesHeader(realtime) + "\n";
+    const std::string header = lines_.Header();
     file_.Write(header.data(), header.size());
     return true;
   }
 
   bool Retrace(const picture::Frame& frame) override {
     char line[FrameLineBytes];
-    size_t length = lines_.Format(frame, line);
-    line[length++] = '\n';
-    return file_.Write(line, length);
+    return file_.Write(line, lines_.FormatWithEnd(frame, line));
   }
 
   Closing Close() override {
@@ -64,7 +62,7 @@ std::unique_ptr<Recording> FramesTsv::Open(const OptionValues& values,
                                            const RunSettings& run,
                                            std::string& error) {
   auto writer = std::make_unique<FramesWriter>(run.realtime);
-  if (!writer->Open(values.Text("--out"), run.realtime, error)) return nullptr;
+  if (!writer->Open(values.Text("--out"), error)) return nullptr;
   return writer;
 }
 

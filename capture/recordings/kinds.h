@@ -21,4 +21,21 @@ struct KindList {
 
 using Kinds = KindList<FramesTsv, PngPictures, GifAnimation, Y4mStream>;
 
+// Whether kind K is asked for: the option that names it was given.
+template <class K>
+bool Wanted(const OptionValues& values) {
+  return values.Has(K::Options[0].name);
+}
+
+// Calls f(name) for every option of every kind that names a file
+// (Value::File: --gif, --y4m), which may be standard output.
+template <class F>
+void ForEachFileOption(F&& f) {
+  Kinds::ForEach([&f]<class K>() {
+    for (const OptionDeclaration& option : K::Options) {
+      if (option.value == Value::File) f(option.name);
+    }
+  });
+}
+
 }  // namespace capture
