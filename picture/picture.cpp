@@ -177,10 +177,10 @@ RowSpan WrittenRows(const uint64_t* written, uint16_t start) {
   const BitRange before =
       SetBits(written, firstGranule, std::min(endGranule, Granules));
   const BitRange after = SetBits(written, 0, endGranule - Granules);
+  if (before.first < 0 && after.first < 0) return {};
   // As granules counted on from the window's start, past its end.
   const int first = before.first >= 0 ? before.first : after.first + Granules;
   const int last = after.last >= 0 ? after.last + Granules : before.last;
-  if (before.first < 0 && after.first < 0) return {};
   // Their words, as offsets into the picture.
   const int firstWord = std::max(0, first * WrittenGranuleWords - start);
   const int lastWord =

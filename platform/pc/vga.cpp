@@ -58,16 +58,13 @@ void MarkWritten(uint16_t offset, uint32_t count) {
   if (last >= WrittenGranules) SetGranules(0, last - WrittenGranules);
 }
 
-void PutDownWrites() {
-  if (vramWritten) {
-    vramWritten = false;
-    if (declaredSpan.open) {
-      MarkWritten(declaredSpan.offset, declaredSpan.count);
-    } else {
-      written.any = written.everything = true;
-    }
+void PutDownPlainWrites() {
+  vramWritten = false;
+  if (declaredSpan.open) {
+    MarkWritten(declaredSpan.offset, declaredSpan.count);
+  } else {
+    written.any = written.everything = true;
   }
-  declaredSpan.open = false;
 }
 
 void ClearWritten() {

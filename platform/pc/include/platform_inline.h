@@ -89,17 +89,17 @@ struct DeclaredSpan {
 };
 extern DeclaredSpan declaredSpan;
 
-// Puts down the plain writes since the span began (none when vramWritten is
-// clear) and ends the span: called at every declaration, latch copy, wait
-// and sample.
-void PutDownWrites();
 // Puts down `count` words from `offset`, wrapping within the window.
 void MarkWritten(uint16_t offset, uint32_t count);
+// Puts down the plain writes since the span began, with vramWritten set,
+// and clears it.
+void PutDownPlainWrites();
 
-// PutDownWrites where a loop begins or a copy is made, the call only when
-// something is to be put down.
-inline void EndSpan() {
-  if (vramWritten) PutDownWrites();
+// Puts down the plain writes since the span began (none when vramWritten is
+// clear) and ends the span: called at every declaration, latch copy, wait
+// and sample, the call only when something is to be put down.
+inline void PutDownWrites() {
+  if (vramWritten) PutDownPlainWrites();
   declaredSpan.open = false;
 }
 
@@ -352,7 +352,7 @@ inline void VideoWrite16(uint16_t offset, uint16_t value) {
 }
 
 inline void VideoWriteSpan(uint16_t offset, uint16_t count) {
-  pc::EndSpan();
+  pc::PutDownWrites();
   pc::declaredSpan = {offset, count, true};
 }
 
