@@ -176,9 +176,10 @@ struct KindDeclaration {
   static constexpr bool Sized = false;
   // The browser build's runner has it.
   static constexpr bool InRunner = false;
-  // An option it needs, with the words that say why ("--out DIR to write
-  // the pictures into"), or empty.
+  // An option it needs ("--out"), or empty, and the words that say why
+  // ("DIR to write the pictures into").
   static constexpr std::string_view Needs = {};
+  static constexpr std::string_view NeedsFor = {};
   // What the progress line counts of it ("GIF frames"), or empty.
   static constexpr std::string_view Counted = {};
   // Its own rules between its options (pure code): false with `error` set.
