@@ -1,7 +1,5 @@
 #include "capture/options.h"
 
-#include <algorithm>
-#include <numeric>
 #include <span>
 #include <utility>
 #include <vector>

@@ -4,7 +4,7 @@
 // the run is over, however it ended.
 //
 // Each kind of recording declares in its own header, as a struct, what the
-// tool needs to know of it (see Declaration below and kinds.h, where the
+// tool needs to know of it (see KindDeclaration below and kinds.h, where the
 // kinds are registered): its options with their help, what it writes, how
 // it opens, what the progress line counts and whether the browser build's
 // runner has it. The tool's command line, usage, checks of the options and
@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +61,7 @@ class Recording {
   // GIF with --to), and whether it has got there.
   virtual bool HasEnd() const { return false; }
   virtual bool Complete() const { return false; }
-  // What the progress line counts of it (see Declaration::counted).
+  // What the progress line counts of it (see KindDeclaration::Counted).
   virtual uint64_t Count() const { return 0; }
 
   // Completes the file and gives it its name, or removes it when a write
