@@ -10,6 +10,7 @@
 
 #include "files/output_file.h"
 #include "files/write_all.h"
+#include "process/ending_signals.h"
 #include "process/exit_codes.h"
 
 namespace capture {
@@ -19,16 +20,6 @@ namespace {
 // timer's period from then on.
 constexpr long GraceNanos = 500'000'000;
 constexpr long TickNanos = 20'000'000;
-
-// The signals whose default action ends the process (signal(7): Term and
-// Core), but the faults the program raises itself (SIGSEGV, SIGBUS, SIGILL,
-// SIGFPE, SIGSYS), which stay the system's (and the sanitizers'). The
-// real-time ones are added in TakeInterrupts.
-constexpr int EndingSignals[] = {
-    SIGHUP,  SIGINT,    SIGQUIT, SIGTRAP, SIGABRT,   SIGUSR1,
-    SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
-    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
-};
 
 volatile std::sig_atomic_t taken = 0;
 // Whether the timer has gone off: the grace is over.
@@ -161,7 +152,7 @@ void OutOfMemory() {
 void TakeInterrupts() {
   sigset_t ending;
   sigemptyset(&ending);
-  for (int s : EndingSignals) sigaddset(&ending, s);
+  for (int s : exit_code::EndingSignals) sigaddset(&ending, s);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending, s);
   struct sigaction action {};
   // The handler holds off every other one while it runs, so the first

@@ -1,7 +1,5 @@
 #include "capture/options.h"
 
-#include <algorithm>
-#include <numeric>
 #include <span>
 #include <utility>
 #include <vector>
@@ -274,9 +272,9 @@ bool CheckCombinations(const Invocation& inv, std::string& error) {
     if (K::Sized) sized.push_back(K::Options[0].name);
     anySized = anySized || (K::Sized && Wanted<K>(values));
     if (!ok) return;
-    const std::string_view needed = K::Needs.substr(0, K::Needs.find(' '));
-    if (Wanted<K>(values) && !needed.empty() && !values.Has(needed)) {
-      error = command_line::Join({K::Options[0].name, ": needs ", K::Needs});
+    if (Wanted<K>(values) && !K::Needs.empty() && !values.Has(K::Needs)) {
+      error = command_line::Join(
+          {K::Options[0].name, ": needs ", K::Needs, " ", K::NeedsFor});
       ok = false;
       return;
     }

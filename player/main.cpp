@@ -18,33 +18,27 @@
 #include "platform/pc/machine.h"
 #include "player/front_ends.h"
 #include "player/options.h"
+#include "process/ending_signals.h"
 #include "process/exit_codes.h"
 
 namespace player {
 
 namespace {
 
-// The signals sent to the process whose default would end it (the faults
-// a thread raises itself, such as SIGSEGV, are the terminal front end's).
-// SIGPIPE among them: one sent by another process ends the run as the
-// others do; the one a write to a reader gone raises is the writing
-// thread's own, stays pending there, blocked, and the write fails with
-// EPIPE, which ends the run with 74.
-constexpr int EndingSignals[] = {
-    SIGHUP,  SIGINT,    SIGQUIT, SIGTRAP, SIGABRT,   SIGUSR1,
-    SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
-    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
-};
-
-// The signals the front end answers: those that would end the process,
-// the real-time ones included, the terminal's resize and its suspend. They
-// are taken by one thread with sigwait, so that no handler runs inside the
+// The signals the front end answers: those sent to the process whose
+// default would end it (exit_code::EndingSignals; the faults a thread
+// raises itself, such as SIGSEGV, are the terminal front end's), the
+// real-time ones included, the terminal's resize and its suspend. They are
+// taken by one thread with sigwait, so that no handler runs inside the
 // intro or SDL, and every one that ends the run lets the front end put the
-// terminal back first.
+// terminal back first. SIGPIPE is among them: one sent by another process
+// ends the run as the others do; the one a write to a reader gone raises
+// is the writing thread's own, stays pending there, blocked, and the write
+// fails with EPIPE, which ends the run with 74.
 sigset_t HandledSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : EndingSignals) sigaddset(&set, s);
+  for (int s : exit_code::EndingSignals) sigaddset(&set, s);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
   sigaddset(&set, SIGWINCH);
   sigaddset(&set, SIGTSTP);

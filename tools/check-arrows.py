@@ -120,6 +120,9 @@ def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
     table = read_table(root)
     folders = set(table)
+    # The top folders of the table's: an angled include under none of them
+    # that the tree does not hold is a system header.
+    tops = {folder.split("/")[0] for folder in folders}
     wrong = []
 
     for folder in sorted(folders):
@@ -185,8 +188,7 @@ def main():
                 continue
             top = path.split("/")[0]
             if match.group(1) == "<" and not os.path.exists(
-                    os.path.join(root, path)) and top not in {
-                        f.split("/")[0] for f in folders}:
+                    os.path.join(root, path)) and top not in tops:
                 continue  # a system header
             arrow(f"{rel}:{number}", folder, owner(path, folders),
                   f"includes {name}")

@@ -9,8 +9,8 @@
 #   tools/ctest-all.sh BUILD_DIR [ctest arguments]
 dir=$1
 shift
-junit="$dir/Testing/all-tests.xml"
-ctest --test-dir "$dir" --output-junit "$(cd "$dir" && pwd)/Testing/all-tests.xml" "$@"
+junit="$(cd "$dir" && pwd)/Testing/all-tests.xml"
+ctest --test-dir "$dir" --output-junit "$junit" "$@"
 code=$?
 [ -f "$junit" ] || { echo "ctest-all: ctest wrote no $junit" >&2; exit 1; }
 root=no

@@ -1,6 +1,6 @@
 // The browser build's virtual run, for node: morv-intro-capture on the virtual
 // clock, its command line read by morv-intro-capture's own parser and each
-// retrace's line of frames.tsv made by its own code (capture_core). The
+// retrace's line of frames.tsv made by its own code (capture_kinds). The
 // runner (tools/web/capture.mjs) only carries the bytes to the file,
 // standard output and standard error, and the exit code. A run that no
 // option can end ends as morv-intro-capture's does, by its StopPolicy: at the

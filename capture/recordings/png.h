@@ -34,8 +34,8 @@ struct PngPictures : KindDeclaration {
        "in viewers that honour it)"},
   };
   static constexpr bool Sized = true;
-  static constexpr std::string_view Needs =
-      "--out DIR to write the pictures into";
+  static constexpr std::string_view Needs = "--out";
+  static constexpr std::string_view NeedsFor = "DIR to write the pictures into";
   static constexpr std::string_view Counted = "PNG";
   static void Outputs(const OptionValues& values, std::vector<Output>& outputs);
   static std::unique_ptr<Recording> Open(const OptionValues& values,

@@ -4,7 +4,7 @@
 // the run is over, however it ended.
 //
 // Each kind of recording declares in its own header, as a struct, what the
-// tool needs to know of it (see Declaration below and kinds.h, where the
+// tool needs to know of it (see KindDeclaration below and kinds.h, where the
 // kinds are registered): its options with their help, what it writes, how
 // it opens, what the progress line counts and whether the browser build's
 // runner has it. The tool's command line, usage, checks of the options and
@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +61,7 @@ class Recording {
   // GIF with --to), and whether it has got there.
   virtual bool HasEnd() const { return false; }
   virtual bool Complete() const { return false; }
-  // What the progress line counts of it (see Declaration::counted).
+  // What the progress line counts of it (see KindDeclaration::Counted).
   virtual uint64_t Count() const { return 0; }
 
   // Completes the file and gives it its name, or removes it when a write
@@ -177,9 +176,10 @@ struct KindDeclaration {
   static constexpr bool Sized = false;
   // The browser build's runner has it.
   static constexpr bool InRunner = false;
-  // An option it needs, with the words that say why ("--out DIR to write
-  // the pictures into"), or empty.
+  // An option it needs ("--out"), or empty, and the words that say why
+  // ("DIR to write the pictures into").
   static constexpr std::string_view Needs = {};
+  static constexpr std::string_view NeedsFor = {};
   // What the progress line counts of it ("GIF frames"), or empty.
   static constexpr std::string_view Counted = {};
   // Its own rules between its options (pure code): false with `error` set.

@@ -22,8 +22,8 @@ ColourDepth ChooseColourDepth(const char* colorterm, const char* forced);
 // The palette colour for `rgb` at pixel (x, y) of the terminal's picture,
 // by an ordered dither in OKLab, a space where distances follow what the
 // eye sees: each colour mixes its nearest palette colour with at most one
-// other, chosen among those no farther than twice the nearest's distance,
-// whose line with the nearest passes closest to the colour; the second
+// other, chosen among the next three nearest, whose mix (counting a share
+// of its pattern's own contrast) comes closest to the colour; the second
 // colour takes its share (to the nearest 16th) of each 4 x 4 block in the
 // order of a Bayer matrix. A colour on or very near a palette colour is
 // that colour alone. The choice depends on the colour and the position

@@ -3,7 +3,8 @@
 // newest picture at every animation frame, passes keys and taps on, saves
 // the picture and gives the link of the moment shown, pauses while the tab
 // is hidden, lays itself out at every shape, and shows the text screen at
-// the end. window.intro tells tests and tools where the run is. The build makes one classic script of it and the modules it imports
+// the end. window.intro tells tests and tools where the run is. The build
+// makes one classic script of it and the modules it imports
 // (tools/web/page-build.mjs); node's tests import those modules as they are.
 import { pageClock } from './page/clock.mjs';
 import { keyRoute, modifiers } from './page/keys.mjs';

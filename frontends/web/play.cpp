@@ -2,9 +2,8 @@
 // main thread. Its waits sleep through Asyncify (web_sleep in library.js),
 // so the page stays responsive while the intro waits for a retrace or a
 // timer; the page script (page.js) draws the newest complete picture at
-// each animation frame and passes keys in (keys.cpp). The same build makes
-// the intro on the virtual clock alone (capture.cpp) a program of its own,
-// for node, which checks it against morv-intro-capture.
+// each animation frame and passes keys in (keys.cpp). The node runner of
+// the virtual run is capture/node's, a program of its own.
 #include <emscripten.h>
 
 #include <cstdint>

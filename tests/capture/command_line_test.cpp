@@ -246,7 +246,7 @@ TEST(RecordingOptions, EveryDeclarationIsReadAndDescribed) {
     EXPECT_TRUE(K::Options[0].onlyWith.empty());
     std::vector<std::string> args;
     if (!K::Needs.empty()) {
-      args = {std::string(K::Needs.substr(0, K::Needs.find(' '))), "o"};
+      args = {std::string(K::Needs), "o"};
       EXPECT_EQ(described.count(args[0]), 1u) << K::Needs;
     }
     for (const capture::OptionDeclaration& option : K::Options) {

@@ -2,7 +2,6 @@
 // written out exactly as the program stores them, and nothing else.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "glyphs/resources/resources.h"
@@ -32,12 +31,7 @@ TEST(DumpResources, SevenFilesAsStored) {
       {"ScrollScript.bin", 439, ScrollScript},
       {"BuiltInPalette.pal", 768, BuiltInPalette},
   };
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(out)) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 7u);
+  EXPECT_EQ(Names(out).size(), 7u);
   for (const Expected& file : files) {
     const std::string bytes = ReadFile(out + "/" + file.name);
     ASSERT_EQ(bytes.size(), file.size) << file.name;

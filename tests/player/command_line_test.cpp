@@ -27,6 +27,22 @@ child::Ended RunIntro(const std::vector<std::string>& args) {
 
 // ------------------------------------------------------------ the parser
 
+// The player's options as it reads `args` after its name: whether it took
+// them, what it set, and its one line when it did not.
+struct Parsed {
+  bool ok = false;
+  player::PlayerOptions options;
+  std::string error;
+};
+
+Parsed Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "morv-intro");
+  Parsed parsed;
+  parsed.ok = player::ParseOptions(static_cast<int>(args.size()), args.data(),
+                                   parsed.options, parsed.error);
+  return parsed;
+}
+
 TEST(PlayerOptions, GiveWhatTheyName) {
   // The front end asked for alone, by its name in the table ("" for the
   // first that opens).
@@ -47,18 +63,13 @@ TEST(PlayerOptions, GiveWhatTheyName) {
       {{"--window", "--window"}, false, false, "window", false},
   };
   for (const Case& c : cases) {
-    std::vector<const char*> argv{"morv-intro"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    player::PlayerOptions options;
-    std::string error;
+    const Parsed parsed = Parse(c.args);
     const std::string what = ::testing::PrintToString(c.args);
-    ASSERT_TRUE(player::ParseOptions(static_cast<int>(argv.size()), argv.data(),
-                                     options, error))
-        << what << ": " << error;
-    EXPECT_EQ(options.help, c.help) << what;
-    EXPECT_EQ(options.version, c.version) << what;
-    EXPECT_EQ(options.frontEnd, c.frontEnd) << what;
-    EXPECT_EQ(options.fullscreen, c.fullscreen) << what;
+    ASSERT_TRUE(parsed.ok) << what << ": " << parsed.error;
+    EXPECT_EQ(parsed.options.help, c.help) << what;
+    EXPECT_EQ(parsed.options.version, c.version) << what;
+    EXPECT_EQ(parsed.options.frontEnd, c.frontEnd) << what;
+    EXPECT_EQ(parsed.options.fullscreen, c.fullscreen) << what;
   }
 }
 
@@ -78,14 +89,9 @@ TEST(PlayerOptions, AtTakesARetraceOrATimeInSeconds) {
       {{"--at", "5", "--at", "7"}, 7},
   };
   for (const auto& c : cases) {
-    std::vector<const char*> argv{"morv-intro"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    player::PlayerOptions options;
-    std::string error;
-    ASSERT_TRUE(player::ParseOptions(static_cast<int>(argv.size()), argv.data(),
-                                     options, error))
-        << error;
-    EXPECT_EQ(options.at, c.at) << ::testing::PrintToString(c.args);
+    const Parsed parsed = Parse(c.args);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.options.at, c.at) << ::testing::PrintToString(c.args);
   }
 }
 
@@ -107,15 +113,10 @@ TEST(PlayerOptions, RefuseWhatTheyDoNotTake) {
       {{"--at", "4294967296"}, "--at"},
   };
   for (const Case& c : cases) {
-    std::vector<const char*> argv{"morv-intro"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    player::PlayerOptions options;
-    std::string error;
-    EXPECT_FALSE(player::ParseOptions(static_cast<int>(argv.size()),
-                                      argv.data(), options, error))
-        << c.named;
-    EXPECT_NE(error.find(c.named), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    const Parsed parsed = Parse(c.args);
+    EXPECT_FALSE(parsed.ok) << c.named;
+    EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
   }
 }
 

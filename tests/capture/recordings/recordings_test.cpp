@@ -115,10 +115,7 @@ TEST(Png, EachRetraceOfTheRangeDecodesToItsPictureAndDac) {
   }
   EXPECT_GT(dacs.size(), 40u);  // the fade's passes are among them
 
-  std::set<std::string> found;
-  for (const auto& entry : fs::directory_iterator(dir / "run"))
-    found.insert(entry.path().filename().string());
-  EXPECT_EQ(found, names);
+  EXPECT_EQ(Names(dir / "run"), names);
 }
 
 // A few widened components worked by hand: 63 * 255 / 63 = 255,

@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,12 +76,8 @@ TEST(PlayerScreenshot, IsA1600By1200PngOf5By6Blocks) {
   picture.retrace = 12345678;
   EXPECT_EQ(frontends::SaveScreenshot(dir, picture, error),
             dir + "/morv-intro-12345678.png");
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"morv-intro-001402.png",
-                                             "morv-intro-12345678.png"}));
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"morv-intro-001402.png",
+                                               "morv-intro-12345678.png"}));
 }
 
 }  // namespace

@@ -8,35 +8,30 @@
 # x87's.
 #   tests/platform/dos/arch_check.sh SOURCE_DIR
 src=${1:?usage: arch_check.sh SOURCE_DIR}/platform/dos/start.S
-dir=$(mktemp -d) || exit 1
-trap 'rm -rf "$dir"' EXIT
+test_name=arch_check
+. "$(dirname "$0")/../../support/processes/scratch.sh"
 assemble() {
-  gcc -m16 -c -o "$dir/start.o" "$1" 2>&1
+  gcc -m16 -c -o "$scratch/start.o" "$1" 2>&1
 }
-if ! out=$(assemble "$src"); then
-  echo "FAIL: start.S does not assemble as it is:"
-  echo "$out"
-  exit 1
-fi
+out=$(assemble "$src") || fail "start.S does not assemble as it is:
+$out"
 line=$(grep -n '^colour_vga:$' "$src" | cut -d: -f1)
-[ -n "$line" ] || { echo "FAIL: no colour_vga: in $src"; exit 1; }
+[ -n "$line" ] || fail "no colour_vga: in $src"
 planted=$((line + 1))
 status=0
 plant() {
   awk -v at="$line" -v add="        $1" \
-    '{ print } NR == at { print add }' "$src" > "$dir/planted.S"
+    '{ print } NR == at { print add }' "$src" > "$scratch/planted.S"
 }
 # An 8086's instruction there assembles: the place takes code.
 plant 'shlw %cl, %ax'
-if ! out=$(assemble "$dir/planted.S"); then
-  echo "FAIL: an 8086 instruction planted there did not assemble:"
-  echo "$out"
-  exit 1
-fi
+out=$(assemble "$scratch/planted.S") ||
+  fail "an 8086 instruction planted there did not assemble:
+$out"
 for instruction in 'shlw $4, %ax' 'pushw $1' 'leave' 'movzbw %al, %ax' \
     'movw %ax, %fs' 'movl %eax, %ebx' 'fninit'; do
   plant "$instruction"
-  if out=$(assemble "$dir/planted.S"); then
+  if out=$(assemble "$scratch/planted.S"); then
     echo "FAIL: $instruction assembled in the 8086 part"
     status=1
   elif ! echo "$out" | grep -q "planted.S:$planted: Error"; then
