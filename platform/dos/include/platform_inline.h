@@ -41,9 +41,7 @@ inline void VideoWrite16(uint16_t offset, uint16_t value) {
     VideoWrite(0x0000, static_cast<uint8_t>(value >> 8));
     return;
   }
-  asm volatile("movw %0, %%fs:(%1)"
-               :
-               : "r"(value), "r"(static_cast<uint32_t>(offset)));
+  asm volatile("movw %0, %%fs:(%1)" : : "r"(value), "bSD"(offset));
 }
 
 // One REP MOVSB within the window: the source through FS, the destination
