@@ -19,10 +19,7 @@ found=$(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')
 expected="./bin/morv-intro ./bin/morv-intro-capture ./share/man/man1/morv-intro-capture.1 ./share/man/man1/morv-intro.1 "
 [ "$found" = "$expected" ] || fail "installed: $found; expected: $expected"
 
-for program in morv-intro morv-intro-capture; do
-  said=$("$prefix/bin/$program" --version) || fail "$program --version failed"
-  [ "$said" = "$program $version" ] || fail "$program --version: $said"
-done
+expect_versions "$prefix/bin" "$version"
 
 # The pages as man shows them: groff's text, without its overstrikes.
 render() {

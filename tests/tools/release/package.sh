@@ -25,6 +25,7 @@ done
 deb=$release/morv-intro_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $deb"
 id=org.example.morv_intro
+icon_sizes="16 22 24 32 48 64 128 256"
 
 # Its files, directories left out.
 found=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)
@@ -35,7 +36,7 @@ expected=$(
     echo ./usr/share/man/man1/morv-intro.1.gz
     echo ./usr/share/man/man1/morv-intro-capture.1.gz
     echo ./usr/share/applications/$id.desktop
-    for size in 16 22 24 32 48 64 128 256; do
+    for size in $icon_sizes; do
       echo ./usr/share/icons/hicolor/${size}x$size/apps/$id.png
     done
     echo ./usr/share/metainfo/$id.metainfo.xml
@@ -106,7 +107,7 @@ zcat "$root/usr/share/doc/morv-intro/changelog.gz" | head -1 |
   grep -q "^morv-intro ($version) " || fail "the changelog is not of $version"
 # Each icon is a PNG of its size: the signature, then IHDR's width and
 # height as big-endian words.
-for size in 16 22 24 32 48 64 128 256; do
+for size in $icon_sizes; do
   icon=$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png
   head=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
   dims=$(printf '%08x%08x' "$size" "$size")
@@ -136,9 +137,8 @@ for program in morv-intro morv-intro-capture; do
 done
 
 # The programs as installed: their version, their man pages, the kept runs.
+expect_versions "$root/usr/bin" "$version"
 for program in morv-intro morv-intro-capture; do
-  said=$("$root/usr/bin/$program" --version) || fail "$program --version failed"
-  [ "$said" = "$program $version" ] || fail "$program --version: $said"
   page=$program.1.gz
   zcat "$root/usr/share/man/man1/$page" | groff -man -Tascii -P-cbou 2>&1 |
     grep -Eq "^ +$program +- +[a-z]" || fail "$page renders no NAME line of $program"

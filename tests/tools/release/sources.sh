@@ -56,8 +56,5 @@ esac
 # JOBS as the test's share of the cores (ctest's PROCESSORS).
 (cd "$tree" && make build JOBS="${SOURCES_JOBS:-4}") >"$scratch/make.log" 2>&1 ||
   { tail -40 "$scratch/make.log" >&2; fail "make build failed in the unpacked sources"; }
-for program in morv-intro morv-intro-capture; do
-  said=$("$tree/build/$program" --version) || fail "$program --version failed"
-  [ "$said" = "$program $version" ] || fail "$program --version: $said"
-done
+expect_versions "$tree/build" "$version"
 echo "sources: $name.tar.gz builds with make build, version $version; $format"
