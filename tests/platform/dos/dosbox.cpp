@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "tests/support/formats/frames_file.h"
 #include "tests/support/processes/capture_child.h"
@@ -126,6 +127,95 @@ long IntroPictures::Match(const DecodedPng& shot, long from,
     }
   }
   return retrace;
+}
+
+DosBox::DosBox(const std::string& dir, const std::string& display,
+               const DosBoxSetup& setup,
+               const std::vector<std::string>& programs,
+               const std::vector<std::string>& others)
+    : dir_(dir),
+      shots_(dir + (setup.asShipped ? "/capture" : "/shots")),
+      display_(display) {
+  std::filesystem::create_directories(dir + "/c");
+  std::filesystem::create_directories(shots_);
+  const auto dosName = [](const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+  };
+  for (const std::string& path : others) {
+    std::filesystem::copy_file(setup.from + "/" + path,
+                               dir + "/c/" + dosName(path));
+  }
+  // READY.TXT says that DOSBox has drawn its screen: a screenshot asked
+  // for before then makes it fail (a picture of width 0).
+  std::string batch = "@ECHO OFF\r\nECHO READY > READY.TXT\r\n";
+  for (size_t n = 0; n < programs.size(); ++n) {
+    const size_t space = programs[n].find(' ');
+    const std::string path = programs[n].substr(0, space);
+    const std::string arguments =
+        space == std::string::npos ? "" : programs[n].substr(space);
+    const std::string name = dosName(path);
+    if (!std::filesystem::exists(dir + "/c/" + name)) {
+      std::filesystem::copy_file(setup.from + "/" + path, dir + "/c/" + name);
+    }
+    const std::string k = std::to_string(n);
+    const std::string code = " > CODE" + k + ".TXT\r\nGOTO DONE" + k + "\r\n";
+    batch += name + arguments + " > OUT" + k + ".TXT\r\n";
+    batch += "IF ERRORLEVEL 3 GOTO HIGH" + k + "\r\n";
+    batch += "IF ERRORLEVEL 2 GOTO TWO" + k + "\r\n";
+    batch += "IF ERRORLEVEL 1 GOTO ONE" + k + "\r\n";
+    batch += "ECHO 0" + code;
+    batch += ":HIGH" + k + "\r\nECHO 3" + code;
+    batch += ":TWO" + k + "\r\nECHO 2" + code;
+    batch += ":ONE" + k + "\r\nECHO 1" + code;
+    batch += ":DONE" + k + "\r\n";
+  }
+  if (setup.asShipped && !setup.stayAtPrompt) batch += "EXIT\r\n";
+  std::ofstream(dir + "/c/RUN.BAT", std::ios::binary) << batch;
+  child::Command command;
+  command.environment = {
+      {"DISPLAY", display}, {"HOME", dir}, {"SDL_AUDIODRIVER", "dummy"}};
+  command.stdoutPath = dir + "/dosbox.out";
+  command.stderrPath = dir + "/dosbox.err";
+  command.newSession = true;
+  command.workDir = dir;
+  if (setup.asShipped) {
+    // DOSBox 0.74 takes a relative mapperfile and captures, when no
+    // settings name them, from its working folder; the key map's own
+    // name is mapper-VERSION.map.
+    std::filesystem::copy_file(Keys, dir + "/mapper-" + Version() + ".map");
+    command.argv = {"dosbox", "-conf", setup.conf, dir + "/c/RUN.BAT",
+                    "-noconsole"};
+    dosbox_ = std::make_unique<child::Process>(command);
+    return;
+  }
+  // The shared settings, then the test's own: the key map, a window drawn
+  // without OpenGL (which Xvfb only has in software, at a cost of its own
+  // to every DOSBox the suite runs at once; the screenshots are DOSBox's
+  // picture before any output scales it), the machine, the folder for
+  // screenshots (unscaled), and the batch file.
+  std::ofstream(dir + "/test.conf")
+      << "[sdl]\nmapperfile=" << Keys << "\n"
+      << (setup.surface ? "output=surface\n" : "")
+      << "[dosbox]\nmachine=" << setup.machine << "\ncaptures=" << dir
+      << "/shots\n[render]\nscaler=none\n"
+      << setup.settings << "\n[autoexec]\nmount c " << dir
+      << "/c\nc:\ncall RUN.BAT\n"
+      << (setup.stayAtPrompt ? "" : "exit\n");
+  command.argv = {"dosbox",           "-conf",     setup.conf, "-conf",
+                  dir + "/test.conf", "-noconsole"};
+  dosbox_ = std::make_unique<child::Process>(command);
+}
+
+std::string DosBox::Version() {
+  child::Command command;
+  command.argv = {"dosbox", "--version"};
+  const child::Ended ended = child::Run(command);
+  const std::string out = ended.out + ended.err;
+  const std::string lead = "DOSBox version ";
+  const size_t at = out.find(lead);
+  if (at == std::string::npos) return "";
+  const size_t from = at + lead.size();
+  return out.substr(from, out.find_first_of(", \n", from) - from);
 }
 
 std::string WatchPictures(
