@@ -14,25 +14,6 @@ function scratchDir() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'intro-web-'));
 }
 
-// morv-intro-capture's picture of retrace `n` of a run without keys, as
-// 320 x 200 RGBA bytes.
-export function capturedPicture(n) {
-  const dir = scratchDir();
-  try {
-    try {
-      execFileSync(capturePath(), ['--out', dir, '--png', String(n),
-        '--max-retraces', String(n + 1)], { stdio: 'ignore' });
-    } catch (e) {
-      if (e.status !== 3) throw e;  // 3: stopped at --max-retraces
-    }
-    const name = `retrace-${String(n).padStart(6, '0')}.png`;
-    const png = readPng(fs.readFileSync(path.join(dir, name)));
-    return Buffer.from(png.data);
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
-
 // The file morv-intro-capture writes for retrace `n` of a run without keys
 // with --png N and `more` options (--aspect), as bytes.
 export function capturedPng(n, more = []) {
@@ -49,6 +30,12 @@ export function capturedPng(n, more = []) {
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// morv-intro-capture's picture of retrace `n` of a run without keys, as
+// 320 x 200 RGBA bytes.
+export function capturedPicture(n) {
+  return Buffer.from(readPng(capturedPng(n)).data);
 }
 
 // morv-intro-capture's standard output for a run whose scroller a key ends.
