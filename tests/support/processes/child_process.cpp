@@ -214,6 +214,15 @@ bool Process::Wait(std::chrono::milliseconds limit) {
   return true;
 }
 
+bool Process::Signal(int signal) {
+  if (reaped_) return false;
+  if (pidFd_ >= 0)
+    return syscall(SYS_pidfd_send_signal, pidFd_, signal, nullptr, 0) == 0;
+  return kill(pid_, signal) == 0;
+}
+
+// Until the child is reaped its number, and so its group's, cannot be given
+// to another process: the kills reach only the child and its group.
 void Process::Kill() {
   if (reaped_) return;
   kill(-pid_, SIGKILL);
@@ -222,7 +231,7 @@ void Process::Kill() {
 
 bool Process::Stop(std::chrono::milliseconds grace) {
   if (reaped_) return true;
-  kill(pid_, SIGTERM);
+  Signal(SIGTERM);
   if (Wait(grace)) return true;
   Kill();
   AwaitExit(std::chrono::steady_clock::time_point::max());

@@ -88,6 +88,11 @@ class Process {
   // Outputs into memory are only read while something waits: a child that
   // writes more than a pipe holds (64 KB) meanwhile waits in its write.
   bool Wait(std::chrono::milliseconds limit);
+  // Sends `signal` to the child alone while it is still this one's: until
+  // it has been reaped (through its pidfd where there is one, so never to
+  // another process), and not at all after that, when its number may be
+  // another process's. Whether it was sent.
+  bool Signal(int signal);
   // Kills the child's whole group at once (it is still to be waited for).
   void Kill();
   // Asks the child to end (SIGTERM to it alone) and waits up to `grace`;
