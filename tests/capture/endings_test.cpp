@@ -289,7 +289,7 @@ TEST(Interrupted, ALargePictureIsGivenUp) {
       std::chrono::seconds(30), std::chrono::milliseconds(2)));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto sent = std::chrono::steady_clock::now();
-  kill(run.pid(), SIGINT);
+  run.Signal(SIGINT);
   ASSERT_TRUE(run.Wait(std::chrono::seconds(30)));
   const auto took = std::chrono::steady_clock::now() - sent;
   EXPECT_LT(took, std::chrono::seconds(1))
@@ -407,7 +407,7 @@ TEST(Interrupted, OneSignalEndsARunThatBlocks) {
       ASSERT_TRUE(Eventually([&] { return Sleeping(run.pid()); },
                              std::chrono::seconds(30)))
           << what;
-      kill(run.pid(), signal);
+      run.Signal(signal);
       ASSERT_TRUE(run.Wait(std::chrono::seconds(5))) << what << ": still runs";
       const child::Ended& done = run.ended();
       EXPECT_EQ(done.exitCode, 128 + signal) << what;
@@ -456,7 +456,7 @@ TEST(Interrupted, TheGraceIsHalfASecond) {
     ScratchDir dir;
     const auto run = StartBlocked(dir);
     const auto sent = std::chrono::steady_clock::now();
-    kill(run->pid(), SIGTERM);
+    run->Signal(SIGTERM);
     ASSERT_TRUE(run->Wait(std::chrono::seconds(30)));
     const auto took = std::chrono::steady_clock::now() - sent;
     EXPECT_GE(took, std::chrono::milliseconds(500));
@@ -482,12 +482,12 @@ TEST(Interrupted, TheFirstOfTwoSignalsDecides) {
     ScratchDir dir;
     const auto run = StartBlocked(dir);
     const uint64_t bit = uint64_t{1} << (first - 1);
-    kill(run->pid(), first);
+    run->Signal(first);
     ASSERT_TRUE(Eventually([&] { return (Pending(run->pid()) & bit) == 0; },
                            std::chrono::seconds(10),
                            std::chrono::milliseconds(1)))
         << what;
-    kill(run->pid(), second);
+    run->Signal(second);
     ASSERT_TRUE(run->Wait(std::chrono::seconds(30))) << what;
     EXPECT_EQ(run->ended().exitCode, 128 + first) << what;
     // The line names the second and who sent it: this process.

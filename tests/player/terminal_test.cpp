@@ -189,15 +189,22 @@ class TerminalUnderTmux : public ::testing::Test {
     if (!tmux_) return;
     const pid_t pid =
         static_cast<pid_t>(std::atol(ReadFile(dir_ / "pid").c_str()));
-    if (pid <= 0) return;
-    const Held intro(pid);
-    // Only a process of the pane's session: the number of an intro that
-    // ended may have been given to another process since.
-    const std::vector<std::string> stat = ProcessStat(intro.pid());
+    if (const auto intro = HoldIntro(pid)) intro->Kill();
+  }
+  // The intro of process id `pid`, held while it still runs (or is
+  // stopped) in the pane's session; none once it has ended, since the
+  // pane's shell reaps it and its number may be another process's since.
+  std::unique_ptr<Held> HoldIntro(pid_t pid) {
+    if (pid <= 0) return nullptr;
+    auto intro = std::make_unique<Held>(pid);
+    // Held first, then looked at: the pidfd keeps to the process it was
+    // opened on, and one that has ended is let go.
+    const std::vector<std::string> stat = ProcessStat(pid);
     if (stat.size() > 3 && stat[3] == std::to_string(tmux_->pane()) &&
-        !intro.Ended()) {
-      intro.Kill();
+        !intro->Ended()) {
+      return intro;
     }
+    return nullptr;
   }
   // Starts intro in the pane, its process id into the file `pid`; the
   // shell writes its exit code afterwards.
@@ -377,7 +384,9 @@ TEST_F(TerminalUnderTmux, SignalsThatEndItPutTheTerminalBackFirst) {
     ASSERT_GT(pid, 0) << what;
     ASSERT_TRUE(tmux_->Await("\xe2\x96\x80", true)) << what << "\n"
                                                     << tmux_->Pane(false);
-    ASSERT_EQ(kill(pid, signal), 0) << what;
+    const auto intro = HoldIntro(pid);
+    ASSERT_TRUE(intro) << what << ": the intro has ended";
+    intro->Signal(signal);
     const std::string exit = "exit=" + std::to_string(128 + signal);
     ASSERT_TRUE(tmux_->Await(exit)) << what << "\n" << tmux_->Pane(false);
     ExpectTerminalBack(what);

@@ -377,7 +377,7 @@ TEST_F(WindowUnderX, AnInterruptEndsTheRun) {
   auto intro = StartIntro();
   ASSERT_FALSE(AwaitWindow(server_->display()).empty());
   const auto sent = std::chrono::steady_clock::now();
-  kill(intro->pid(), SIGINT);
+  intro->Signal(SIGINT);
   // As on a close: the bound only catches a run that does not end.
   ASSERT_TRUE(intro->Wait(std::chrono::seconds(10)));
   std::printf("ended after %lld ms\n", MillisecondsSince(sent));
@@ -392,19 +392,19 @@ TEST_F(WindowUnderX, ASecondInterruptEndsAStuckRunOnlyAfterASecond) {
   auto intro = StartIntro();
   ASSERT_FALSE(AwaitWindow(server_->display()).empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(kill(server_->pid(), SIGSTOP), 0);
+  ASSERT_TRUE(server_->Signal(SIGSTOP));
   struct GoOn {
-    pid_t pid;
-    ~GoOn() { kill(pid, SIGCONT); }
-  } goOn{server_->pid()};
+    XServer& server;
+    ~GoOn() { server.Signal(SIGCONT); }
+  } goOn{*server_};
   const auto first = std::chrono::steady_clock::now();
-  kill(intro->pid(), SIGINT);
+  intro->Signal(SIGINT);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  kill(intro->pid(), SIGINT);
+  intro->Signal(SIGINT);
   EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(700)))
       << "ended " << MillisecondsSince(first) << " ms after the first";
   std::this_thread::sleep_until(first + std::chrono::milliseconds(1200));
-  kill(intro->pid(), SIGINT);
+  intro->Signal(SIGINT);
   ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(2000)));
   EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted);
   EXPECT_EQ(ReadFile(dir_ / "intro.out"), "");
@@ -583,7 +583,7 @@ void WindowUnderX::ExpectFullscreenToggles(const std::vector<Toggle>& toggles) {
         << ": " << seen;
   }
   EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(500)));
-  kill(intro->pid(), SIGINT);
+  intro->Signal(SIGINT);
   ASSERT_TRUE(intro->Wait(std::chrono::seconds(5)));
   EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted);
   EXPECT_EQ(ReadFile(dir_ / "intro.err"), "");
@@ -778,7 +778,7 @@ TEST_F(WindowUnderWayland, APictureThatCannotBeDrawnIsNotCountedAsPresented) {
       << ReadFile(dir_ / "intro.err");
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   // A window never shown gets no keys.
-  kill(intro->pid(), SIGINT);
+  intro->Signal(SIGINT);
   ASSERT_TRUE(intro->Wait(std::chrono::milliseconds(5000)));
   const std::string err = ReadFile(dir_ / "intro.err");
   EXPECT_EQ(intro->ended().Status(), exit_code::Interrupted) << err;
@@ -876,7 +876,7 @@ TEST_F(WindowUnderWayland, TheCompositorGoneAtAnyMomentOfTheStartGivesOneLine) {
     ASSERT_TRUE(Eventually([&] { return cut.cut(); }, std::chrono::seconds(10)))
         << "cut after " << n << ": only " << cut.passed() << " came";
     const bool interrupt = n % 4 == 3;
-    if (interrupt) kill(intro.pid(), SIGINT);
+    if (interrupt) intro.Signal(SIGINT);
     // At once: the bound only tells a run without end (or deaf to SIGINT)
     // from one that ends, on a loaded machine too.
     const bool ended = intro.Wait(std::chrono::seconds(3));
@@ -884,7 +884,7 @@ TEST_F(WindowUnderWayland, TheCompositorGoneAtAnyMomentOfTheStartGivesOneLine) {
     if (!ended) {
       ADD_FAILURE() << "cut after " << n << ": still running 3 s later\n"
                     << err;
-      kill(intro.pid(), SIGINT);
+      intro.Signal(SIGINT);
       if (!intro.Wait(std::chrono::milliseconds(500))) intro.Kill();
       continue;
     }
@@ -923,7 +923,7 @@ TEST(WindowOnASilentCompositor, SigintEndsTheRunAtOnce) {
   child::Process intro(command);
   EXPECT_FALSE(intro.Wait(std::chrono::milliseconds(500)))
       << ReadFile(dir / "intro.err");
-  kill(intro.pid(), SIGINT);
+  intro.Signal(SIGINT);
   const auto sent = std::chrono::steady_clock::now();
   EXPECT_TRUE(intro.Wait(std::chrono::seconds(2)));
   std::printf("ended %lld ms after SIGINT\n", MillisecondsSince(sent));
@@ -948,7 +948,7 @@ TEST_F(WindowUnderWayland, WestonEndedInTheFirstMillisecondsGivesOneLine) {
       command.environment.push_back({"XDG_RUNTIME_DIR", weston.runtimeDir()});
       child::Process intro(command);
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      kill(weston.pid(), signal);
+      weston.Signal(signal);
       ASSERT_TRUE(intro.Wait(std::chrono::seconds(3))) << what;
       const std::string err = ReadFile(dir / "intro.err");
       EXPECT_EQ(intro.ended().Status(), exit_code::NoDisplay)

@@ -31,8 +31,9 @@ class WestonCompositor {
   const std::string& socket() const { return socket_; }
   // Ends the compositor under its clients (SIGTERM); whether it ended.
   bool Stop();
-  // Its process id, -1 when it did not start (to end it otherwise).
-  pid_t pid() const { return weston_ ? weston_->pid() : -1; }
+  // Sends weston `signal` (to end it otherwise) while it is still the
+  // Process's; whether it was sent.
+  bool Signal(int signal) { return weston_ && weston_->Signal(signal); }
 
  private:
   XServer x_;

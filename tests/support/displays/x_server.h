@@ -23,8 +23,9 @@ class XServer {
 
   // ":N", or empty when it did not start.
   const std::string& display() const { return display_; }
-  // Its process id, -1 when it did not start (to stop and continue it).
-  pid_t pid() const { return server_ ? server_->pid() : -1; }
+  // Sends it `signal` (to stop and continue it) while it is still the
+  // Process's; whether it was sent.
+  bool Signal(int signal) { return server_ && server_->Signal(signal); }
 
  private:
   std::unique_ptr<child::Process> server_;
