@@ -21,14 +21,15 @@ for tool in dosbox Xvfb xdotool identify; do
     { echo "dosbox.sh: $tool is not installed" >&2; exit 1; }
 done
 
-. "$source/bench/x_session.sh" dosbox-bench
+bench=dosbox-bench
+. "$source/bench/x_session.sh"
 
 # Stops the benchmark when DOSBox has ended early.
 alive() {
-  kill -0 "$run" 2>/dev/null && return 0
+  running "$run" && return 0
   echo "dosbox.sh: DOSBox ended early:" >&2
   cat "$tmp/dosbox.out" >&2
-  echo "display $display; Xvfb $(kill -0 $xvfb 2>/dev/null && echo running || echo gone)" >&2
+  echo "display $display; Xvfb $(running "$xvfb" && echo running || echo gone)" >&2
   exit 1
 }
 
@@ -75,7 +76,7 @@ attempts=1
 while [ -z "$window" ] || [ ! -f "$tmp/c/READY.TXT" ]; do
   # DOSBox now and then fails to open a display ("Can't init SDL"); such a
   # start is tried again.
-  if ! kill -0 $run 2>/dev/null && [ $attempts -lt 3 ] &&
+  if ! running "$run" && [ $attempts -lt 3 ] &&
      grep -q "Can't init SDL" "$tmp/dosbox.out"; then
     wait $run || true
     start_dosbox

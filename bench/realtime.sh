@@ -22,7 +22,8 @@ for tool in Xvfb xdotool; do
     { echo "realtime.sh: $tool is not installed" >&2; exit 1; }
 done
 
-. "$(dirname "$0")/x_session.sh" realtime-bench
+bench=realtime-bench
+. "$(dirname "$0")/x_session.sh"
 
 # --- 1. the window under Xvfb, on a display number it picks itself
 start_xvfb

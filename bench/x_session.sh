@@ -2,13 +2,30 @@
 # ($tmp), an Xvfb on a display number it picks itself, and the measured
 # process ($run), all stopped and removed when the script ends; and the
 # processor time of a process.
-#   . bench/x_session.sh NAME    (the scratch folder is /tmp/NAME.XXXXXX)
-tmp=$(mktemp -d "/tmp/$1.XXXXXX")
+#   bench=NAME; . bench/x_session.sh    (the scratch folder is
+#   /tmp/NAME.XXXXXX; dash's . passes no arguments to the file)
+tmp=$(mktemp -d "/tmp/$bench.XXXXXX")
 xvfb=""
 run=""
+# Whether process $1 is still this shell's child and has not ended. The
+# shell reaps a background job that has ended whenever it waits for another
+# command, and from then on the job's number may be another process's: a
+# kill by number would reach that one. read is a built-in, so nothing is
+# reaped between this look and a kill that follows it.
+running() {
+  stat=""
+  [ -n "$1" ] && read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  rest=${stat##*) }
+  set -- $rest
+  [ "$1" != Z ] && [ "$2" = "$$" ]
+}
+# Ends process $1 with SIGTERM if it is still this shell's child.
+stop() {
+  if running "$1"; then kill "$1" 2>/dev/null || true; fi
+}
 cleanup() {
-  [ -n "$run" ] && kill "$run" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  stop "$run"
+  stop "$xvfb"
   wait 2>/dev/null || true
   rm -rf "$tmp"
 }
@@ -37,7 +54,7 @@ start_xvfb() {
   display=":$(cat "$tmp/display")"
 }
 stop_xvfb() {
-  kill "$xvfb" 2>/dev/null || true
+  stop "$xvfb"
   wait "$xvfb" 2>/dev/null || true
   xvfb=""
 }
