@@ -20,9 +20,10 @@ static_assert(picture::WrittenGranuleWords == pc::WrittenGranuleWords &&
 
 // The sample's memory, start address, DAC, number, time and flags.
 inline picture::Scanout ScanoutOf(const pc::RetraceSample& sample) {
-  return {sample.vram,    sample.start,          sample.dac,
-          sample.retrace, sample.startMicros,    sample.sameVram,
-          sample.sameDac, sample.writtenGranules};
+  return {sample.vram,      sample.start,           sample.dac,
+          sample.retrace,   sample.startMicros,     sample.sameVram,
+          sample.sameDac,   sample.writtenGranules, sample.writtenFirst,
+          sample.writtenEnd};
 }
 
 }  // namespace pc_picture

@@ -282,16 +282,23 @@ RowSpan Gatherer::Candidates(const Scanout& scanout) {
   if (last_ == nullptr || last_->retrace + 1 != scanout.retrace)
     remembered_ = 0;
   for (int k = 0; k < remembered_; ++k) {
-    Since& since = since_[k];
+    Since& since = Nth(k);
     if (scanout.writtenGranules == nullptr) {
       since.anywhere = true;
-    } else if (!since.anywhere) {
-      for (int w = 0; w < WrittenWords; ++w)
+    } else if (!since.anywhere && scanout.writtenFirst < scanout.writtenEnd) {
+      for (int w = scanout.writtenFirst; w < scanout.writtenEnd; ++w)
         since.written[w] |= scanout.writtenGranules[w];
+      if (since.firstWord >= since.endWord) {
+        since.firstWord = scanout.writtenFirst;
+        since.endWord = scanout.writtenEnd;
+      } else {
+        since.firstWord = std::min<int>(since.firstWord, scanout.writtenFirst);
+        since.endWord = std::max<int>(since.endWord, scanout.writtenEnd);
+      }
     }
   }
   for (int k = remembered_ - 1; k >= 0; --k) {
-    const Since& since = since_[k];
+    const Since& since = Nth(k);
     if (since.start != scanout.start) continue;
     if (since.anywhere) return AllRows;
     RowSpan rows = WrittenRows(since.written, scanout.start);
@@ -302,17 +309,18 @@ RowSpan Gatherer::Candidates(const Scanout& scanout) {
 }
 
 void Gatherer::Remember(const Frame& frame) {
-  for (int k = 0; k < remembered_; ++k)
-    since_[k].changed.Add(frame.changes.rows);
+  for (int k = 0; k < remembered_; ++k) Nth(k).changed.Add(frame.changes.rows);
   if (remembered_ == Remembered) {
-    std::move(since_ + 1, since_ + Remembered, since_);
+    oldest_ = (oldest_ + 1) % Remembered;
     --remembered_;
   }
-  Since& newest = since_[remembered_++];
+  Since& newest = Nth(remembered_++);
   newest.retrace = frame.retrace;
   newest.start = frame.start;
   newest.anywhere = false;
-  std::fill(std::begin(newest.written), std::end(newest.written), 0);
+  std::fill(newest.written + newest.firstWord, newest.written + newest.endWord,
+            uint64_t{0});
+  newest.firstWord = newest.endWord = 0;
   newest.changed = {};
 }
 

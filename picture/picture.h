@@ -180,6 +180,9 @@ class Frame {
   uint32_t colours_[DacEntries];  // dac_'s colours in order_
 };
 
+constexpr int WrittenGranuleWords = 16;
+constexpr int WrittenWords = VramWords / WrittenGranuleWords / 64;
+
 // What the display reads when a retrace ends, as plain memory.
 struct Scanout {
   const uint32_t* vram;  // VramWords words, plane p in bits 8p to 8p + 7
@@ -199,10 +202,10 @@ struct Scanout {
   // Gatherer compares only the rows it and the frames between can have
   // changed.
   const uint64_t* writtenGranules = nullptr;
+  // The words of writtenGranules that can have a bit set: first to end.
+  uint16_t writtenFirst = 0;
+  uint16_t writtenEnd = WrittenWords;
 };
-
-constexpr int WrittenGranuleWords = 16;
-constexpr int WrittenWords = VramWords / WrittenGranuleWords / 64;
 
 // Gathers the shown picture into `frame`: pixel (x, y) is plane x mod 4 of
 // word (start + 80 y + x div 4) mod 65,536. `previous` is the frame gathered
@@ -251,7 +254,10 @@ class Gatherer {
     uint16_t start = 0;
     bool anywhere = false;             // written anywhere since
     uint64_t written[WrittenWords]{};  // the granules written since
-    RowSpan changed;                   // what the frames after it changed
+    // The words of `written` that can have a bit set: first to end.
+    int firstWord = 0;
+    int endWord = 0;
+    RowSpan changed;  // what the frames after it changed
   };
   static constexpr int Remembered = 4;
   // The rows of `scanout`'s picture that can differ from last_'s.
@@ -259,8 +265,12 @@ class Gatherer {
   // Takes in the frame just gathered.
   void Remember(const Frame& frame);
 
-  Since since_[Remembered];
-  int remembered_ = 0;  // of since_, newest last
+  // The k-th oldest of the frames remembered.
+  Since& Nth(int k) { return since_[(oldest_ + k) % Remembered]; }
+
+  Since since_[Remembered];  // a ring, from oldest_
+  int oldest_ = 0;
+  int remembered_ = 0;
   // Each made where it stays, in its colour order.
   std::vector<std::unique_ptr<Frame>> frames_;
   // For each buffer, the rows in which it may differ from last_.

@@ -36,9 +36,34 @@ size_t FormatFrameLine(const picture::Frame& frame, bool realtime,
 
 }  // namespace
 
+uint32_t PictureCrcCache::Shift::operator()(uint32_t crc) const {
+  uint32_t shifted = 0;
+  for (int j = 0; j < 8; ++j) shifted ^= nibbles[j][(crc >> (4 * j)) & 15];
+  return shifted;
+}
+
 PictureCrcCache::PictureCrcCache() {
-  for (int k = 0; k < Bands; ++k)
-    shiftPast_[k] = Crc32ShiftFor(size_t{BandBytes} * (Bands - 1 - k));
+  // The last band is shifted past nothing; each band before it past one
+  // band more: what one band's shift makes of each bit, then of that what
+  // the shift of the band after makes.
+  const Crc32Shift oneBand = Crc32ShiftFor(BandBytes);
+  uint32_t pastOneBand[32];
+  for (int b = 0; b < 32; ++b)
+    pastOneBand[b] = Crc32Combine(uint32_t{1} << b, 0, oneBand);
+  for (int k = Bands - 1; k >= 0; --k) {
+    uint32_t bits[32];
+    for (int b = 0; b < 32; ++b)
+      bits[b] =
+          k == Bands - 1 ? uint32_t{1} << b : shiftPast_[k + 1](pastOneBand[b]);
+    for (int j = 0; j < 8; ++j) {
+      for (uint32_t v = 0; v < 16; ++v) {
+        uint32_t image = 0;
+        for (int i = 0; i < 4; ++i)
+          if ((v >> i & 1) != 0) image ^= bits[4 * j + i];
+        shiftPast_[k].nibbles[j][v] = image;
+      }
+    }
+  }
 }
 
 uint32_t PictureCrcCache::Crc(const picture::Frame& frame) {
@@ -46,7 +71,7 @@ uint32_t PictureCrcCache::Crc(const picture::Frame& frame) {
   if (changed.Empty()) return crc_;
   for (int k = changed.first / BandRows; k * BandRows < changed.end; ++k) {
     const uint32_t band = Crc32(frame.pixels + k * BandBytes, BandBytes);
-    const uint32_t shifted = Crc32Combine(band, 0, shiftPast_[k]);
+    const uint32_t shifted = shiftPast_[k](band);
     crc_ ^= shifted_[k] ^ shifted;
     shifted_[k] = shifted;
   }

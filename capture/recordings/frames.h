@@ -40,11 +40,20 @@ class PictureCrcCache {
   uint32_t Crc(const picture::Frame& frame);
 
  private:
-  static constexpr int BandRows = 10;
+  // Bands of 5 rows: the scroller's band (rows 135 to 194) is 12 of them
+  // exactly, so none of its frames takes the CRC of a row it did not change.
+  static constexpr int BandRows = 5;
   static constexpr int Bands = picture::Height / BandRows;
   static constexpr int BandBytes = picture::Width * BandRows;
-  // The operator that shifts band k's CRC past the bands after it.
-  Crc32Shift shiftPast_[Bands];
+  // Shifting a CRC past some bytes is linear over the CRC's bits: the
+  // shift past the bands after band k, as the exclusive or of what it makes
+  // of each nibble's value, in eight tables of 16 (a few loads where
+  // Crc32Combine takes a loop over the bits).
+  struct Shift {
+    uint32_t nibbles[8][16];
+    uint32_t operator()(uint32_t crc) const;
+  };
+  Shift shiftPast_[Bands];
   uint32_t shifted_[Bands]{};  // each band's CRC, shifted
   uint32_t crc_ = 0;           // the exclusive or of shifted_
 };

@@ -13,10 +13,13 @@
 //     address and the DAC, as they stand then);
 //   - the end of a BIOS event wait sets bit 7 of the caller's flag byte;
 //   - a keystroke a person posted during a sleep enters the buffer.
-// All events at or before an instant are processed before a port access or
-// BIOS call at that instant: a retrace that begins at an instant is already
-// under way, its start address already latched, and a write at that instant
-// counts from the next retrace.
+// All events at or before an instant are processed by the wait that reaches
+// it, and one that becomes due at once without a wait (an interval of 0, a
+// keystroke taken from the inbox) by the next port read, BIOS call or wait
+// at that instant; a port write changes nothing an event does, so it looks
+// at none. A retrace that begins at an instant is already under way, its
+// start address already latched, and a write at that instant counts from
+// the next retrace.
 //
 // The program's code between waits takes no time; only waits move the clock.
 // A read of Input Status 1 at the same instant as the read before it (no
@@ -202,7 +205,7 @@ void Machine::CatchUp() {
 }
 
 // The next event is due at `t`; one due already is seen by the next port
-// access.
+// read, BIOS call or wait.
 void Machine::SetDueAt(uint64_t t) {
   dueAt_ = t;
   if (dueAt_ <= now_) Raise(DueBit);
@@ -220,7 +223,7 @@ uint64_t Machine::NextEventTime() const {
 
 // Processes every event at or before the present; leaves dueAt_ at the next
 // one. Should an event end the run (a Halt), the ones after it at the same
-// instant are still due, and the next port access sees them.
+// instant are still due, and the next port read or BIOS call sees them.
 void Machine::ProcessDueEvents() {
   Raise(DueBit);
   for (;; ++events_) {
@@ -392,6 +395,8 @@ void Machine::EndRetrace() {
     RetraceSample sample{n - planarFirst_, latchedStart_, vram,       dac,
                          startMicros_,     !written.any,  !dacWritten};
     sample.writtenGranules = written.everything ? nullptr : written.granules;
+    sample.writtenFirst = written.firstWord;
+    sample.writtenEnd = written.endWord;
     dacWritten = false;
     observer_.Retrace(sample);
     ClearWritten();

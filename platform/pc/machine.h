@@ -107,6 +107,9 @@ struct RetraceSample {
   // bit for each granule of WrittenGranuleWords words (granule g in bit
   // g mod 64 of word g / 64), or null for anywhere.
   const uint64_t* writtenGranules = nullptr;
+  // The words of writtenGranules that can have a bit set: first to end.
+  uint16_t writtenFirst = 0;
+  uint16_t writtenEnd = 0;
 };
 
 // How the program looks for a keystroke (int 16h).

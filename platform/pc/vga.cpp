@@ -21,18 +21,28 @@ namespace pc {
 uint32_t vram[65536];
 uint32_t latch;
 VgaRegisters vgaRegisters;
+VgaIndices vgaIndices;
 MemoryPath memoryPath;
 uint8_t dac[768];
 DacPorts dacPorts;
 bool vramWritten = true;
 bool dacWritten = true;
-WrittenSpans written{{}, true, true};
+WrittenSpans written{{}, true, true, 0, 0};
 DeclaredSpan declaredSpan;
 
 // Sets the bits of granules first to last.
 static void SetGranules(uint32_t first, uint32_t last) {
   uint64_t* const bits = written.granules;
   const uint32_t a = first / 64, b = last / 64;
+  if (written.firstWord >= written.endWord) {
+    written.firstWord = static_cast<uint16_t>(a);
+    written.endWord = static_cast<uint16_t>(b + 1);
+  } else {
+    written.firstWord =
+        static_cast<uint16_t>(std::min<uint32_t>(written.firstWord, a));
+    written.endWord =
+        static_cast<uint16_t>(std::max<uint32_t>(written.endWord, b + 1));
+  }
   const uint64_t low = ~uint64_t{0} << (first % 64);
   const uint64_t high = ~uint64_t{0} >> (63 - last % 64);
   if (a == b) {
@@ -68,7 +78,11 @@ void PutDownPlainWrites() {
 }
 
 void ClearWritten() {
-  if (written.any) written = {};
+  if (!written.any) return;
+  std::fill(written.granules + written.firstWord,
+            written.granules + written.endWord, uint64_t{0});
+  written.everything = written.any = false;
+  written.firstWord = written.endWord = 0;
 }
 
 // Video memory, the latches, the DAC and its ports back to 0, which counts
@@ -85,6 +99,7 @@ static void ClearMemoryAndDac() {
 void VgaReset() {
   ClearMemoryAndDac();
   vgaRegisters = {};
+  vgaIndices = {};
   VgaSetTextMode();
 }
 
@@ -147,17 +162,17 @@ void WriteMasked(uint16_t offset, uint8_t value) {
 uint8_t VgaPortIn(uint16_t port) {
   switch (port) {
     case 0x3C4:
-      return vgaRegisters.seqIndex;
+      return vgaIndices.seq;
     case 0x3C5:
-      return vgaRegisters.seq[vgaRegisters.seqIndex & 7];
+      return vgaRegisters.seq[vgaIndices.seq & 7];
     case 0x3CE:
-      return vgaRegisters.gcIndex;
+      return vgaIndices.gc;
     case 0x3CF:
-      return vgaRegisters.gc[vgaRegisters.gcIndex & 15];
+      return vgaRegisters.gc[vgaIndices.gc & 15];
     case 0x3D4:
-      return vgaRegisters.crtcIndex;
+      return vgaIndices.crtc;
     case 0x3D5:
-      return vgaRegisters.crtc[vgaRegisters.crtcIndex & 31];
+      return vgaRegisters.crtc[vgaIndices.crtc & 31];
     case 0x3C8:
       return dacPorts.writeIndex;
     case 0x3C9: {

@@ -26,17 +26,25 @@ extern uint32_t vram[65536];
 // The four latches, loaded from all planes by every read.
 extern uint32_t latch;
 
-// The sequencer, graphics controller and CRTC: each block's index register
-// and the registers it selects.
+// The sequencer, graphics controller and CRTC: the registers each block's
+// index selects.
 struct VgaRegisters {
-  uint8_t seqIndex;
   uint8_t seq[8];
-  uint8_t gcIndex;
   uint8_t gc[16];
-  uint8_t crtcIndex;
   uint8_t crtc[32];
 };
 extern VgaRegisters vgaRegisters;
+
+// The three index registers, apart from the registers they select: a store
+// into a selected register then cannot change an index, as far as the
+// compiler knows, so a loop that writes one data port over and over (a
+// plane's Map Mask for each column) looks its register up once.
+struct VgaIndices {
+  uint8_t seq;
+  uint8_t gc;
+  uint8_t crtc;
+};
+extern VgaIndices vgaIndices;
 
 // What the memory path reads, derived from the registers whenever one of
 // them is written.
@@ -45,6 +53,9 @@ struct MemoryPath {
   uint8_t readShift;   // 8 * Read Map Select
   uint8_t writeMode;   // Graphics Mode bits 1-0
   bool chain4;         // Memory Mode bit 3
+  // Whether a write to one plane is a single byte's store: write mode 0,
+  // chain-4 off.
+  bool byteStores;
   // The one plane that a write reaches, when a write is a single byte's
   // store (write mode 0, chain-4 off, one plane enabled); NoBytePlane
   // otherwise.
@@ -77,6 +88,9 @@ struct WrittenSpans {
   uint64_t granules[WrittenGranules / 64];
   bool everything;
   bool any;  // whether anything is put down at all
+  // The words of `granules` that can have a bit set: first to end.
+  uint16_t firstWord;
+  uint16_t endWord;
 };
 extern WrittenSpans written;
 
@@ -122,9 +136,9 @@ constexpr uint32_t DacStep = 1u << 24;
 // ------------------------------------------------- what every access checks
 
 // Non-zero when the machine has something pending before the next port
-// access: another thread has left something in its inbox (a keystroke, a
+// read: another thread has left something in its inbox (a keystroke, a
 // request to end), or an event is due at the present instant. Read and
-// written with the atomic builtins, so that a port access checks one byte.
+// written with the atomic builtins, so that a port read checks one byte.
 extern uint8_t pending;
 
 // Brings the machine up to the clock's present: takes what the inbox holds
@@ -132,7 +146,7 @@ extern uint8_t pending;
 // request to end is among them.
 void CatchUp();
 
-// Brings the machine up to its present before a port access: in the usual
+// Brings the machine up to its present before a port read: in the usual
 // case, nothing due and nothing sent, one load and a branch.
 inline void Sync() {
   if (__atomic_load_n(&pending, __ATOMIC_RELAXED) != 0) CatchUp();
@@ -169,11 +183,16 @@ inline constexpr uint8_t OnePlane[16] = {
     NoBytePlane, NoBytePlane, NoBytePlane, NoBytePlane,
 };
 
-// Recomputes MemoryPath::bytePlane from the registers.
-inline void DeriveBytePlane() {
-  memoryPath.bytePlane = memoryPath.writeMode == 0 && !memoryPath.chain4
-                             ? OnePlane[vgaRegisters.seq[SeqMapMask] & 15]
-                             : NoBytePlane;
+// Recomputes MemoryPath::bytePlane from the Map Mask's value `mapMask`.
+inline void DeriveBytePlane(uint8_t mapMask) {
+  memoryPath.bytePlane =
+      memoryPath.byteStores ? OnePlane[mapMask & 15] : NoBytePlane;
+}
+
+// Recomputes MemoryPath::byteStores, and bytePlane with it.
+inline void DeriveByteStores() {
+  memoryPath.byteStores = memoryPath.writeMode == 0 && !memoryPath.chain4;
+  DeriveBytePlane(vgaRegisters.seq[SeqMapMask]);
 }
 
 // Stores a sequencer register and the fields derived from it.
@@ -181,10 +200,10 @@ inline void WriteSequencer(uint8_t index, uint8_t value) {
   vgaRegisters.seq[index & 7] = value;
   if ((index & 7) == SeqMapMask) {
     memoryPath.planeMask = PlaneMasks[value & 15];
-    DeriveBytePlane();
+    DeriveBytePlane(value);
   } else if ((index & 7) == SeqMemoryMode) {
     memoryPath.chain4 = (value & 0x08) != 0;
-    DeriveBytePlane();
+    DeriveByteStores();
   }
 }
 
@@ -195,7 +214,7 @@ inline void WriteGraphics(uint8_t index, uint8_t value) {
     memoryPath.readShift = static_cast<uint8_t>(8 * (value & 3));
   } else if ((index & 15) == GcGraphicsMode) {
     memoryPath.writeMode = value & 3;
-    DeriveBytePlane();
+    DeriveByteStores();
   }
 }
 
@@ -242,22 +261,22 @@ inline void WriteDacData(const uint8_t* bytes, uint16_t count) {
 inline void VgaPortOut(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x3C4:
-      vgaRegisters.seqIndex = value;
+      vgaIndices.seq = value;
       break;
     case 0x3C5:
-      WriteSequencer(vgaRegisters.seqIndex, value);
+      WriteSequencer(vgaIndices.seq, value);
       break;
     case 0x3CE:
-      vgaRegisters.gcIndex = value;
+      vgaIndices.gc = value;
       break;
     case 0x3CF:
-      WriteGraphics(vgaRegisters.gcIndex, value);
+      WriteGraphics(vgaIndices.gc, value);
       break;
     case 0x3D4:
-      vgaRegisters.crtcIndex = value;
+      vgaIndices.crtc = value;
       break;
     case 0x3D5:
-      vgaRegisters.crtc[vgaRegisters.crtcIndex & 31] = value;
+      vgaRegisters.crtc[vgaIndices.crtc & 31] = value;
       break;
     case 0x3C7:
       dacPorts.readIndex = value;
@@ -292,18 +311,19 @@ inline uint8_t PortIn(uint16_t port) {
   return pc::VgaPortIn(port);
 }
 
+// A port write takes no Sync. The clock moves only in waits, and no port
+// write makes an event due, so nothing falls due at a write that the next
+// read, BIOS call or wait would not see at the same virtual moment; and
+// what another thread sends (a keystroke, a request to end) changes nothing
+// that a write does. So a drawing loop's port writes (a plane's Map Mask
+// for each column) are a few stores, and the compiler keeps the VGA's
+// state in registers across them, where a possible call to CatchUp would
+// make it load everything again after each.
 inline void PortOut(uint16_t port, uint8_t value) {
-  pc::Sync();
   pc::VgaPortOut(port, value);
 }
 
-// One Sync serves all the writes: the clock moves only in waits and no port
-// write makes an event due, so nothing falls due between the first write
-// and the last; what another thread sends meanwhile (a keystroke, a request
-// to end) is taken by the next port access or BIOS call, at the same
-// virtual moment.
 inline void PortOutBytes(uint16_t port, const uint8_t* bytes, uint16_t count) {
-  pc::Sync();
   if (port == 0x3C9) {
     pc::WriteDacData(bytes, count);
     return;
