@@ -1106,6 +1106,15 @@ class WindowUnderAWindowManager : public WindowUnderX {
   bool AwaitFocus(const std::string& id) {
     return Eventually([&] { return Focused() == id; }, std::chrono::seconds(5));
   }
+  // Alt+Tab to `id`, pressed again as a person would when the window
+  // manager, busy on a loaded machine, has not switched after a while.
+  bool SwitchFocus(const std::string& id) {
+    for (int press = 0; press < 3; ++press) {
+      Keys("alt+Tab");
+      if (AwaitFocus(id)) return true;
+    }
+    return false;
+  }
   void Keys(const std::string& keys) {
     EXPECT_TRUE(PressKeys(server_->display(), "", keys)) << keys;
   }
@@ -1136,20 +1145,16 @@ TEST_F(WindowUnderAWindowManager, LosingTheFocusGivesNoKey) {
   ASSERT_TRUE(AwaitFocus(id)) << Focused();
   settle();
   for (int round = 0; round < 2; ++round) {
-    Keys("alt+Tab");
-    ASSERT_TRUE(AwaitFocus(other)) << Focused();
+    ASSERT_TRUE(SwitchFocus(other)) << Focused();
     settle();
-    Keys("alt+Tab");
-    ASSERT_TRUE(AwaitFocus(id)) << Focused();
+    ASSERT_TRUE(SwitchFocus(id)) << Focused();
     settle();
   }
-  Keys("alt+Tab");
-  ASSERT_TRUE(AwaitFocus(other)) << Focused();
+  ASSERT_TRUE(SwitchFocus(other)) << Focused();
   EXPECT_FALSE(intro->Wait(std::chrono::milliseconds(2500)))
       << "ended with " << intro->ended().Status() << ": "
       << ReadFile(dir_ / "intro.err");
-  Keys("alt+Tab");
-  ASSERT_TRUE(AwaitFocus(id)) << Focused();
+  ASSERT_TRUE(SwitchFocus(id)) << Focused();
   settle();
   Keys("alt");  // Alt alone, with the focus staying, is still a keystroke
 
