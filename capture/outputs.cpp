@@ -120,12 +120,26 @@ bool CheckWritable(const std::string& path, const std::string& made,
   return true;
 }
 
+// The outputs of a recording of kind K: those it declares, or else the
+// file that the option asking for it names.
+template <class K>
+void AddOutputs(const OptionValues& values, std::vector<Output>& outputs) {
+  if constexpr (requires { K::Outputs(values, outputs); }) {
+    K::Outputs(values, outputs);
+  } else {
+    constexpr OptionDeclaration asking = K::Options[0];
+    static_assert(asking.value == Value::File,
+                  "a kind that writes no file of its option's says what");
+    outputs.push_back({asking.name.data(), values.Text(asking.name)});
+  }
+}
+
 // The outputs of the recordings that `inv` asks for, in the order of
 // their kinds.
 std::vector<Output> OutputsOf(const Invocation& inv) {
   std::vector<Output> outputs;
   Kinds::ForEach([&]<class K>() {
-    if (Wanted<K>(inv.recordings)) K::Outputs(inv.recordings, outputs);
+    if (Wanted<K>(inv.recordings)) AddOutputs<K>(inv.recordings, outputs);
   });
   return outputs;
 }

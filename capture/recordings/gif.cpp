@@ -315,11 +315,6 @@ Closing GifWriter::Close() {
 
 }  // namespace
 
-void GifAnimation::Outputs(const OptionValues& values,
-                           std::vector<Output>& outputs) {
-  outputs.push_back({"--gif", values.Text("--gif")});
-}
-
 std::unique_ptr<Recording> GifAnimation::Open(const OptionValues& values,
                                               const RunSettings&,
                                               std::string& error) {

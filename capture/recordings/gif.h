@@ -65,7 +65,6 @@ struct GifAnimation : KindDeclaration {
             " is before --from " + std::to_string(from);
     return false;
   }
-  static void Outputs(const OptionValues& values, std::vector<Output>& outputs);
   static std::unique_ptr<Recording> Open(const OptionValues& values,
                                          const RunSettings& run,
                                          std::string& error);

@@ -164,6 +164,8 @@ struct Output {
 //   static constexpr OptionDeclaration Options[];  its options, the one
 //                          that asks for it first
 //   static void Outputs(const OptionValues&, std::vector<Output>&);
+//                          what it writes; without it, the file that the
+//                          option asking for it names
 //   static std::unique_ptr<Recording> Open(const OptionValues&,
 //                          const RunSettings&, std::string& error);  null
 //                          with a message in `error`, the reason in errno

@@ -193,11 +193,6 @@ Closing Y4mWriter::Close() {
 
 }  // namespace
 
-void Y4mStream::Outputs(const OptionValues& values,
-                        std::vector<Output>& outputs) {
-  outputs.push_back({"--y4m", values.Text("--y4m")});
-}
-
 std::unique_ptr<Recording> Y4mStream::Open(const OptionValues& values,
                                            const RunSettings&,
                                            std::string& error) {

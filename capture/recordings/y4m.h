@@ -62,7 +62,6 @@ struct Y4mStream : KindDeclaration {
   };
   static constexpr bool Sized = true;
   static constexpr std::string_view Counted = "y4m frames";
-  static void Outputs(const OptionValues& values, std::vector<Output>& outputs);
   static std::unique_ptr<Recording> Open(const OptionValues& values,
                                          const RunSettings& run,
                                          std::string& error);

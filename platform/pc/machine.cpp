@@ -393,7 +393,7 @@ void Machine::EndRetrace() {
   if (!seeking_) {
     PutDownWrites();
     RetraceSample sample{n - planarFirst_, latchedStart_, vram,       dac,
-                         startMicros_,     !written.any,  !dacWritten};
+                         startMicros_,     !AnyWritten(), !dacWritten};
     sample.writtenGranules = written.everything ? nullptr : written.granules;
     sample.writtenFirst = written.firstWord;
     sample.writtenEnd = written.endWord;

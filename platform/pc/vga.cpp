@@ -27,7 +27,7 @@ uint8_t dac[768];
 DacPorts dacPorts;
 bool vramWritten = true;
 bool dacWritten = true;
-WrittenSpans written{{}, true, true, 0, 0};
+WrittenSpans written{{}, true, 0, 0};
 DeclaredSpan declaredSpan;
 
 // Sets the bits of granules first to last.
@@ -56,7 +56,6 @@ static void SetGranules(uint32_t first, uint32_t last) {
 
 void MarkWritten(uint16_t offset, uint32_t count) {
   if (count == 0) return;
-  written.any = true;
   if (count >= 65536 - WrittenGranuleWords) {
     written.everything = true;
     return;
@@ -73,15 +72,15 @@ void PutDownPlainWrites() {
   if (declaredSpan.open) {
     MarkWritten(declaredSpan.offset, declaredSpan.count);
   } else {
-    written.any = written.everything = true;
+    written.everything = true;
   }
 }
 
 void ClearWritten() {
-  if (!written.any) return;
+  if (!AnyWritten()) return;
   std::fill(written.granules + written.firstWord,
             written.granules + written.endWord, uint64_t{0});
-  written.everything = written.any = false;
+  written.everything = false;
   written.firstWord = written.endWord = 0;
 }
 
@@ -93,7 +92,7 @@ static void ClearMemoryAndDac() {
   std::memset(dac, 0, sizeof dac);
   dacPorts = {};
   vramWritten = dacWritten = true;
-  written.any = written.everything = true;
+  written.everything = true;
 }
 
 void VgaReset() {

@@ -87,12 +87,16 @@ constexpr uint32_t WrittenGranules = 65536 / WrittenGranuleWords;
 struct WrittenSpans {
   uint64_t granules[WrittenGranules / 64];
   bool everything;
-  bool any;  // whether anything is put down at all
   // The words of `granules` that can have a bit set: first to end.
   uint16_t firstWord;
   uint16_t endWord;
 };
 extern WrittenSpans written;
+
+// Whether anything is put down at all.
+inline bool AnyWritten() {
+  return written.everything || written.firstWord < written.endWord;
+}
 
 // The span the plain writes since the last VideoWriteSpan land in, while
 // `open`.
